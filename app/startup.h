@@ -1,0 +1,6 @@
+#pragma once
+
+// Runs the whole tool: style, application object, font, variant choice, main
+// window. Returns the exit code of the main window's event loop. Shared by the
+// program and the demo, which differ only in the hidapi they link.
+int runRorAdad(int argc, char *argv[]);

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the demo need on a fresh Debian
+# machine. Run as root. Safe to run again.
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps.sh must run as root (it uses apt-get)" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends \
+  build-essential cmake pkg-config ccache \
+  qtbase5-dev qtbase5-dev-tools \
+  libhidapi-dev libbenchmark-dev \
+  xvfb xauth fonts-dejavu-core
