@@ -1,0 +1,3 @@
+#include "channelcount.h"
+
+int channelCount = 8;
