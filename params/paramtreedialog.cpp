@@ -1,0 +1,30 @@
+#include "params/paramtreedialog.h"
+
+#include "params/treewidget.h"
+
+#include <QHeaderView>
+#include <QSizePolicy>
+#include <QVBoxLayout>
+
+ParamTreeDialog::ParamTreeDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ParamTreeDialog"));
+    resize(400, 300);
+    setWindowTitle(QStringLiteral("Parameter Tree"));
+
+    m_verticalLayout = new QVBoxLayout(this);
+    m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+
+    m_paramTree = new TreeWidget(this);
+    m_paramTree->setObjectName(QStringLiteral("paramTree"));
+    QSizePolicy policy(QSizePolicy::MinimumExpanding, QSizePolicy::Expanding);
+    m_paramTree->setSizePolicy(policy);
+    m_paramTree->setMinimumSize(340, 0);
+    m_paramTree->setColumnCount(2);
+    m_paramTree->setAlternatingRowColors(true);
+    m_paramTree->header()->setDefaultSectionSize(170);
+    m_paramTree->header()->setHighlightSections(false);
+    m_paramTree->setHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Value")});
+    m_verticalLayout->addWidget(m_paramTree);
+}
