@@ -1,0 +1,100 @@
+#include "customcombobox.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CustomComboBox::CustomComboBox(QWidget *parent)
+    : QComboBox(parent)
+{ }
+
+CustomComboBox::~CustomComboBox()
+{
+    // The frame belongs to the window, which may outlive this box.
+    delete m_popupFrame;
+}
+
+void CustomComboBox::setCustomPopup(bool customPopup)
+{
+    m_customPopup = customPopup;
+}
+
+void CustomComboBox::setPopupClassPrefix(const QString &prefix)
+{
+    m_popupClassPrefix = prefix;
+}
+
+void CustomComboBox::setCurrentIndexSilently(int index)
+{
+    const bool wasBlocked = blockSignals(true);
+    setCurrentIndex(index);
+    blockSignals(wasBlocked);
+}
+
+QList<QPushButton *> CustomComboBox::popupButtons() const
+{
+    QList<QPushButton *> buttons;
+    for (const QPointer<QPushButton> &button : m_popupButtons) {
+        if (button)
+            buttons.append(button);
+    }
+    return buttons;
+}
+
+void CustomComboBox::buildPopup()
+{
+    m_popupFrame = new QFrame(window(), Qt::Popup | Qt::NoDropShadowWindowHint);
+    m_popupFrame->setMinimumWidth(width());
+    m_popupFrame->setMinimumHeight(0);
+    m_popupFrame->setProperty("className", m_popupClassPrefix + "frame");
+    m_popupLayout = new QVBoxLayout(m_popupFrame);
+    m_popupLayout->setContentsMargins(0, 0, 0, 0);
+    m_popupLayout->setSpacing(0);
+    for (int i = 0; i < count(); ++i) {
+        auto *button = new QPushButton(itemText(i), m_popupFrame);
+        button->setCheckable(true);
+        button->setProperty("itemIndex", i);
+        button->setProperty("className", m_popupClassPrefix + "button");
+        connect(button, &QPushButton::clicked, this, &CustomComboBox::onPopupButtonClicked);
+        m_popupButtons.append(button);
+        m_popupLayout->addWidget(button);
+    }
+}
+
+void CustomComboBox::showPopup()
+{
+    if (!m_customPopup) {
+        QComboBox::showPopup();
+        return;
+    }
+    if (!m_popupFrame)
+        buildPopup();
+    for (const QPointer<QPushButton> &button : m_popupButtons) {
+        if (button)
+            button->setChecked(button->property("itemIndex").toInt() == currentIndex());
+    }
+    m_popupFrame->move(mapToGlobal(QPoint(0, 0)));
+    m_popupFrame->show();
+}
+
+void CustomComboBox::hidePopup()
+{
+    if (!m_customPopup) {
+        QComboBox::hidePopup();
+        return;
+    }
+    if (m_popupFrame)
+        m_popupFrame->hide();
+}
+
+void CustomComboBox::onPopupButtonClicked()
+{
+    hidePopup();
+    const QObject *button = sender();
+    if (!button)
+        return;
+    bool ok = false;
+    const int index = button->property("itemIndex").toInt(&ok);
+    if (ok && 0 <= index && index < count())
+        setCurrentIndex(index);
+}

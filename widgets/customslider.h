@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QRect>
+#include <QSlider>
+
+// A slider that reports where the style put its groove and handle (the fader
+// prints its scale against them) and that can be set without signals.
+class CustomSlider : public QSlider
+{
+    Q_OBJECT
+
+public:
+    explicit CustomSlider(QWidget *parent = nullptr);
+
+    QRect grooveRect() const { return m_grooveRect; }
+    QRect handleRect() const { return m_handleRect; }
+
+signals:
+    void entered();
+    void editingFinishedWithValue(double value);
+
+public slots:
+    void setValueSilently(int newValue);
+    void sliderValueChanged(int newValue);
+
+protected:
+    void enterEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateRects();
+
+    QRect m_grooveRect;
+    QRect m_handleRect;
+};

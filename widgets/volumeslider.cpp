@@ -1,0 +1,103 @@
+#include "volumeslider.h"
+
+#include "taper.h"
+#include "ui_volumeslider.h"
+
+#include <QPainter>
+
+VolumeSlider::VolumeSlider(QWidget *parent)
+    : QWidget(parent)
+    , ui(std::make_unique<Ui::VolumeSlider>())
+{
+    ui->setupUi(this);
+    ui->slider->setMinimum(0);
+    ui->slider->setMaximum(faderMaximum());
+    connect(ui->slider, &CustomSlider::entered, this, &VolumeSlider::onSliderEntered);
+    setValueSilently(0.0);
+}
+
+VolumeSlider::~VolumeSlider() = default;
+
+CustomSlider *VolumeSlider::slider() const
+{
+    return ui->slider;
+}
+
+VolumeMeter *VolumeSlider::meter() const
+{
+    return ui->meter;
+}
+
+double VolumeSlider::value() const
+{
+    return positionToDb(ui->slider->value());
+}
+
+double VolumeSlider::positionToDb(int position) const
+{
+    return faderPositionToDb(position, ui->slider->maximum());
+}
+
+void VolumeSlider::setValueAndNotify(double value)
+{
+    setValueSilently(value);
+    emit editingFinishedWithValue(this->value());
+}
+
+bool VolumeSlider::isInRange(double value)
+{
+    return faderIsInRange(value);
+}
+
+void VolumeSlider::setValueSilently(double value)
+{
+    ui->slider->setValueSilently(faderDbToPosition(value, ui->slider->maximum()));
+}
+
+void VolumeSlider::setLevelSilently(double dB)
+{
+    ui->meter->setLevel(dB);
+}
+
+void VolumeSlider::onSliderEntered()
+{
+    m_lastValue = value();
+}
+
+void VolumeSlider::on_slider_valueChanged(int value)
+{
+    const double dB = positionToDb(value);
+    bool changePossible = true;
+    emit editingFinishedWithDelta(dB - m_lastValue, &changePossible);
+    if (changePossible && -120.0 <= dB && dB <= 3.0) {
+        emit editingFinishedWithValue(dB);
+        emit editingFinishedWithDelta(dB - m_lastValue, nullptr);
+        m_lastValue = dB;
+    } else {
+        setValueSilently(m_lastValue);
+    }
+}
+
+void VolumeSlider::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QFont labelFont = font();
+    labelFont.setPointSizeF(font().pointSizeF() * 0.6);
+    painter.setFont(labelFont);
+    painter.setPen(palette().color(foregroundRole()));
+
+    const CustomSlider *fader = ui->slider;
+    const QRect groove = fader->grooveRect();
+    const QRect handle = fader->handleRect();
+    const int handleHeight = handle.height();
+    const int top = fader->y() + groove.top() + handleHeight / 2;
+    const int bottom = top + groove.height() - handleHeight;
+
+    QRect labelRect = painter.fontMetrics().boundingRect(QString(QChar(0x2212)) + "120");
+    const int handleLeft = fader->x() + handle.left();
+    labelRect.translate(handleLeft - labelRect.width() - 5, 0);
+    for (const FaderMark &mark : faderScaleMarks(top, bottom)) {
+        const QRect rect = labelRect.translated(0, mark.y - labelRect.top() / 2);
+        painter.drawText(rect, Qt::AlignRight | Qt::AlignVCenter, mark.text);
+    }
+}
