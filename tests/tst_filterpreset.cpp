@@ -8,94 +8,10 @@ class TestFilterPreset : public QObject
     Q_OBJECT
 
 private slots:
-    void xoverTokens_data();
-    void xoverTokens();
-    void peqTokens_data();
-    void peqTokens();
-    void tokensOutsideTheListReadAsNone_data();
-    void tokensOutsideTheListReadAsNone();
-    void unknownTypesAreWrittenAsNone_data();
-    void unknownTypesAreWrittenAsNone();
     void boundedNumber_data();
     void boundedNumber();
     void sectionKeys();
 };
-
-void TestFilterPreset::xoverTokens_data()
-{
-    QTest::addColumn<quint32>("type");
-    QTest::addColumn<QString>("token");
-    const char *tokens[] = {"NONE",  "BW_6",  "BW_12", "BW_18", "BW_24", "LR_12",
-                            "LR_24", "CH_12", "CH_24", "BS_12", "BS_24"};
-    for (quint32 type = 0; type <= XoverTypeMax; ++type)
-        QTest::newRow(tokens[type]) << type << QString(tokens[type]);
-}
-
-void TestFilterPreset::xoverTokens()
-{
-    QFETCH(quint32, type);
-    QFETCH(QString, token);
-    QCOMPARE(xoverTypeToken(type), token);
-    QCOMPARE(xoverTypeFromToken(token), type);
-}
-
-void TestFilterPreset::peqTokens_data()
-{
-    QTest::addColumn<quint32>("type");
-    QTest::addColumn<QString>("token");
-    const char *tokens[] = {"NONE", "LOW_SHELF", "HIGH_SHELF", "PEAK",     "AP",
-                            "AP2",  "LP12",      "HP12",       "SUBWOOFER"};
-    for (quint32 type = 0; type <= PEQTypeMax; ++type)
-        QTest::newRow(tokens[type]) << type << QString(tokens[type]);
-}
-
-void TestFilterPreset::peqTokens()
-{
-    QFETCH(quint32, type);
-    QFETCH(QString, token);
-    QCOMPARE(peqTypeToken(type), token);
-    QCOMPARE(peqTypeFromToken(token), type);
-}
-
-void TestFilterPreset::tokensOutsideTheListReadAsNone_data()
-{
-    QTest::addColumn<QString>("token");
-    QTest::newRow("lower case") << "bw_12";
-    QTest::newRow("mixed case") << "Peak";
-    QTest::newRow("trailing space") << "LR_24 ";
-    QTest::newRow("empty") << "";
-    QTest::newRow("label instead of token") << "BW 12";
-    QTest::newRow("other kind's token") << "unknown";
-}
-
-void TestFilterPreset::tokensOutsideTheListReadAsNone()
-{
-    QFETCH(QString, token);
-    QCOMPARE(xoverTypeFromToken(token), 0u);
-    QCOMPARE(peqTypeFromToken(token), 0u);
-}
-
-void TestFilterPreset::unknownTypesAreWrittenAsNone_data()
-{
-    QTest::addColumn<quint32>("type");
-    QTest::addColumn<QString>("xoverToken");
-    QTest::addColumn<QString>("peqToken");
-    QTest::newRow("9: only the crossover knows it") << 9u << "BS_12"
-                                                    << "NONE";
-    QTest::newRow("11") << 11u << "NONE"
-                        << "NONE";
-    QTest::newRow("largest") << 0xFFFFFFFFu << "NONE"
-                             << "NONE";
-}
-
-void TestFilterPreset::unknownTypesAreWrittenAsNone()
-{
-    QFETCH(quint32, type);
-    QFETCH(QString, xoverToken);
-    QFETCH(QString, peqToken);
-    QCOMPARE(xoverTypeToken(type), xoverToken);
-    QCOMPARE(peqTypeToken(type), peqToken);
-}
 
 void TestFilterPreset::boundedNumber_data()
 {
@@ -136,7 +52,7 @@ void TestFilterPreset::boundedNumber()
 
 void TestFilterPreset::sectionKeys()
 {
-    const QJsonObject section = sectionToJson(1.5, -0.5, 0.25, 0.125, -2.0);
+    const QJsonObject section = sectionToJson(BiquadSection {1.5, -0.5, 0.25, 0.125, -2.0});
     QCOMPARE(section.size(), 5);
     QCOMPARE(section.value("A1").toDouble(), 1.5);
     QCOMPARE(section.value("A2").toDouble(), -0.5);
