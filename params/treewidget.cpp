@@ -32,6 +32,12 @@ void TreeWidget::clearQueue()
     m_queued.clear();
 }
 
+void TreeWidget::removeFromQueue(int index)
+{
+    if (m_queued.remove(index))
+        m_queue.removeOne(index);
+}
+
 bool TreeWidget::senderIntProperty(const char *name, int &value) const
 {
     const QObject *source = sender();

@@ -25,6 +25,9 @@ public:
     // Takes the oldest queued index; false (and `index` untouched) when empty.
     bool dequeue(int &index);
     void clearQueue();
+    // Drops the index if it is queued: a value just read from the device
+    // supersedes an edit that was waiting to be written.
+    void removeFromQueue(int index);
     // The waiting indices, oldest first.
     QList<int> queuedIndices() const { return m_queue; }
 
