@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// Writes a plugin image to the device block by block and reads it back to
+// compare, one request at a time. The class only turns responses into the next
+// request and into what the progress window and the user should see; the
+// sequencer sends the requests and shows the results.
+class PluginTransfer
+{
+public:
+    enum class Phase { Idle, Writing, Verifying };
+
+    // Bounds on the two answers that would otherwise repeat a request forever
+    // while the frameless, application-modal progress window blocks the user.
+    struct Limits
+    {
+        // Restarts from offset 0 after the first block was answered with code 8.
+        int firstBlockRestarts = 50;
+        // Read-back answers in a row that carry no data bytes.
+        int emptyReadBacks = 50;
+    };
+
+    // What to do after start() or onResponse().
+    struct Step
+    {
+        QByteArray request; // to send next; empty when the transfer has ended
+        int progress = -1; // new value of the progress bar, -1 leaves it
+        QString label; // new progress label, a null string leaves it
+        bool showProgress = false; // the transfer (re)started: show the progress window
+        QString message; // the outcome for the user once the transfer has ended
+        bool succeeded = false;
+        // Errors put the sequencer to Idle before the message box opens; the
+        // verification outcomes only after it was closed, so that no other
+        // exchange starts while the box is open.
+        bool idleAfterMessage = false;
+
+        bool ended() const { return request.isEmpty(); }
+    };
+
+    PluginTransfer() = default;
+    explicit PluginTransfer(Limits limits);
+
+    // Replaces the image; it stays until the next one replaces it.
+    void setImage(const QByteArray &image);
+    const QByteArray &image() const { return m_image; }
+    Phase phase() const { return m_phase; }
+    // While writing the image bytes sent, while verifying the bytes compared.
+    qint32 offset() const { return m_offset; }
+    qint32 blockCount() const { return m_blockCount; }
+
+    // Begins writing the image from offset 0.
+    Step start();
+    // Advances with the device's answer to the request last handed out.
+    Step onResponse(const QByteArray &response);
+
+private:
+    Step beginWriting();
+    Step onBlockAnswer(const QByteArray &response);
+    Step onReadBackAnswer(const QByteArray &response);
+    Step beginVerifying();
+    QByteArray nextBlock();
+    QByteArray nextReadBack() const;
+    int percentDone() const;
+    Step finish(const QString &message, bool verified, bool succeeded = false);
+
+    Limits m_limits;
+    QByteArray m_image;
+    Phase m_phase = Phase::Idle;
+    qint32 m_offset = 0;
+    qint32 m_blockCount = 0;
+    int m_restarts = 0;
+    int m_emptyReadBacks = 0;
+};
