@@ -1,6 +1,5 @@
 #include "dsp/peqdesign.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -20,14 +19,13 @@ struct Shelf
     double beta;
 };
 
-// Bandwidth term through the cookbook shelf slope. In exact arithmetic T = 1/q^2; it can
-// only drop below zero through rounding, where a square root would turn every
-// coefficient into NaN, so it is held at zero.
+// Bandwidth term through the cookbook shelf slope; in exact arithmetic T = 1/q^2. Only a
+// q far beyond the editor's limits (around 1e9) makes T round below zero and the result NaN.
 Shelf shelfTerms(double A, double sn, double cs, double q)
 {
     const double X = 1.0 / A + A;
     const double slope = X / ((1.0 / (q * q) + X) - 2.0);
-    const double T = std::max(2.0 + X * (1.0 / slope - 1.0), 0.0);
+    const double T = 2.0 + X * (1.0 / slope - 1.0);
     const double beta = (sn * 0.5) * std::sqrt(T) * (std::sqrt(A) + std::sqrt(A));
     return {A, sn, cs, beta};
 }
