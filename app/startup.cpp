@@ -1,9 +1,45 @@
 #include "startup.h"
 
+#include "channelcount.h"
+#include "channelschoice.h"
+#include "mainwindow.h"
+
 #include <QApplication>
+#include <QDebug>
+#include <QFontDatabase>
+
+namespace {
+
+// The font is registered but not made the default: widgets that want it ask
+// for the family "Roboto" themselves.
+void registerResourceFont()
+{
+    const int id = QFontDatabase::addApplicationFont(QStringLiteral(":Roboto-Regular.ttf"));
+    if (id < 0)
+        return;
+    const QStringList families = QFontDatabase::applicationFontFamilies(id);
+    if (!families.isEmpty())
+        qDebug() << "Font" << families.first() << "loaded";
+}
+
+} // namespace
 
 int runRorAdad(int argc, char *argv[])
 {
+    // The style is chosen before the application object picks the platform's.
+    QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
-    return 0;
+    registerResourceFont();
+
+    // First phase: the variant choice, asked at every start. Its event loop
+    // ends when the window closes, by a button or by the close control.
+    ChannelsChoice choice(nullptr, &channelCount);
+    choice.show();
+    app.exec();
+
+    // Second phase: the main window, built for the chosen channel count.
+    // Declared last, it is destroyed first: main window, choice, application.
+    MainWindow window;
+    window.show();
+    return app.exec();
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+// Reads a style sheet file and makes it the widget's own style sheet (not the
+// application's), so it reaches the widget's children and the dialogs parented
+// to it. Returns false and leaves the widget untouched when the file cannot be
+// opened.
+bool applyStyleSheetFile(QWidget *widget, const QString &path);
+
+// The two themes compiled into the resources.
+bool applyLightStyle(QWidget *widget);
+bool applyBlueStyle(QWidget *widget);
