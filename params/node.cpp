@@ -4,6 +4,7 @@
 
 #include <QJsonValue>
 #include <QTreeWidgetItem>
+#include <QWidget>
 
 Node::Node(const BuildContext &context, const QString &name, NodeAddress address)
     : parent(context.parent)
@@ -89,4 +90,15 @@ void Node::registerParam()
         return;
     paramIndex = m_context.params->size();
     m_context.params->append(this);
+}
+
+void Node::placeEditor(QWidget *widget)
+{
+    if (!widget)
+        return;
+    QTreeWidget *view = treeItem->treeWidget();
+    if (view)
+        view->setItemWidget(treeItem, 1, widget);
+    else
+        m_orphanWidgets.emplace_back(widget);
 }

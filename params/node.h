@@ -13,6 +13,7 @@
 #include <vector>
 
 class QTreeWidgetItem;
+class QWidget;
 
 // One element of the device's parameter hierarchy. Leaf nodes hold a value
 // (kept by their editor widget in the tree view); containers group nodes.
@@ -81,6 +82,9 @@ protected:
     // Value nodes call this at the end of their constructor: the node takes the
     // next index of `params` and is appended there.
     void registerParam();
+    // Shows `widget` in column 1 of this node's row; the tree widget then owns
+    // it. Without a tree the node keeps it, so it is still freed once.
+    void placeEditor(QWidget *widget);
 
 private:
     // The context this node was built with (parent row replaced by its own for children).
@@ -88,4 +92,5 @@ private:
     std::vector<std::shared_ptr<Node>> m_owned;
     // Only when the node was built without a tree widget (then nobody else owns the row).
     std::unique_ptr<QTreeWidgetItem> m_orphanItem;
+    std::vector<std::unique_ptr<QWidget>> m_orphanWidgets;
 };

@@ -1,0 +1,39 @@
+#include "params/channelnodes.h"
+
+#include "params/addressids.h"
+
+QString channelName(bool digital, bool output, int number)
+{
+    return (output ? QStringLiteral("%1 Output %2") : QStringLiteral("%1 Input %2"))
+        .arg(digital ? QStringLiteral("Digital") : QStringLiteral("Analog"))
+        .arg(number);
+}
+
+VolumeNode::VolumeNode(const BuildContext &context)
+    : DoubleSpinBoxNode(context, QStringLiteral("Volume"), NodeAddress(AddressId::Volume),
+                        {-120.0, 3.0, 0.1, 0.0, QStringLiteral(" dB"), 1})
+{ }
+
+DelayNode::DelayNode(const BuildContext &context)
+    : DoubleSpinBoxNode(context, QStringLiteral("Delay"), NodeAddress(AddressId::Delay),
+                        {0.0, 15.0, 0.01, 0.0, QStringLiteral(" ms"), 2})
+{ }
+
+MuteNode::MuteNode(const BuildContext &context)
+    : CheckBoxNode(context, QStringLiteral("Mute"), NodeAddress(AddressId::Mute))
+{ }
+
+InvertNode::InvertNode(const BuildContext &context)
+    : CheckBoxNode(context, QStringLiteral("Invert"), NodeAddress(AddressId::Invert))
+{ }
+
+SubwooferChannelNode::SubwooferChannelNode(const BuildContext &context)
+    : CheckBoxNode(context, QStringLiteral("Subwoofer Channel"),
+                   NodeAddress(AddressId::SubwooferChannel))
+{ }
+
+SourceNode::SourceNode(const BuildContext &context, bool digital, int inputNumber)
+    : CheckBoxNode(
+        context, channelName(digital, false, inputNumber),
+        NodeAddress(digital ? AddressId::DigitalInput : AddressId::AnalogInput, inputNumber))
+{ }

@@ -1,0 +1,59 @@
+#include "params/wirevalue.h"
+
+#include <QVector>
+#include <QtEndian>
+
+#include <cstring>
+
+QByteArray floatToBytes(float value)
+{
+    quint32 bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(bits, bytes.data());
+    return bytes;
+}
+
+float floatFromBytes(const QByteArray &bytes)
+{
+    if (bytes.size() < 4)
+        return 0.0f;
+    const quint32 bits = qFromLittleEndian<quint32>(bytes.constData());
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+QByteArray labelToBytes(const QString &text)
+{
+    QByteArray bytes(LabelBytes, '\0');
+    const QVector<uint> codePoints = text.toUcs4();
+    const int count = qMin(codePoints.size(), LabelCodePoints);
+    for (int i = 0; i < count; ++i)
+        qToLittleEndian(quint32(codePoints.at(i)), bytes.data() + 4 * i);
+    return bytes;
+}
+
+bool labelFromBytes(const QByteArray &bytes, QString &text)
+{
+    if (bytes.size() != LabelBytes)
+        return false;
+    QVector<uint> codePoints;
+    for (int i = 0; i < LabelCodePoints; ++i) {
+        const quint32 codePoint = qFromLittleEndian<quint32>(bytes.constData() + 4 * i);
+        if (codePoint == 0)
+            break;
+        codePoints.append(codePoint);
+    }
+    // Invalid code points become replacement characters here.
+    text = QString::fromUcs4(codePoints.constData(), codePoints.size());
+    return true;
+}
+
+bool versionFromBytes(const QByteArray &bytes, QString &text)
+{
+    if (bytes.size() != VersionBytes || bytes.at(VersionBytes - 1) != 0)
+        return false;
+    text = QString::fromLatin1(bytes.constData(), int(qstrnlen(bytes.constData(), VersionBytes)));
+    return true;
+}
