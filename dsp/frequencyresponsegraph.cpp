@@ -169,7 +169,10 @@ void FrequencyResponseGraph::addPoint(double x, double y, double phase, bool has
             m_phaseState = 1;
             break;
         case 1:
-            if (isFinite(m_phaseAnchor.x(), m_phaseAnchor.y()) && isFinite(x, py)) {
+            // A jump of more than half a turn is the phase wrapping at -180 degrees, not a
+            // slope: a line across the whole plot would only mislead.
+            if (isFinite(m_phaseAnchor.x(), m_phaseAnchor.y()) && isFinite(x, py)
+                && std::abs(py - m_phaseAnchor.y()) <= 180.0 * m_phaseScale) {
                 auto *line = new QGraphicsLineItem(QLineF(m_phaseAnchor, QPointF(x, py)));
                 line->setPen(curve.pen);
                 curve.phase->addToGroup(line);

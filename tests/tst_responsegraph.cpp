@@ -255,6 +255,29 @@ private slots:
         QVERIFY(lines[0]->line().y2() > 3.0);
     }
 
+    // Crossing -180 degrees wraps to the top of the plot; no line is drawn across it.
+    void phaseWrapDrawsNoLine_data()
+    {
+        QTest::addColumn<double>("from");
+        QTest::addColumn<double>("to");
+        QTest::addColumn<bool>("drawn");
+        QTest::newRow("across -180") << -170.0 << -190.0 << false;
+        QTest::newRow("back across -180") << -190.0 << -170.0 << false;
+        QTest::newRow("across +180 stays continuous") << 170.0 << 190.0 << true;
+        QTest::newRow("steep but real") << 60.0 << -100.0 << true;
+    }
+    void phaseWrapDrawsNoLine()
+    {
+        QFETCH(double, from);
+        QFETCH(double, to);
+        QFETCH(bool, drawn);
+        FrequencyResponseGraph graph;
+        graph.setupAxes(-30, 3, 3);
+        graph.addPoint(2.0, 0.0, from, true);
+        graph.addPoint(2.1, 0.0, to, true);
+        QCOMPARE(linesOf(graph.phaseSegmentGroup(0)).size(), drawn ? 1 : 0);
+    }
+
     // The first point of a redrawn curve decides whether the overlay shows.
     void overlayFollowsFirstPoint_data()
     {
