@@ -1,0 +1,160 @@
+#include "app/channelcount.h"
+#include "app/channelschoice.h"
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "support/testsettings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QSettings>
+#include <QStyle>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+// runRorAdad creates its own application object and runs two event loops, so
+// the test drives it from inside: a routine registered to run whenever an
+// application object is created starts a timer that plays the user.
+struct Scenario
+{
+    QString button; // the choice window's button to press; empty: close the window
+    int exitCode = 0; // the main window's loop ends with this code; 0: close the window
+};
+
+struct Observed
+{
+    QString style;
+    QString choiceSheet;
+    bool choiceHiddenWhenMainShown = false;
+    int windowChannels = -1;
+    int globalChannels = -1;
+    QString windowSheet;
+    bool timedOut = false;
+};
+
+Scenario scenario;
+Observed observed;
+
+template<typename T> T *visibleTopLevel()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *match = qobject_cast<T *>(widget); match && match->isVisible())
+            return match;
+    }
+    return nullptr;
+}
+
+void playUser()
+{
+    auto *timer = new QTimer(QCoreApplication::instance());
+    auto ticks = std::make_shared<int>(0);
+    auto choiceDone = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, [timer, ticks, choiceDone] {
+        if (++*ticks > 500) {
+            observed.timedOut = true;
+            timer->stop();
+            QApplication::exit(99);
+            return;
+        }
+        if (!*choiceDone) {
+            if (auto *choice = visibleTopLevel<ChannelsChoice>()) {
+                *choiceDone = true;
+                observed.style = QApplication::style()->objectName();
+                observed.choiceSheet = choice->styleSheet();
+                if (scenario.button.isEmpty())
+                    choice->close();
+                else
+                    choice->findChild<QPushButton *>(scenario.button)->click();
+            }
+            return;
+        }
+        if (auto *window = visibleTopLevel<MainWindow>()) {
+            timer->stop();
+            observed.choiceHiddenWhenMainShown = !visibleTopLevel<ChannelsChoice>();
+            observed.windowChannels = window->outputChannelCount();
+            observed.globalChannels = channelCount;
+            observed.windowSheet = window->styleSheet();
+            if (scenario.exitCode == 0)
+                window->close();
+            else
+                QApplication::exit(scenario.exitCode);
+        }
+    });
+    timer->start(20);
+}
+
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(playUser)
+
+// The whole start: style, font, variant choice, main window, exit code.
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void run_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QVariant>("storedTheme");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QString>("sheet");
+        QTest::addColumn<QString>("themeAfter");
+
+        QTest::newRow("closed without choice, no theme")
+            << QString() << QVariant() << 0 << 8 << ":/light.qss"
+            << "light";
+        QTest::newRow("Zelt-8, dark")
+            << "_12channelsButton" << QVariant("dark") << 3 << 12 << ":/blue.qss"
+            << "dark";
+        QTest::newRow("Zelt-12, capital Dark")
+            << "_16channelsButton" << QVariant("Dark") << 5 << 16 << ":/light.qss"
+            << "light";
+    }
+
+    void run()
+    {
+        QFETCH(QString, button);
+        QFETCH(QVariant, storedTheme);
+        QFETCH(int, exitCode);
+        QFETCH(int, channels);
+        QFETCH(QString, sheet);
+        QFETCH(QString, themeAfter);
+
+        TestSettings settings;
+        if (storedTheme.isValid())
+            QSettings("Quorvel", "ROR Adad").setValue("theme", storedTheme);
+        channelCount = 8; // as at process start
+        scenario = Scenario {button, exitCode};
+        observed = Observed();
+
+        QTest::ignoreMessage(QtDebugMsg, "Font \"Roboto\" loaded");
+        char name[] = "tst_startup";
+        char *argv[] = {name, nullptr};
+        const int result = runRorAdad(1, argv);
+
+        QVERIFY(!observed.timedOut);
+        QCOMPARE(result, exitCode);
+        QCOMPARE(observed.style, QStringLiteral("fusion"));
+        QVERIFY(observed.choiceHiddenWhenMainShown);
+        QCOMPARE(observed.windowChannels, channels);
+        QCOMPARE(observed.globalChannels, channels);
+        QCOMPARE(observed.choiceSheet, fileText(sheet));
+        QCOMPARE(observed.windowSheet, fileText(sheet));
+        QCOMPARE(QSettings("Quorvel", "ROR Adad").value("theme").toString(), themeAfter);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestStartup)
+#include "tst_startup.moc"
