@@ -16,6 +16,7 @@ void PluginTransfer::setImage(const QByteArray &image)
 
 PluginTransfer::Step PluginTransfer::start()
 {
+    m_sending = m_image;
     m_restarts = 0;
     m_emptyReadBacks = 0;
     return beginWriting();
@@ -70,7 +71,7 @@ PluginTransfer::Step PluginTransfer::onBlockAnswer(const QByteArray &response)
     }
     return finish(QStringLiteral("Error: can't write plugin (%1/%2, code=%3)")
                       .arg(m_offset)
-                      .arg(m_image.size())
+                      .arg(m_sending.size())
                       .arg(ack.code),
                   false);
 }
@@ -91,7 +92,7 @@ PluginTransfer::Step PluginTransfer::beginVerifying()
 PluginTransfer::Step PluginTransfer::onReadBackAnswer(const QByteArray &response)
 {
     const qint32 before = m_offset;
-    if (!Requests::verifyPluginReadBack(response, m_image, m_offset))
+    if (!Requests::verifyPluginReadBack(response, m_sending, m_offset))
         return finish(QStringLiteral("Plugin verification failed!"), true);
     // An answer without data leaves the offset where it was, and the same
     // bytes are asked for again; only so many times in a row.
@@ -115,9 +116,9 @@ PluginTransfer::Step PluginTransfer::onReadBackAnswer(const QByteArray &response
 
 QByteArray PluginTransfer::nextBlock()
 {
-    const QByteArray request = Requests::pluginBlock(m_image, m_offset);
+    const QByteArray request = Requests::pluginBlock(m_sending, m_offset);
     if (!request.isEmpty()) {
-        m_offset += Requests::pluginBlockLength(m_image.size(), m_offset);
+        m_offset += Requests::pluginBlockLength(m_sending.size(), m_offset);
         ++m_blockCount;
     }
     return request;
@@ -125,7 +126,7 @@ QByteArray PluginTransfer::nextBlock()
 
 QByteArray PluginTransfer::nextReadBack() const
 {
-    if (m_offset >= m_image.size())
+    if (m_offset >= m_sending.size())
         return {};
     return Requests::pluginReadBack(m_offset);
 }
@@ -133,7 +134,7 @@ QByteArray PluginTransfer::nextReadBack() const
 int PluginTransfer::percentDone() const
 {
     // 64-bit so that images beyond 21 MB don't overflow the product.
-    return m_image.isEmpty() ? 0 : int(qint64(m_offset) * 100 / m_image.size());
+    return m_sending.isEmpty() ? 0 : int(qint64(m_offset) * 100 / m_sending.size());
 }
 
 PluginTransfer::Step PluginTransfer::finish(const QString &message, bool verified, bool succeeded)

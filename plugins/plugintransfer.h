@@ -43,7 +43,8 @@ public:
     PluginTransfer() = default;
     explicit PluginTransfer(Limits limits);
 
-    // Replaces the image; it stays until the next one replaces it.
+    // Replaces the image for the next start(); a transfer in progress keeps
+    // the image it started with.
     void setImage(const QByteArray &image);
     const QByteArray &image() const { return m_image; }
     Phase phase() const { return m_phase; }
@@ -68,6 +69,7 @@ private:
 
     Limits m_limits;
     QByteArray m_image;
+    QByteArray m_sending; // the image of the transfer in progress
     Phase m_phase = Phase::Idle;
     qint32 m_offset = 0;
     qint32 m_blockCount = 0;

@@ -116,6 +116,7 @@ private slots:
     void emptyReadBacks_data();
     void emptyReadBacks();
     void answerWhileIdleIsIgnored();
+    void newImageWaitsForNextStart();
 };
 
 void TestPluginTransfer::successfulTransfer_data()
@@ -406,6 +407,31 @@ void TestPluginTransfer::answerWhileIdleIsIgnored()
     QVERIFY(step.message.isEmpty());
     QCOMPARE(transfer.phase(), PluginTransfer::Phase::Idle);
     QCOMPARE(transfer.offset(), 0);
+}
+
+void TestPluginTransfer::newImageWaitsForNextStart()
+{
+    const QByteArray first = makeImage(200);
+    const QByteArray second = QByteArray(150, '\x5A');
+    PluginTransfer transfer;
+    transfer.setImage(first);
+    FakeDevice device;
+
+    // Replaced after the first block went out: the transfer must finish with
+    // the image it started with, or it would write half of each.
+    PluginTransfer::Step step = transfer.start();
+    step = transfer.onResponse(device.answer(step.request));
+    transfer.setImage(second);
+    for (int exchanges = 0; !step.ended() && exchanges < 1000; ++exchanges)
+        step = transfer.onResponse(device.answer(step.request));
+    QCOMPARE(step.message, successMessage);
+    QCOMPARE(device.memory.left(first.size()), first);
+
+    FakeDevice fresh;
+    const Run run = runTransfer(transfer, fresh);
+    QCOMPARE(run.last.message, successMessage);
+    QCOMPARE(fresh.memory.left(second.size()), second);
+    QCOMPARE(run.requests.first(), hex("0400000000") + second.left(116));
 }
 
 QTEST_APPLESS_MAIN(TestPluginTransfer)
