@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dsp/peqdesign.h"
+#include "dsp/response.h"
+#include "params/node.h"
+
+#include <QVector>
+
+class IIRCoeffsNode;
+
+// One band "EQ1".."EQ5" of a channel's parametric equaliser: its settings, its
+// section and the section's response over the shared frequency grid. One
+// device parameter, carried as a 33-byte record.
+class PEQNode : public Node
+{
+public:
+    // `bandNumber` counts from 1; it is the index of the band's address.
+    PEQNode(const BuildContext &context, int bandNumber);
+
+    QByteArray valueBytes() const override;
+    // Takes the device's values as they are (no redesign); refuses records of
+    // the wrong length, an unknown type or non-finite gain, frequency or q.
+    bool setFromBytes(const QByteArray &bytes) override;
+    void writeJson(QJsonObject &parentObject) const override;
+    // Takes type, frequency, q and gain and redesigns; stored coefficients are ignored.
+    void readJson(const QJsonObject &parentObject) override;
+
+    PEQSettings settings() const { return m_settings; }
+    BiquadSection coefficients() const { return m_coefficients; }
+    // Stores both as given, without redesign.
+    void set(const PEQSettings &settings, const BiquadSection &section);
+    const QVector<FreqPair> &response() const { return m_response; }
+
+    QTreeWidgetItem *typeItem = nullptr;
+    QTreeWidgetItem *freqItem = nullptr;
+    QTreeWidgetItem *qItem = nullptr;
+    QTreeWidgetItem *gainItem = nullptr;
+    IIRCoeffsNode *coeffsNode = nullptr;
+
+private:
+    // Brings the tree texts, the response and the channel's sum in line.
+    void refresh();
+
+    PEQSettings m_settings;
+    BiquadSection m_coefficients;
+    FrequencyGrid m_grid;
+    QVector<FreqPair> m_response;
+};

@@ -1,0 +1,74 @@
+#include "dsp/peqsnode.h"
+
+#include "dsp/peqnode.h"
+#include "params/treewidget.h"
+
+#include <QPushButton>
+
+namespace {
+constexpr int PEQId = 11;
+}
+
+PEQSNode::PEQSNode(const BuildContext &context)
+    : Node(context, "PEQ", NodeAddress(PEQId))
+    , m_grid(context.frequencyGrid)
+{
+    for (int n = 1; n <= bandCount; ++n)
+        makeChild<PEQNode>(n);
+
+    editButton = new QPushButton("...");
+    editButton->setProperty("peqsNode", QVariant::fromValue(this));
+    placeEditor(editButton);
+    if (TreeWidget *tree = treeWidget())
+        QObject::connect(editButton, &QPushButton::clicked, tree, &TreeWidget::onPEQButtonClicked);
+    sumResponses();
+}
+
+PEQNode *PEQSNode::band(int index) const
+{
+    return dynamic_cast<PEQNode *>(children.value(index));
+}
+
+PEQSettings PEQSNode::bandSettings(int index) const
+{
+    const PEQNode *node = band(index);
+    return node ? node->settings() : PEQSettings {};
+}
+
+int PEQSNode::bandParamIndex(int index) const
+{
+    const PEQNode *node = band(index);
+    return node ? node->paramIndex : -1;
+}
+
+void PEQSNode::setBand(int index, const PEQSettings &settings, const BiquadSection &section)
+{
+    if (PEQNode *node = band(index))
+        node->set(settings, section);
+}
+
+QVector<FreqPair> PEQSNode::bandResponse(int index) const
+{
+    const PEQNode *node = band(index);
+    return node ? node->response() : QVector<FreqPair>();
+}
+
+void PEQSNode::sumResponses()
+{
+    m_sum = QVector<FreqPair>(m_grid ? m_grid->size() : 0);
+    for (int i = 0; i < bandCount; ++i) {
+        const PEQNode *node = band(i);
+        if (!node || node->response().isEmpty() || node->response().size() != m_sum.size())
+            continue;
+        const QVector<FreqPair> &response = node->response();
+        for (int k = 0; k < m_sum.size(); ++k) {
+            m_sum[k].first += response[k].first;
+            m_sum[k].second += response[k].second;
+        }
+    }
+}
+
+void PEQSNode::trigger()
+{
+    editButton->click();
+}

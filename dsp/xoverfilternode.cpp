@@ -1,0 +1,100 @@
+#include "dsp/xoverfilternode.h"
+
+#include "dsp/filterpreset.h"
+#include "dsp/filterrecords.h"
+#include "dsp/iircoeffsnode.h"
+
+#include <QJsonValue>
+#include <QTreeWidgetItem>
+
+namespace {
+constexpr int LowpassId = 14;
+constexpr int HighpassId = 15;
+// Limits of a frequency read from a preset file.
+constexpr double PresetFrequencyMin = 10.0;
+constexpr double PresetFrequencyMax = 25000.0;
+} // namespace
+
+XoverFilterNode::XoverFilterNode(const BuildContext &context, const QString &name)
+    : Node(context, name, NodeAddress(name == "LP" ? LowpassId : HighpassId))
+    , m_grid(context.frequencyGrid)
+{
+    typeItem = new QTreeWidgetItem(treeItem);
+    typeItem->setText(0, "Type");
+    freqItem = new QTreeWidgetItem(treeItem);
+    freqItem->setText(0, "Freq");
+    for (int i = 0; i < int(blocks.size()); ++i)
+        blocks[i] = makeChild<IIRCoeffsNode>(QString("Block%1").arg(i + 1)).get();
+
+    m_settings.type = 0;
+    m_settings.highpass = name != "LP";
+    m_settings.frequency = 10.0;
+    m_coefficients = designXoverFilter(m_settings);
+    m_response = QVector<FreqPair>(m_grid ? m_grid->size() : 0);
+    refresh();
+    registerParam();
+}
+
+QByteArray XoverFilterNode::valueBytes() const
+{
+    return encodeXoverRecord(m_settings, m_coefficients);
+}
+
+bool XoverFilterNode::setFromBytes(const QByteArray &bytes)
+{
+    XoverFilterSettings settings;
+    XoverCoefficients coefficients;
+    if (!decodeXoverRecord(bytes, &settings, &coefficients))
+        return false;
+    set(settings, coefficients);
+    return true;
+}
+
+void XoverFilterNode::writeJson(QJsonObject &parentObject) const
+{
+    QJsonObject object;
+    // The token of an unknown type is "NONE".
+    object.insert("Type", xoverPresetToken(m_settings.type));
+    object.insert("Freq", m_settings.frequency);
+    for (int i = 0; i < int(m_coefficients.size()); ++i)
+        object.insert(QString("Block%1").arg(i + 1), sectionToJson(m_coefficients[i]));
+    parentObject.insert(name, object);
+}
+
+void XoverFilterNode::readJson(const QJsonObject &parentObject)
+{
+    const QJsonValue entry = parentObject.value(name);
+    if (!entry.isObject())
+        return;
+    const QJsonObject object = entry.toObject();
+    const QJsonValue token = object.value("Type");
+    if (!token.isString())
+        return;
+    double frequency = 0.0;
+    if (!readBoundedNumber(object, "Freq", PresetFrequencyMin, PresetFrequencyMax, &frequency))
+        return;
+
+    XoverFilterSettings settings = m_settings; // the direction stays
+    settings.type = xoverTypeFromPresetToken(token.toString());
+    settings.frequency = frequency;
+    set(settings, designXoverFilter(settings));
+}
+
+void XoverFilterNode::set(const XoverFilterSettings &settings,
+                          const XoverCoefficients &coefficients)
+{
+    m_settings = settings;
+    m_coefficients = coefficients;
+    refresh();
+}
+
+void XoverFilterNode::refresh()
+{
+    // The long label of an unknown type is "None".
+    typeItem->setText(1, xoverLongLabel(m_settings.type));
+    freqItem->setText(1, QString("%1 Hz").arg(m_settings.frequency, 0, 'f', 0));
+    for (int i = 0; i < int(blocks.size()); ++i)
+        blocks[i]->show(m_coefficients[i]);
+    if (m_grid && !m_response.isEmpty() && m_response.size() == m_grid->size())
+        m_response = cascadeResponse(*m_grid, m_coefficients);
+}

@@ -1,0 +1,817 @@
+#include "dsp/filterrecords.h"
+#include "dsp/iircoeffsnode.h"
+#include "dsp/peqnode.h"
+#include "dsp/peqsnode.h"
+#include "dsp/response.h"
+#include "dsp/xoverfilternode.h"
+#include "dsp/xovernode.h"
+#include "params/treewidget.h"
+#include "support/testsettings.h"
+
+#include <QJsonArray>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeWidgetItem>
+#include <QtTest>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+Q_DECLARE_METATYPE(XoverFilterSettings)
+Q_DECLARE_METATYPE(PEQSettings)
+
+namespace {
+const double Step = std::ldexp(1.0, -24);
+
+// A small model: a root, "Analog Output 3" (address 2, 3) and the filter nodes
+// built under it, with a real tree widget and the start-up frequency grid.
+struct Channel
+{
+    explicit Channel(
+        FrequencyGrid grid = std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)))
+        : grid(grid)
+    {
+        root = std::make_unique<Node>(BuildContext {nullptr, &params, &tree, nullptr, grid},
+                                      QString(), NodeAddress());
+        output = root->makeChild<Node>(QString("Analog Output 3"), NodeAddress(2, 3)).get();
+        xover = output->makeChild<XoverNode>(3).get();
+        peqs = output->makeChild<PEQSNode>().get();
+    }
+
+    FrequencyGrid grid;
+    TreeWidget tree;
+    QList<Node *> params;
+    std::unique_ptr<Node> root;
+    Node *output = nullptr;
+    XoverNode *xover = nullptr;
+    PEQSNode *peqs = nullptr;
+};
+
+QStringList childTexts(const QTreeWidgetItem *item, int column)
+{
+    QStringList texts;
+    for (int i = 0; i < item->childCount(); ++i)
+        texts << item->child(i)->text(column);
+    return texts;
+}
+
+QStringList rowValues(const IIRCoeffsNode *node)
+{
+    return childTexts(node->treeItem, 1);
+}
+
+bool sameWithinStep(const BiquadSection &a, const BiquadSection &b)
+{
+    return std::fabs(a.a1 - b.a1) < Step && std::fabs(a.a2 - b.a2) < Step
+        && std::fabs(a.b0 - b.b0) < Step && std::fabs(a.b1 - b.b1) < Step
+        && std::fabs(a.b2 - b.b2) < Step;
+}
+
+QByteArray float32Bytes(float value)
+{
+    quint32 bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    QByteArray out(4, '\0');
+    qToLittleEndian(bits, out.data());
+    return out;
+}
+
+bool sameResponse(const QVector<FreqPair> &a, const QVector<FreqPair> &b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
+// Index of the grid point closest to a frequency.
+int gridIndexNear(const QVector<FreqPair> &grid, double frequencyHz)
+{
+    int best = 0;
+    for (int i = 1; i < grid.size(); ++i) {
+        if (std::fabs(grid[i].first - frequencyHz) < std::fabs(grid[best].first - frequencyHz))
+            best = i;
+    }
+    return best;
+}
+} // namespace
+
+class TestFilterNodes : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void crossoverStructure();
+    void equaliserStructure();
+    void editButtonsReachTheTreeView();
+
+    void crossoverFromDevice_data();
+    void crossoverFromDevice();
+    void crossoverDirectionByte_data();
+    void crossoverDirectionByte();
+    void crossoverTakesDeviceCoefficientsAsTheyAre();
+    void equaliserFromDevice_data();
+    void equaliserFromDevice();
+
+    void crossoverRecordCarriesTheDesign_data();
+    void crossoverRecordCarriesTheDesign();
+    void equaliserRecordCarriesTheDesign_data();
+    void equaliserRecordCarriesTheDesign();
+
+    void crossoverPresetEntry_data();
+    void crossoverPresetEntry();
+    void equaliserPresetEntry_data();
+    void equaliserPresetEntry();
+    void presetEntriesRoundTrip();
+    void unknownTypesAreWrittenAsNone();
+
+    void crossoverTexts_data();
+    void crossoverTexts();
+    void equaliserTexts_data();
+    void equaliserTexts();
+    void coefficientRows_data();
+    void coefficientRows();
+
+    void crossoverResponseFollowsCoefficients();
+    void equaliserSumAddsBandResponses();
+    void bandsThatDoNotFitAreLeftOutOfTheSum();
+    void bandAccessOutsideTheBands();
+    void withoutGridNothingIsEvaluated();
+    void crossoverForwardsToEitherFilter();
+
+private:
+    TestSettings m_settings;
+};
+
+void TestFilterNodes::crossoverStructure()
+{
+    Channel channel;
+    XoverNode *xover = channel.xover;
+    QCOMPARE(xover->name, QString("Xover"));
+    QCOMPARE(xover->paramIndex, -1);
+    QCOMPARE(xover->children.size(), 2);
+    QCOMPARE(xover->children.at(0), xover->highpass);
+    QCOMPARE(xover->children.at(1), xover->lowpass);
+
+    QCOMPARE(xover->highpass->name, QString("HP"));
+    QCOMPARE(xover->lowpass->name, QString("LP"));
+    QCOMPARE(xover->highpass->addressPath(), QByteArray::fromHex("82030d0f"));
+    QCOMPARE(xover->lowpass->addressPath(), QByteArray::fromHex("82030d0e"));
+    QVERIFY(xover->highpass->settings().highpass);
+    QVERIFY(!xover->lowpass->settings().highpass);
+
+    // Only the two filters are device parameters, in construction order.
+    QCOMPARE(xover->highpass->paramIndex, 0);
+    QCOMPARE(xover->lowpass->paramIndex, 1);
+    QCOMPARE(channel.params.at(0), xover->highpass);
+    QCOMPARE(channel.params.at(1), xover->lowpass);
+
+    const XoverFilterNode *hp = xover->highpass;
+    QCOMPARE(childTexts(hp->treeItem, 0),
+             QStringList({"Type", "Freq", "Block1", "Block2", "Block3", "Block4"}));
+    QCOMPARE(hp->typeItem->text(1), QString("None"));
+    QCOMPARE(hp->freqItem->text(1), QString("10 Hz"));
+    for (const IIRCoeffsNode *block : hp->blocks) {
+        QCOMPARE(block->address, NodeAddress(0));
+        QCOMPARE(block->paramIndex, -1);
+        QCOMPARE(childTexts(block->treeItem, 0), QStringList({"A1", "A2", "B0", "B1", "B2"}));
+        QCOMPARE(rowValues(block), QStringList({"0", "0", "1", "0", "0"}));
+    }
+    QCOMPARE(hp->valueBytes(), encodeXoverRecord({0, true, 10.0}, XoverCoefficients {}));
+}
+
+void TestFilterNodes::equaliserStructure()
+{
+    Channel channel;
+    PEQSNode *peqs = channel.peqs;
+    QCOMPARE(peqs->name, QString("PEQ"));
+    QCOMPARE(peqs->paramIndex, -1);
+    QCOMPARE(peqs->children.size(), PEQSNode::bandCount);
+    for (int i = 0; i < PEQSNode::bandCount; ++i) {
+        const PEQNode *band = peqs->band(i);
+        QVERIFY(band);
+        QCOMPARE(band->name, QString("EQ%1").arg(i + 1));
+        QCOMPARE(band->addressPath(), QByteArray::fromHex("82030b8c") + char(i + 1));
+        // After the two crossover filters of the same channel.
+        QCOMPARE(band->paramIndex, 2 + i);
+        QCOMPARE(channel.params.at(2 + i), band);
+        QCOMPARE(childTexts(band->treeItem, 0),
+                 QStringList({"Type", "Freq", "Q", "Gain", "Coeffs"}));
+        QCOMPARE(childTexts(band->treeItem, 1).mid(0, 4),
+                 QStringList({"None", "10 Hz", "0.50", "0.0 dB"}));
+        QCOMPARE(rowValues(band->coeffsNode), QStringList({"0", "0", "1", "0", "0"}));
+        QVERIFY(band->coefficients().isIdentity());
+    }
+    QCOMPARE(channel.params.size(), 7);
+}
+
+void TestFilterNodes::editButtonsReachTheTreeView()
+{
+    Channel channel;
+    auto *xoverButton =
+        qobject_cast<QPushButton *>(channel.tree.itemWidget(channel.xover->treeItem, 1));
+    QVERIFY(xoverButton);
+    QCOMPARE(xoverButton, channel.xover->editButton);
+    QCOMPARE(xoverButton->text(), QString("..."));
+    auto *peqButton =
+        qobject_cast<QPushButton *>(channel.tree.itemWidget(channel.peqs->treeItem, 1));
+    QVERIFY(peqButton);
+    QCOMPARE(peqButton->text(), QString("..."));
+
+    QSignalSpy xoverSpy(&channel.tree, &TreeWidget::xoverButtonClicked);
+    QSignalSpy peqSpy(&channel.tree, &TreeWidget::peqButtonClicked);
+    channel.xover->trigger();
+    QCOMPARE(xoverSpy.count(), 1);
+    QCOMPARE(xoverSpy.at(0).at(0).toInt(), 2); // output 3
+    channel.peqs->trigger();
+    QCOMPARE(peqSpy.count(), 1);
+    QCOMPARE(peqSpy.at(0).at(0).value<PEQSNode *>(), channel.peqs);
+
+    // A mouse click on the tree's own button takes the same path.
+    QTest::mouseClick(peqButton, Qt::LeftButton);
+    QCOMPARE(peqSpy.count(), 2);
+}
+
+void TestFilterNodes::crossoverFromDevice_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("accepted");
+
+    const QByteArray good =
+        encodeXoverRecord({4, true, 250.0}, designXoverFilter({4, true, 250.0}));
+    QTest::newRow("valid") << good << true;
+    QTest::newRow("85 bytes") << good.left(85) << false;
+    QTest::newRow("87 bytes") << good + '\0' << false;
+    QTest::newRow("equaliser record") << QByteArray(33, '\0') << false;
+    QTest::newRow("empty") << QByteArray() << false;
+    QTest::newRow("type 11") << QByteArray(good).replace(0, 1, "\x0b") << false;
+    QTest::newRow("type 10") << QByteArray(good).replace(0, 1, "\x0a") << true;
+    QTest::newRow("nan frequency")
+        << QByteArray(good).replace(2, 4, float32Bytes(std::numeric_limits<float>::quiet_NaN()))
+        << false;
+    QTest::newRow("infinite frequency")
+        << QByteArray(good).replace(2, 4, float32Bytes(std::numeric_limits<float>::infinity()))
+        << false;
+    // Huge but finite words are in range by construction: 32-bit fixed point.
+    QTest::newRow("extreme coefficients")
+        << QByteArray(good).replace(6, 8, QByteArray::fromHex("ffffff7f00000080")) << true;
+}
+
+void TestFilterNodes::crossoverFromDevice()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(bool, accepted);
+
+    Channel channel;
+    XoverFilterNode *hp = channel.xover->highpass;
+    const QByteArray before = hp->valueBytes();
+    const QVector<FreqPair> responseBefore = hp->response();
+    const QString typeText = hp->typeItem->text(1);
+
+    QCOMPARE(hp->setFromBytes(record), accepted);
+    if (accepted) {
+        // A record read from the device writes back unchanged.
+        QCOMPARE(hp->valueBytes(), record);
+        QVERIFY(!sameResponse(hp->response(), responseBefore));
+    } else {
+        QCOMPARE(hp->valueBytes(), before);
+        QVERIFY(sameResponse(hp->response(), responseBefore));
+        QCOMPARE(hp->typeItem->text(1), typeText);
+    }
+}
+
+void TestFilterNodes::crossoverDirectionByte_data()
+{
+    QTest::addColumn<quint8>("byte");
+    QTest::addColumn<bool>("highpass");
+    QTest::newRow("1 is high-pass") << quint8(1) << true;
+    QTest::newRow("0 is low-pass") << quint8(0) << false;
+    QTest::newRow("2 is low-pass") << quint8(2) << false;
+}
+
+void TestFilterNodes::crossoverDirectionByte()
+{
+    QFETCH(quint8, byte);
+    QFETCH(bool, highpass);
+    Channel channel;
+    QByteArray record = channel.xover->highpass->valueBytes();
+    record[1] = char(byte);
+    QVERIFY(channel.xover->highpass->setFromBytes(record));
+    QCOMPARE(channel.xover->highpass->settings().highpass, highpass);
+}
+
+void TestFilterNodes::crossoverTakesDeviceCoefficientsAsTheyAre()
+{
+    // The device says BW 24 at 1 kHz, but holds other sections: the node shows and
+    // evaluates what the device runs, it does not redesign.
+    Channel channel;
+    XoverCoefficients held;
+    held[0] = {0.5, -0.25, 0.125, 0.0, 0.0};
+    QVERIFY(channel.xover->lowpass->setFromBytes(encodeXoverRecord({4, false, 1000.0}, held)));
+    const XoverFilterNode *lp = channel.xover->lowpass;
+    QCOMPARE(lp->settings().type, 4u);
+    QCOMPARE(lp->settings().frequency, 1000.0);
+    QVERIFY(lp->coefficients()[0] == held[0]);
+    QVERIFY(lp->coefficients()[1].isIdentity());
+    QCOMPARE(lp->typeItem->text(1), QString("Butterworth, 24 dB/oct"));
+    QCOMPARE(lp->freqItem->text(1), QString("1000 Hz"));
+    QCOMPARE(rowValues(lp->blocks[0]), QStringList({"0.5", "-0.25", "0.125", "0", "0"}));
+    QVERIFY(sameResponse(lp->response(), cascadeResponse(*channel.grid, held)));
+}
+
+void TestFilterNodes::equaliserFromDevice_data()
+{
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<bool>("accepted");
+
+    const PEQSettings peak {3, 1000.0, 6.0, 2.0};
+    const QByteArray good = encodePEQRecord(peak, designPEQ(peak));
+    const QByteArray nan = float32Bytes(std::numeric_limits<float>::quiet_NaN());
+    QTest::newRow("valid") << good << true;
+    QTest::newRow("32 bytes") << good.left(32) << false;
+    QTest::newRow("34 bytes") << good + '\0' << false;
+    QTest::newRow("crossover record") << QByteArray(86, '\0') << false;
+    QTest::newRow("type 9") << QByteArray(good).replace(0, 1, "\x09") << false;
+    QTest::newRow("type 8") << QByteArray(good).replace(0, 1, "\x08") << true;
+    QTest::newRow("nan gain") << QByteArray(good).replace(1, 4, nan) << false;
+    QTest::newRow("nan frequency") << QByteArray(good).replace(5, 4, nan) << false;
+    QTest::newRow("nan q") << QByteArray(good).replace(9, 4, nan) << false;
+}
+
+void TestFilterNodes::equaliserFromDevice()
+{
+    QFETCH(QByteArray, record);
+    QFETCH(bool, accepted);
+
+    Channel channel;
+    PEQNode *band = channel.peqs->band(2);
+    const QByteArray before = band->valueBytes();
+    const QVector<FreqPair> sumBefore = channel.peqs->sum();
+
+    QCOMPARE(band->setFromBytes(record), accepted);
+    if (accepted) {
+        QCOMPARE(band->valueBytes(), record);
+        // The channel's sum follows the band.
+        QVERIFY(sameResponse(channel.peqs->sum(), band->response()));
+        QVERIFY(!sameResponse(channel.peqs->sum(), sumBefore));
+    } else {
+        QCOMPARE(band->valueBytes(), before);
+        QVERIFY(sameResponse(channel.peqs->sum(), sumBefore));
+    }
+}
+
+void TestFilterNodes::crossoverRecordCarriesTheDesign_data()
+{
+    QTest::addColumn<XoverFilterSettings>("settings");
+    for (quint32 type = 0; type < xoverTypeCount; ++type) {
+        for (bool highpass : {false, true}) {
+            const QByteArray row =
+                QString("%1 %2").arg(xoverShortLabel(type), highpass ? "HP" : "LP").toLatin1();
+            QTest::newRow(row.constData()) << XoverFilterSettings {type, highpass, 1234.5};
+        }
+    }
+    QTest::newRow("BW 24 LP at the lowest preset frequency")
+        << XoverFilterSettings {4, false, 10.0};
+    QTest::newRow("CH 24 HP at the highest preset frequency")
+        << XoverFilterSettings {8, true, 25000.0};
+}
+
+void TestFilterNodes::crossoverRecordCarriesTheDesign()
+{
+    QFETCH(XoverFilterSettings, settings);
+    Channel channel;
+    XoverFilterNode *node = settings.highpass ? channel.xover->highpass : channel.xover->lowpass;
+    const QJsonObject entry {{"Type", xoverPresetToken(settings.type)},
+                             {"Freq", settings.frequency}};
+    node->readJson(QJsonObject {{node->name, entry}});
+
+    const XoverCoefficients designed = designXoverFilter(settings);
+    for (int i = 0; i < 4; ++i)
+        QVERIFY(node->coefficients()[i] == designed[i]);
+
+    XoverFilterSettings sent;
+    XoverCoefficients words;
+    QVERIFY(decodeXoverRecord(node->valueBytes(), &sent, &words));
+    QCOMPARE(sent.type, settings.type);
+    QCOMPARE(sent.highpass, settings.highpass);
+    QCOMPARE(sent.frequency, double(float(settings.frequency)));
+    for (int i = 0; i < 4; ++i)
+        QVERIFY2(sameWithinStep(words[i], designed[i]),
+                 qPrintable(QString("section %1").arg(i + 1)));
+}
+
+void TestFilterNodes::equaliserRecordCarriesTheDesign_data()
+{
+    QTest::addColumn<PEQSettings>("settings");
+    for (quint32 type = 0; type < peqTypeCount; ++type)
+        QTest::newRow(qPrintable(peqPresetToken(type))) << PEQSettings {type, 1000.0, 6.0, 2.0};
+    QTest::newRow("deep cut, narrow") << PEQSettings {3, 80.0, -20.0, 50.0};
+    QTest::newRow("high shelf at 25 kHz") << PEQSettings {2, 25000.0, 12.0, 0.5};
+}
+
+void TestFilterNodes::equaliserRecordCarriesTheDesign()
+{
+    QFETCH(PEQSettings, settings);
+    Channel channel;
+    PEQNode *band = channel.peqs->band(0);
+    const QJsonObject entry {{"Type", peqPresetToken(settings.type)},
+                             {"Freq", settings.frequency},
+                             {"Q", settings.q},
+                             {"Gain", settings.gain}};
+    band->readJson(QJsonObject {{"EQ1", entry}});
+    const BiquadSection designed = designPEQ(settings);
+    QVERIFY(band->coefficients() == designed);
+
+    PEQSettings sent;
+    BiquadSection words;
+    QVERIFY(decodePEQRecord(band->valueBytes(), &sent, &words));
+    QCOMPARE(sent.type, settings.type);
+    QCOMPARE(sent.gain, double(float(settings.gain)));
+    QCOMPARE(sent.q, double(float(settings.q)));
+    QVERIFY(sameWithinStep(words, designed));
+}
+
+void TestFilterNodes::crossoverPresetEntry_data()
+{
+    QTest::addColumn<QJsonObject>("parent");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<double>("frequency");
+
+    auto lp = [](const QJsonValue &entry) {
+        return QJsonObject {{"LP", entry}};
+    };
+    QTest::newRow("valid") << lp(QJsonObject {{"Type", "LR_24"}, {"Freq", 2500.0}}) << true << 6u
+                           << 2500.0;
+    QTest::newRow("stored blocks are not read") << lp(QJsonObject {
+        {"Type", "BW_12"}, {"Freq", 1000.0}, {"Block1", QJsonObject {{"A1", 5.0}, {"B0", 7.0}}}})
+                                                << true << 2u << 1000.0;
+    QTest::newRow("9.9995 Hz accepted")
+        << lp(QJsonObject {{"Type", "BW_6"}, {"Freq", 9.9995}}) << true << 1u << 9.9995;
+    QTest::newRow("25000.0009 Hz accepted")
+        << lp(QJsonObject {{"Type", "BW_6"}, {"Freq", 25000.0009}}) << true << 1u << 25000.0009;
+    QTest::newRow("9.998 Hz refused")
+        << lp(QJsonObject {{"Type", "BW_6"}, {"Freq", 9.998}}) << false << 0u << 10.0;
+    QTest::newRow("25000.002 Hz refused")
+        << lp(QJsonObject {{"Type", "BW_6"}, {"Freq", 25000.002}}) << false << 0u << 10.0;
+    QTest::newRow("token in other case reads as none")
+        << lp(QJsonObject {{"Type", "bw_12"}, {"Freq", 500.0}}) << true << 0u << 500.0;
+    QTest::newRow("unknown token reads as none")
+        << lp(QJsonObject {{"Type", "BW 12"}, {"Freq", 500.0}}) << true << 0u << 500.0;
+    QTest::newRow("numeric type skips the entry")
+        << lp(QJsonObject {{"Type", 2}, {"Freq", 500.0}}) << false << 0u << 10.0;
+    QTest::newRow("missing type") << lp(QJsonObject {{"Freq", 500.0}}) << false << 0u << 10.0;
+    QTest::newRow("missing frequency")
+        << lp(QJsonObject {{"Type", "BW_12"}}) << false << 0u << 10.0;
+    QTest::newRow("frequency as text")
+        << lp(QJsonObject {{"Type", "BW_12"}, {"Freq", "500"}}) << false << 0u << 10.0;
+    QTest::newRow("entry not an object") << lp(QJsonArray {"BW_12", 500.0}) << false << 0u << 10.0;
+    QTest::newRow("entry under another name")
+        << QJsonObject {{"HP", QJsonObject {{"Type", "BW_12"}, {"Freq", 500.0}}}} << false << 0u
+        << 10.0;
+}
+
+void TestFilterNodes::crossoverPresetEntry()
+{
+    QFETCH(QJsonObject, parent);
+    QFETCH(bool, applied);
+    QFETCH(quint32, type);
+    QFETCH(double, frequency);
+
+    Channel channel;
+    XoverFilterNode *lp = channel.xover->lowpass;
+    const QByteArray before = lp->valueBytes();
+    lp->readJson(parent);
+
+    QCOMPARE(lp->settings().type, type);
+    QCOMPARE(lp->settings().frequency, frequency);
+    QVERIFY(!lp->settings().highpass); // the direction never comes from the file
+    if (applied) {
+        const XoverCoefficients designed = designXoverFilter(lp->settings());
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(lp->coefficients()[i] == designed[i]);
+        QVERIFY(sameResponse(lp->response(), cascadeResponse(*channel.grid, designed)));
+    } else {
+        QCOMPARE(lp->valueBytes(), before);
+    }
+}
+
+void TestFilterNodes::equaliserPresetEntry_data()
+{
+    QTest::addColumn<QJsonObject>("entry");
+    QTest::addColumn<bool>("applied");
+    QTest::addColumn<PEQSettings>("expected");
+
+    const PEQSettings unchanged {0, 10.0, 0.0, 0.5};
+    auto entry = [](const QJsonValue &type, double freq, double q, double gain) {
+        return QJsonObject {{"Type", type}, {"Freq", freq}, {"Q", q}, {"Gain", gain}};
+    };
+    QTest::newRow("valid peak") << entry("PEAK", 1000.0, 2.0, -6.0) << true
+                                << PEQSettings {3, 1000.0, -6.0, 2.0};
+    QTest::newRow("limits with tolerance") << entry("SUBWOOFER", 9.9995, 0.4995, 12.0009) << true
+                                           << PEQSettings {8, 9.9995, 12.0009, 0.4995};
+    QTest::newRow("upper limits") << entry("AP2", 25000.0009, 50.0009, -20.0009) << true
+                                  << PEQSettings {5, 25000.0009, -20.0009, 50.0009};
+    QTest::newRow("frequency too low") << entry("PEAK", 9.998, 2.0, 0.0) << false << unchanged;
+    QTest::newRow("q too small") << entry("PEAK", 1000.0, 0.498, 0.0) << false << unchanged;
+    QTest::newRow("q too large") << entry("PEAK", 1000.0, 50.002, 0.0) << false << unchanged;
+    QTest::newRow("gain too high") << entry("PEAK", 1000.0, 2.0, 12.002) << false << unchanged;
+    QTest::newRow("gain too low") << entry("PEAK", 1000.0, 2.0, -20.002) << false << unchanged;
+    QTest::newRow("token in other case reads as none")
+        << entry("Peak", 1000.0, 2.0, 3.0) << true << PEQSettings {0, 1000.0, 3.0, 2.0};
+    QTest::newRow("numeric type skips the entry")
+        << entry(3, 1000.0, 2.0, 3.0) << false << unchanged;
+    QJsonObject noGain = entry("PEAK", 1000.0, 2.0, 3.0);
+    noGain.remove("Gain");
+    QTest::newRow("missing gain") << noGain << false << unchanged;
+    QJsonObject textQ = entry("PEAK", 1000.0, 2.0, 3.0);
+    textQ.insert("Q", "2");
+    QTest::newRow("q as text") << textQ << false << unchanged;
+}
+
+void TestFilterNodes::equaliserPresetEntry()
+{
+    QFETCH(QJsonObject, entry);
+    QFETCH(bool, applied);
+    QFETCH(PEQSettings, expected);
+
+    Channel channel;
+    PEQNode *band = channel.peqs->band(4);
+    const QByteArray before = band->valueBytes();
+    band->readJson(QJsonObject {{"EQ5", entry}});
+
+    const PEQSettings read = band->settings();
+    QCOMPARE(read.type, expected.type);
+    QCOMPARE(read.frequency, expected.frequency);
+    QCOMPARE(read.gain, expected.gain);
+    QCOMPARE(read.q, expected.q);
+    if (applied)
+        QVERIFY(band->coefficients() == designPEQ(expected));
+    else
+        QCOMPARE(band->valueBytes(), before);
+}
+
+void TestFilterNodes::presetEntriesRoundTrip()
+{
+    Channel source;
+    const XoverFilterSettings hp {8, true, 80.0};
+    source.xover->setFilter(true, hp, designXoverFilter(hp));
+    const XoverFilterSettings lp {3, false, 3150.0};
+    source.xover->setFilter(false, lp, designXoverFilter(lp));
+    const PEQSettings shelf {1, 120.0, -4.5, 0.9};
+    source.peqs->setBand(1, shelf, designPEQ(shelf));
+
+    QJsonObject document;
+    source.output->writeJson(document);
+    const QJsonObject output = document.value("Analog Output 3").toObject();
+    const QJsonObject hpEntry = output.value("Xover").toObject().value("HP").toObject();
+    QCOMPARE(hpEntry.value("Type").toString(), QString("CH_24"));
+    QCOMPARE(hpEntry.value("Freq").toDouble(), 80.0);
+    const XoverCoefficients hpDesign = designXoverFilter(hp);
+    for (int i = 0; i < 4; ++i) {
+        const QJsonObject block = hpEntry.value(QString("Block%1").arg(i + 1)).toObject();
+        QCOMPARE(block.value("A1").toDouble(), hpDesign[i].a1);
+        QCOMPARE(block.value("A2").toDouble(), hpDesign[i].a2);
+        QCOMPARE(block.value("B0").toDouble(), hpDesign[i].b0);
+        QCOMPARE(block.value("B1").toDouble(), hpDesign[i].b1);
+        QCOMPARE(block.value("B2").toDouble(), hpDesign[i].b2);
+    }
+    const QJsonObject eq2 = output.value("PEQ").toObject().value("EQ2").toObject();
+    QCOMPARE(eq2.value("Type").toString(), QString("LOW_SHELF"));
+    QCOMPARE(eq2.value("Coeffs").toObject().value("B0").toDouble(), designPEQ(shelf).b0);
+    QCOMPARE(output.value("PEQ").toObject().size(), PEQSNode::bandCount);
+
+    Channel target;
+    target.output->readJson(document);
+    for (Node *node : source.params) {
+        const Node *twin = target.params.at(node->paramIndex);
+        QCOMPARE(twin->valueBytes(), node->valueBytes());
+    }
+}
+
+void TestFilterNodes::unknownTypesAreWrittenAsNone()
+{
+    Channel channel;
+    channel.xover->setFilter(true, {11, true, 100.0}, XoverCoefficients {});
+    channel.peqs->setBand(0, {9, 100.0, 0.0, 1.0}, BiquadSection {});
+    QJsonObject xover;
+    channel.xover->writeJson(xover);
+    QCOMPARE(xover.value("Xover").toObject().value("HP").toObject().value("Type").toString(),
+             QString("NONE"));
+    QJsonObject peq;
+    channel.peqs->writeJson(peq);
+    QCOMPARE(peq.value("PEQ").toObject().value("EQ1").toObject().value("Type").toString(),
+             QString("NONE"));
+}
+
+void TestFilterNodes::crossoverTexts_data()
+{
+    QTest::addColumn<quint32>("type");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<QString>("typeText");
+    QTest::addColumn<QString>("frequencyText");
+    QTest::newRow("none") << 0u << 10.0 << "None"
+                          << "10 Hz";
+    QTest::newRow("BW 6") << 1u << 1234.4 << "Butterworth, 6 dB/oct"
+                          << "1234 Hz";
+    QTest::newRow("BW 18") << 3u << 1234.6 << "Butterworth, 18 dB/oct"
+                           << "1235 Hz";
+    QTest::newRow("LR 12") << 5u << 25000.0 << "Linkwitz-Riley, 12 dB/oct"
+                           << "25000 Hz";
+    QTest::newRow("CH 12") << 7u << 99.5 << "Chebyshev, 12 dB/oct"
+                           << "100 Hz";
+    QTest::newRow("BS 24") << 10u << 60.0 << "Bessel, 24 dB/oct"
+                           << "60 Hz";
+    QTest::newRow("unknown type") << 11u << 60.0 << "None"
+                                  << "60 Hz";
+}
+
+void TestFilterNodes::crossoverTexts()
+{
+    QFETCH(quint32, type);
+    QFETCH(double, frequency);
+    QFETCH(QString, typeText);
+    QFETCH(QString, frequencyText);
+    Channel channel;
+    const XoverFilterSettings settings {type, false, frequency};
+    channel.xover->lowpass->set(settings, designXoverFilter(settings));
+    QCOMPARE(channel.xover->lowpass->typeItem->text(1), typeText);
+    QCOMPARE(channel.xover->lowpass->freqItem->text(1), frequencyText);
+}
+
+void TestFilterNodes::equaliserTexts_data()
+{
+    QTest::addColumn<PEQSettings>("settings");
+    QTest::addColumn<QStringList>("texts");
+    QTest::newRow("peak") << PEQSettings {3, 1000.4, -3.26, 1.414}
+                          << QStringList({"Peak", "1000 Hz", "1.41", "-3.3 dB"});
+    QTest::newRow("all pass 180") << PEQSettings {4, 47.5, 12.0, 0.5}
+                                  << QStringList({"All 180", "48 Hz", "0.50", "12.0 dB"});
+    QTest::newRow("low pass") << PEQSettings {6, 20000.0, 0.0, 50.0}
+                              << QStringList({"Low Order", "20000 Hz", "50.00", "0.0 dB"});
+    QTest::newRow("high pass") << PEQSettings {7, 20.0, -20.0, 0.707}
+                               << QStringList({"High Order", "20 Hz", "0.71", "-20.0 dB"});
+    QTest::newRow("unknown type") << PEQSettings {9, 100.0, 1.0, 1.0}
+                                  << QStringList({"None", "100 Hz", "1.00", "1.0 dB"});
+}
+
+void TestFilterNodes::equaliserTexts()
+{
+    QFETCH(PEQSettings, settings);
+    QFETCH(QStringList, texts);
+    Channel channel;
+    const BiquadSection section {0.125, -0.5, 1.5, 2.0, -0.75};
+    channel.peqs->setBand(3, settings, section);
+    const PEQNode *band = channel.peqs->band(3);
+    QCOMPARE(childTexts(band->treeItem, 1).mid(0, 4), texts);
+    QCOMPARE(rowValues(band->coeffsNode), QStringList({"0.125", "-0.5", "1.5", "2", "-0.75"}));
+}
+
+void TestFilterNodes::coefficientRows_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("six significant digits") << 1.9075016260460762 << "1.9075";
+    QTest::newRow("small") << 0.000553275224451457 << "0.000553275";
+    QTest::newRow("tiny negative") << -1.2345678e-7 << "-1.23457e-07";
+    QTest::newRow("large") << 1234567.0 << "1.23457e+06";
+}
+
+void TestFilterNodes::coefficientRows()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    Channel channel;
+    IIRCoeffsNode *block = channel.xover->highpass->blocks[2];
+    block->show(BiquadSection {value, -value, value, 0.0, 1.0});
+    const QStringList expected {text, QString::number(-value, 'g', 6), text, "0", "1"};
+    QCOMPARE(rowValues(block), expected);
+}
+
+void TestFilterNodes::crossoverResponseFollowsCoefficients()
+{
+    Channel channel;
+    XoverFilterNode *lp = channel.xover->lowpass;
+    QCOMPARE(lp->response().size(), 348);
+    for (const FreqPair &point : lp->response()) // type 0: flat
+        QCOMPARE(point, (FreqPair {0.0, 0.0}));
+
+    const XoverFilterSettings settings {6, false, 1000.0}; // LR 24
+    lp->set(settings, designXoverFilter(settings));
+    const QVector<FreqPair> &response = lp->response();
+    QVERIFY(sameResponse(response, cascadeResponse(*channel.grid, lp->coefficients())));
+    // A Linkwitz-Riley low-pass passes the bass, is -6 dB at its corner and steep above.
+    QVERIFY(std::fabs(response.first().first) < 0.01);
+    QVERIFY(std::fabs(response[gridIndexNear(*channel.grid, 1000.0)].first + 6.0) < 0.2);
+    QVERIFY(response[gridIndexNear(*channel.grid, 10000.0)].first < -70.0);
+}
+
+void TestFilterNodes::equaliserSumAddsBandResponses()
+{
+    Channel channel;
+    PEQSNode *peqs = channel.peqs;
+    const PEQSettings boost {3, 1000.0, 6.0, 2.0};
+    const PEQSettings cut {2, 5000.0, -4.0, 0.7};
+    peqs->setBand(0, boost, designPEQ(boost));
+    peqs->setBand(4, cut, designPEQ(cut));
+
+    const QVector<FreqPair> a = peqs->bandResponse(0);
+    const QVector<FreqPair> b = peqs->bandResponse(4);
+    const QVector<FreqPair> &sum = peqs->sum();
+    QCOMPARE(sum.size(), channel.grid->size());
+    for (int i = 0; i < sum.size(); ++i) {
+        QCOMPARE(sum[i].first, a[i].first + b[i].first);
+        QCOMPARE(sum[i].second, a[i].second + b[i].second);
+    }
+    QVERIFY(std::fabs(sum[gridIndexNear(*channel.grid, 1000.0)].first - 6.0) < 0.5);
+
+    // Setting a band back to identity takes it out again.
+    peqs->setBand(0, PEQSettings {}, BiquadSection {});
+    QVERIFY(sameResponse(peqs->sum(), b));
+}
+
+void TestFilterNodes::bandsThatDoNotFitAreLeftOutOfTheSum()
+{
+    Channel channel;
+    PEQSNode *peqs = channel.peqs;
+    const PEQSettings boost {3, 1000.0, 6.0, 2.0};
+    peqs->setBand(0, boost, designPEQ(boost));
+    peqs->setBand(1, boost, designPEQ(boost));
+
+    // A band evaluated over a shorter grid, and a child that is no band at all.
+    auto shortGrid = std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 1000.0, 0.01));
+    QList<Node *> otherParams;
+    PEQNode stranger(BuildContext {peqs, &otherParams, nullptr, nullptr, shortGrid}, 2);
+    stranger.set(boost, designPEQ(boost));
+    QVERIFY(!stranger.response().isEmpty());
+    QVERIFY(stranger.response().size() < channel.grid->size());
+    IIRCoeffsNode notABand(BuildContext {peqs, &otherParams, nullptr, nullptr, channel.grid}, "X");
+    Node *originalSecond = peqs->children[1];
+    Node *originalFourth = peqs->children[3];
+    peqs->children[1] = &stranger;
+    peqs->children[3] = &notABand;
+
+    peqs->sumResponses();
+    QVERIFY(sameResponse(peqs->sum(), peqs->bandResponse(0)));
+    QVERIFY(!peqs->band(3));
+    QCOMPARE(peqs->bandParamIndex(3), -1);
+
+    peqs->children[1] = originalSecond;
+    peqs->children[3] = originalFourth;
+    peqs->sumResponses();
+    const QVector<FreqPair> single = peqs->bandResponse(0);
+    QCOMPARE(peqs->sum()[100].first, 2 * single[100].first);
+}
+
+void TestFilterNodes::bandAccessOutsideTheBands()
+{
+    Channel channel;
+    PEQSNode *peqs = channel.peqs;
+    const QVector<FreqPair> sumBefore = peqs->sum();
+    for (int index : {-1, 5, 100}) {
+        QVERIFY(!peqs->band(index));
+        QCOMPARE(peqs->bandParamIndex(index), -1);
+        QVERIFY(peqs->bandResponse(index).isEmpty());
+        const PEQSettings defaults = peqs->bandSettings(index);
+        QCOMPARE(defaults.type, 0u);
+        QCOMPARE(defaults.frequency, 10.0);
+        QCOMPARE(defaults.gain, 0.0);
+        QCOMPARE(defaults.q, 0.5);
+        peqs->setBand(index, PEQSettings {3, 1000.0, 6.0, 2.0}, designPEQ({3, 1000.0, 6.0, 2.0}));
+    }
+    QVERIFY(sameResponse(peqs->sum(), sumBefore));
+    QCOMPARE(peqs->bandParamIndex(4), 6);
+    QCOMPARE(peqs->bandSettings(4).q, 0.5);
+}
+
+void TestFilterNodes::withoutGridNothingIsEvaluated()
+{
+    Channel channel(nullptr);
+    QVERIFY(channel.xover->highpass->response().isEmpty());
+    QVERIFY(channel.peqs->sum().isEmpty());
+    const PEQSettings boost {3, 1000.0, 6.0, 2.0};
+    channel.peqs->setBand(0, boost, designPEQ(boost));
+    QVERIFY(channel.peqs->bandResponse(0).isEmpty());
+    QCOMPARE(channel.peqs->band(0)->typeItem->text(1), QString("Peak"));
+}
+
+void TestFilterNodes::crossoverForwardsToEitherFilter()
+{
+    Channel channel;
+    XoverNode *xover = channel.xover;
+    const XoverFilterSettings hp {2, true, 80.0};
+    xover->setFilter(true, hp, designXoverFilter(hp));
+    QCOMPARE(xover->filterSettings(true).type, 2u);
+    QCOMPARE(xover->filterSettings(false).type, 0u);
+    QVERIFY(sameResponse(xover->filterResponse(true), xover->highpass->response()));
+    QVERIFY(!sameResponse(xover->filterResponse(true), xover->filterResponse(false)));
+
+    const XoverFilterSettings lp {9, false, 5000.0};
+    xover->setFilter(false, lp, designXoverFilter(lp));
+    QCOMPARE(xover->lowpass->settings().type, 9u);
+    QCOMPARE(xover->highpass->settings().frequency, 80.0);
+    QCOMPARE(xover->filterParamIndex(true), xover->highpass->paramIndex);
+    QCOMPARE(xover->filterParamIndex(false), xover->lowpass->paramIndex);
+}
+
+QTEST_MAIN(TestFilterNodes)
+#include "tst_filternodes.moc"
