@@ -1,0 +1,245 @@
+#include "support/testsettings.h"
+#include "widgets/customcombobox.h"
+
+#include <QFrame>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A window with one preset list, as the main window has.
+struct PresetWindow
+{
+    PresetWindow()
+    {
+        window.resize(300, 200);
+        combo = new CustomComboBox(&window);
+        combo->addItems({"Preset 1", "Preset 2", "Preset 3", "Preset 4"});
+        combo->setGeometry(20, 20, 120, 30);
+        combo->setCustomPopup(true);
+        combo->setPopupClassPrefix("preset-popup-");
+        window.show();
+    }
+
+    QWidget window;
+    CustomComboBox *combo;
+};
+
+QList<int> checkedIndexes(const CustomComboBox &combo)
+{
+    QList<int> indexes;
+    for (QPushButton *button : combo.popupButtons()) {
+        if (button->isChecked())
+            indexes.append(button->property("itemIndex").toInt());
+    }
+    return indexes;
+}
+
+} // namespace
+
+class TestCustomComboBox : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void setCurrentIndexSilently_data();
+    void setCurrentIndexSilently();
+    void popupIsBuiltOnce();
+    void popupChecksOnlyTheCurrentEntry_data();
+    void popupChecksOnlyTheCurrentEntry();
+    void clickingAnEntry_data();
+    void clickingAnEntry();
+    void badItemIndexOnlyCloses_data();
+    void badItemIndexOnlyCloses();
+    void laterItemsDoNotShow();
+    void standardPopupWithoutCustom();
+    void frameGoesWithTheComboBox();
+
+private:
+    TestSettings settings;
+};
+
+void TestCustomComboBox::setCurrentIndexSilently_data()
+{
+    QTest::addColumn<bool>("blockedBefore");
+    QTest::newRow("not blocked") << false;
+    QTest::newRow("blocked") << true;
+}
+
+void TestCustomComboBox::setCurrentIndexSilently()
+{
+    QFETCH(bool, blockedBefore);
+    CustomComboBox combo;
+    combo.addItems({"a", "b", "c"});
+    QSignalSpy changes(&combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
+    combo.blockSignals(blockedBefore);
+    combo.setCurrentIndexSilently(2);
+    QCOMPARE(combo.currentIndex(), 2);
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(combo.signalsBlocked(), blockedBefore);
+}
+
+void TestCustomComboBox::popupIsBuiltOnce()
+{
+    PresetWindow w;
+    CustomComboBox *combo = w.combo;
+    QVERIFY(!combo->popupFrame());
+    combo->showPopup();
+    QFrame *frame = combo->popupFrame();
+    QVERIFY(frame);
+    QVERIFY(frame->isVisible());
+    QCOMPARE(frame->parentWidget(), &w.window);
+    QVERIFY(frame->windowFlags().testFlag(Qt::Popup));
+    QCOMPARE(frame->property("className").toString(), QString("preset-popup-frame"));
+    QVERIFY(frame->minimumWidth() >= combo->width());
+    // At the box's corner; the offscreen platform may add its 2 px window margin.
+    QVERIFY((frame->pos() - combo->mapToGlobal(QPoint(0, 0))).manhattanLength() <= 4);
+
+    const QList<QPushButton *> buttons = combo->popupButtons();
+    QCOMPARE(buttons.size(), 4);
+    for (int i = 0; i < buttons.size(); ++i) {
+        QCOMPARE(buttons[i]->text(), combo->itemText(i));
+        QCOMPARE(buttons[i]->property("itemIndex").toInt(), i);
+        QCOMPARE(buttons[i]->property("className").toString(), QString("preset-popup-button"));
+        QVERIFY(buttons[i]->isCheckable());
+    }
+    auto *layout = qobject_cast<QVBoxLayout *>(frame->layout());
+    QVERIFY(layout);
+    QCOMPARE(layout->spacing(), 0);
+    QCOMPARE(layout->contentsMargins(), QMargins());
+    QCOMPARE(layout->indexOf(buttons[3]), 3);
+
+    combo->hidePopup();
+    QVERIFY(!frame->isVisible());
+    combo->showPopup();
+    QCOMPARE(combo->popupFrame(), frame);
+    QCOMPARE(combo->popupButtons(), buttons);
+    QCOMPARE(frame->findChildren<QPushButton *>().size(), 4);
+    combo->hidePopup();
+}
+
+void TestCustomComboBox::popupChecksOnlyTheCurrentEntry_data()
+{
+    QTest::addColumn<QList<int>>("currentIndexes");
+    QTest::newRow("first") << QList<int> {0};
+    QTest::newRow("changes between openings") << QList<int> {1, 3, 0};
+    QTest::newRow("same twice") << QList<int> {2, 2};
+}
+
+void TestCustomComboBox::popupChecksOnlyTheCurrentEntry()
+{
+    QFETCH(QList<int>, currentIndexes);
+    PresetWindow w;
+    for (int current : currentIndexes) {
+        w.combo->setCurrentIndexSilently(current);
+        w.combo->showPopup();
+        QCOMPARE(checkedIndexes(*w.combo), QList<int> {current});
+        w.combo->hidePopup();
+    }
+}
+
+void TestCustomComboBox::clickingAnEntry_data()
+{
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("clicked");
+
+    QTest::newRow("another entry") << 0 << 2;
+    QTest::newRow("the last entry") << 1 << 3;
+    QTest::newRow("the current entry") << 1 << 1;
+}
+
+void TestCustomComboBox::clickingAnEntry()
+{
+    QFETCH(int, current);
+    QFETCH(int, clicked);
+
+    PresetWindow w;
+    w.combo->setCurrentIndexSilently(current);
+    QSignalSpy changes(w.combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
+    w.combo->showPopup();
+    QVERIFY(QTest::qWaitForWindowExposed(w.combo->popupFrame()));
+    QPushButton *button = w.combo->popupButtons().at(clicked);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+
+    QVERIFY(!w.combo->popupFrame()->isVisible());
+    QCOMPARE(w.combo->currentIndex(), clicked);
+    if (clicked == current) {
+        QCOMPARE(changes.count(), 0);
+    } else {
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.at(0).at(0).toInt(), clicked);
+    }
+    // The next opening shows the new current entry alone.
+    w.combo->showPopup();
+    QCOMPARE(checkedIndexes(*w.combo), QList<int> {clicked});
+    w.combo->hidePopup();
+}
+
+void TestCustomComboBox::badItemIndexOnlyCloses_data()
+{
+    QTest::addColumn<QVariant>("itemIndex");
+    QTest::newRow("missing") << QVariant();
+    QTest::newRow("not a number") << QVariant("two");
+    QTest::newRow("negative") << QVariant(-1);
+    QTest::newRow("past the end") << QVariant(4);
+}
+
+void TestCustomComboBox::badItemIndexOnlyCloses()
+{
+    QFETCH(QVariant, itemIndex);
+
+    PresetWindow w;
+    w.combo->setCurrentIndexSilently(1);
+    w.combo->showPopup();
+    QPushButton *button = w.combo->popupButtons().at(2);
+    button->setProperty("itemIndex", itemIndex);
+    QSignalSpy changes(w.combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
+    button->click();
+    QVERIFY(!w.combo->popupFrame()->isVisible());
+    QCOMPARE(w.combo->currentIndex(), 1);
+    QCOMPARE(changes.count(), 0);
+}
+
+void TestCustomComboBox::laterItemsDoNotShow()
+{
+    PresetWindow w;
+    w.combo->showPopup();
+    w.combo->hidePopup();
+    w.combo->addItem("Preset 5");
+    w.combo->setItemText(0, "Renamed");
+    w.combo->showPopup();
+    QCOMPARE(w.combo->popupButtons().size(), 4);
+    QCOMPARE(w.combo->popupButtons().at(0)->text(), QString("Preset 1"));
+    w.combo->hidePopup();
+}
+
+void TestCustomComboBox::standardPopupWithoutCustom()
+{
+    PresetWindow w;
+    w.combo->setCustomPopup(false);
+    w.combo->showPopup();
+    w.combo->hidePopup();
+    QVERIFY(!w.combo->popupFrame());
+    QVERIFY(w.combo->popupButtons().isEmpty());
+}
+
+// The frame hangs off the window, which outlives a deleted combo box; the
+// frame and its buttons must not stay behind.
+void TestCustomComboBox::frameGoesWithTheComboBox()
+{
+    PresetWindow w;
+    w.combo->showPopup();
+    QPointer<QFrame> frame = w.combo->popupFrame();
+    QPointer<QPushButton> button = w.combo->popupButtons().first();
+    w.combo->hidePopup();
+    delete w.combo;
+    QVERIFY(frame.isNull());
+    QVERIFY(button.isNull());
+}
+
+QTEST_MAIN(TestCustomComboBox)
+#include "tst_customcombobox.moc"
