@@ -73,6 +73,7 @@ class TestVolumeSlider : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void construction();
     void silentSetters_data();
     void silentSetters();
@@ -242,37 +243,38 @@ void TestVolumeSlider::levelGoesToTheMeter()
     QCOMPARE(values.count(), 0);
 }
 
+void TestVolumeSlider::initTestCase()
+{
+    // As the program runs.
+    QApplication::setStyle("Fusion");
+}
+
 void TestVolumeSlider::labelsLineUpWithTheHandle_data()
 {
-    QTest::addColumn<QString>("styleSheet");
+    QTest::addColumn<QString>("sheetFile");
     QTest::addColumn<int>("height");
 
-    QTest::newRow("plain style") << QString() << 400;
-    QTest::newRow("plain style, short") << QString() << 220;
-    // The fader rules of the themes: a 6 px groove and a 16 px handle.
-    QTest::newRow("light sheet") << QString(
-        "QSlider::groove:vertical { width: 6px; background: #ece9ef; }"
-        "QSlider::handle:vertical { background: #254980; border: 1px solid white;"
-        " height: 16px; margin: 0 -5px; }"
-        "QSlider::add-page:vertical { background: #254980; }"
-        "QSlider::sub-page:vertical { background: #ece9ef; }")
-                                 << 400;
-    QTest::newRow("dark sheet") << QString(
-        "VolumeSlider { color: white; background: #0e1f3b; }"
-        "QSlider::groove:vertical { width: 6px; background: #193970; }"
-        "QSlider::handle:vertical { background: #193970; height: 16px; margin: 0 -5px; }"
-        "QSlider::add-page:vertical { background: #1b3d77; }"
-        "QSlider::sub-page:vertical { background: #5e647b; }")
-                                << 400;
+    QTest::newRow("no sheet") << QString() << 400;
+    QTest::newRow("no sheet, short") << QString() << 220;
+    QTest::newRow("light theme") << QString(":/light.qss") << 400;
+    QTest::newRow("light theme, short") << QString(":/light.qss") << 233;
+    QTest::newRow("dark theme") << QString(":/blue.qss") << 400;
+    QTest::newRow("dark theme, tall") << QString(":/blue.qss") << 611;
 }
 
 // Each printed mark must sit where the handle's centre is when the fader
 // shows that value, and the text must be drawn there.
 void TestVolumeSlider::labelsLineUpWithTheHandle()
 {
-    QFETCH(QString, styleSheet);
+    QFETCH(QString, sheetFile);
     QFETCH(int, height);
 
+    QString styleSheet;
+    if (!sheetFile.isEmpty()) {
+        QFile file(sheetFile);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(sheetFile));
+        styleSheet = QString::fromUtf8(file.readAll());
+    }
     VolumeSlider fader;
     fader.setStyleSheet(styleSheet);
     QFont font("Roboto");

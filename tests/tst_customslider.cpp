@@ -1,0 +1,117 @@
+#include "support/testsettings.h"
+#include "widgets/customslider.h"
+
+#include <QtTest>
+
+class TestCustomSlider : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void setValueSilently_data();
+    void setValueSilently();
+    void userChangeIsAFinishedEdit();
+    void enteringIsReported();
+    void rectsFollowTheLayout_data();
+    void rectsFollowTheLayout();
+
+private:
+    TestSettings settings;
+};
+
+void TestCustomSlider::setValueSilently_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<bool>("blockedBefore");
+    QTest::addColumn<int>("held");
+
+    QTest::newRow("inside") << 40 << false << 40;
+    QTest::newRow("already blocked") << 40 << true << 40;
+    QTest::newRow("clamped") << 500 << false << 100;
+}
+
+void TestCustomSlider::setValueSilently()
+{
+    QFETCH(int, value);
+    QFETCH(bool, blockedBefore);
+    QFETCH(int, held);
+
+    CustomSlider slider;
+    slider.setRange(0, 100);
+    QSignalSpy changed(&slider, &QSlider::valueChanged);
+    QSignalSpy finished(&slider, &CustomSlider::editingFinishedWithValue);
+    slider.blockSignals(blockedBefore);
+    slider.setValueSilently(value);
+    QCOMPARE(slider.value(), held);
+    QCOMPARE(slider.signalsBlocked(), blockedBefore);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(finished.count(), 0);
+}
+
+void TestCustomSlider::userChangeIsAFinishedEdit()
+{
+    CustomSlider slider;
+    slider.setRange(0, 100);
+    QSignalSpy finished(&slider, &CustomSlider::editingFinishedWithValue);
+    QTest::keyClick(&slider, Qt::Key_Up);
+    slider.setValue(70);
+    QCOMPARE(finished.count(), 2);
+    QCOMPARE(finished.at(0).at(0).toDouble(), 1.0);
+    QCOMPARE(finished.at(1).at(0).toDouble(), 70.0);
+}
+
+void TestCustomSlider::enteringIsReported()
+{
+    CustomSlider slider;
+    QSignalSpy entered(&slider, &CustomSlider::entered);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(&slider, &enter);
+    QCOMPARE(entered.count(), 1);
+}
+
+void TestCustomSlider::rectsFollowTheLayout_data()
+{
+    QTest::addColumn<Qt::Orientation>("orientation");
+    QTest::newRow("vertical") << Qt::Vertical;
+    QTest::newRow("horizontal") << Qt::Horizontal;
+}
+
+void TestCustomSlider::rectsFollowTheLayout()
+{
+    QFETCH(Qt::Orientation, orientation);
+    const bool vertical = orientation == Qt::Vertical;
+    auto length = [vertical](const QRect &r) {
+        return vertical ? r.height() : r.width();
+    };
+
+    CustomSlider slider;
+    slider.setOrientation(orientation);
+    slider.setRange(0, 100);
+    QVERIFY(slider.grooveRect().isNull());
+    QVERIFY(slider.handleRect().isNull());
+    slider.resize(vertical ? QSize(30, 200) : QSize(200, 30));
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    QVERIFY(slider.rect().contains(slider.grooveRect()));
+    QVERIFY(!slider.handleRect().isEmpty());
+    const int grooveLength = length(slider.grooveRect());
+
+    // A resize alone, before any repaint, already updates the rectangles.
+    slider.resize(vertical ? QSize(30, 300) : QSize(300, 30));
+    QCOMPARE(length(slider.grooveRect()), grooveLength + 100);
+
+    // The handle follows the value once the slider has painted.
+    slider.setValue(0);
+    slider.grab();
+    const QRect atMinimum = slider.handleRect();
+    slider.setValue(100);
+    slider.grab();
+    const QRect atMaximum = slider.handleRect();
+    if (vertical)
+        QVERIFY(atMaximum.top() < atMinimum.top());
+    else
+        QVERIFY(atMaximum.left() > atMinimum.left());
+}
+
+QTEST_MAIN(TestCustomSlider)
+#include "tst_customslider.moc"
