@@ -19,6 +19,9 @@ public:
     // minus infinity included, show -150. A level too large for any meter
     // (plus infinity or beyond the integer range) is refused.
     bool setFromBytes(const QByteArray &bytes) override;
+    // Only ever read from the device: never part of a preset.
+    void writeJson(QJsonObject &) const override { }
+    void readJson(const QJsonObject &) override { }
 
     // Sets the meter that follows the level (a channel strip's fader).
     void bindWidgets(VolumeSlider *meter);

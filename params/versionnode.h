@@ -15,6 +15,9 @@ public:
     // 32 zero bytes: the request only needs the length.
     QByteArray valueBytes() const override;
     bool setFromBytes(const QByteArray &bytes) override;
+    // Only ever read from the device: never part of a preset.
+    void writeJson(QJsonObject &) const override { }
+    void readJson(const QJsonObject &) override { }
 
     QString text() const;
     // Sets the label that shows the same text (replacing any previous one).

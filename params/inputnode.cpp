@@ -1,0 +1,33 @@
+#include "params/inputnode.h"
+
+#include "dsp/peqsnode.h"
+#include "params/addressids.h"
+#include "params/channelnodes.h"
+#include "params/levelnode.h"
+
+InputNode::InputNode(const BuildContext &context, Kind kind, int number)
+    : Node(context, channelName(kind == Digital, false, number),
+           NodeAddress(kind == Digital ? AddressId::DigitalInput : AddressId::AnalogInput, number))
+    , kind(kind)
+{
+    level = makeChild<LevelNode>().get();
+    volume = makeChild<VolumeNode>().get();
+    mute = makeChild<MuteNode>().get();
+    peq = makeChild<PEQSNode>().get();
+}
+
+void InputNode::bindWidgets(CustomPushButton *muteButton, CustomDoubleSpinBox *volumeSpinBox,
+                            VolumeSlider *volumeSlider)
+{
+    mute->bindWidgets(muteButton);
+    volume->bindWidgets(volumeSpinBox, volumeSlider);
+    level->bindWidgets(volumeSlider);
+}
+
+DigitalInputNode::DigitalInputNode(const BuildContext &context, int number)
+    : InputNode(context, Digital, number)
+{ }
+
+AnalogInputNode::AnalogInputNode(const BuildContext &context, int number)
+    : InputNode(context, Analog, number)
+{ }

@@ -1,0 +1,209 @@
+#include "params/paramtree.h"
+
+#include "dsp/peqsnode.h"
+#include "dsp/xovernode.h"
+#include "params/addressids.h"
+#include "params/channelnodes.h"
+#include "params/dacnodes.h"
+#include "params/inputnode.h"
+#include "params/outputnode.h"
+#include "params/settingnodes.h"
+
+namespace {
+// The root keeps its row out of the tree widget: its children are the top-level rows.
+BuildContext rootContext()
+{
+    return BuildContext {};
+}
+} // namespace
+
+ParamTree::ParamTree(TreeWidget *tree, const FrequencyGrid &frequencyGrid, int outputCount)
+    : Node(rootContext(), QString(), NodeAddress())
+    , m_analogOutputCount(qMax(0, outputCount))
+    , m_tree(tree)
+    , m_frequencyGrid(frequencyGrid)
+{
+    preset = addSetting<PresetNode>().get();
+    presetSource = addSetting<PresetSourceNode>().get();
+    masterVolume = addSetting<MasterVolumeNode>().get();
+    volumeSource = addSetting<VolumeSourceNode>().get();
+    subwooferVolume = addSetting<SubwooferVolumeNode>();
+    subwooferMode = addSetting<SubwooferModeNode>();
+    spdifCable = addSetting<SpdifCableNode>().get();
+    inputSource = addSetting<InputSourceNode>();
+    addSetting<AutoInputNode>();
+    remoteScreen = addSetting<RemoteControlScreenNode>();
+
+    firmwareVersion = addTop<FirmwareVersionNode>();
+    pluginVersion = addTop<PluginVersionNode>();
+    dacModel = addTop<DacModelNode>();
+
+    dacAk449x = addTop<DacAk449xNode>();
+    dacSabre = addTop<DacSabreNode>();
+
+    for (int n = 1; n <= m_digitalInputCount; ++n)
+        m_inputs.append(addTop<DigitalInputNode>(n).get());
+    for (int n = 1; n <= m_analogInputCount; ++n)
+        m_inputs.append(addTop<AnalogInputNode>(n).get());
+
+    for (int n = 1; n <= m_analogOutputCount; ++n) {
+        OutputNode *output =
+            addTop<AnalogOutputNode>(n, m_digitalInputCount, m_analogInputCount).get();
+        m_outputs.append(output);
+        m_outputXovers.append(output->xover);
+        m_outputPeqs.append(output->peq);
+    }
+    for (int n = 1; n <= m_digitalOutputCount; ++n)
+        m_outputs.append(
+            addTop<DigitalOutputNode>(n, m_digitalInputCount, m_analogInputCount).get());
+
+    deriveLists();
+}
+
+// Out of line: the shared handles and the owned children go here, after the
+// lists that refer to them are no longer used.
+ParamTree::~ParamTree() = default;
+
+BuildContext ParamTree::topContext() const
+{
+    BuildContext context;
+    context.parent = const_cast<ParamTree *>(this);
+    context.params = const_cast<QList<Node *> *>(&params);
+    context.tree = m_tree;
+    context.parentItem = nullptr;
+    context.frequencyGrid = m_frequencyGrid;
+    return context;
+}
+
+template<class T, class... Args> std::shared_ptr<T> ParamTree::addTop(Args &&...args)
+{
+    return adoptChild(std::make_shared<T>(topContext(), std::forward<Args>(args)...));
+}
+
+template<class T> std::shared_ptr<T> ParamTree::addSetting()
+{
+    std::shared_ptr<T> node = addTop<T>();
+    // Device-wide settings stay out of presets.
+    node->savable = false;
+    return node;
+}
+
+void ParamTree::deriveLists()
+{
+    const NodeAddress levelAddress(AddressId::Level);
+    for (Node *node : qAsConst(params)) {
+        if (node->address == levelAddress)
+            levelParams.append(node);
+        else if (node->savable && !node->readOnly)
+            storedParams.append(node);
+    }
+}
+
+Node *ParamTree::nodeAt(int list, int index) const
+{
+    const QList<Node *> *nodes = nullptr;
+    switch (list) {
+    case AllParams:
+        nodes = &params;
+        break;
+    case LevelParams:
+        nodes = &levelParams;
+        break;
+    case StoredParams:
+        nodes = &storedParams;
+        break;
+    default:
+        return nullptr;
+    }
+    return index >= 0 && index < nodes->size() ? nodes->at(index) : nullptr;
+}
+
+Node *ParamTree::presetParam() const
+{
+    return preset;
+}
+
+InputNode *ParamTree::input(int i) const
+{
+    return i >= 0 && i < m_inputs.size() ? m_inputs.at(i) : nullptr;
+}
+
+OutputNode *ParamTree::output(int i) const
+{
+    return i >= 0 && i < m_outputs.size() ? m_outputs.at(i) : nullptr;
+}
+
+QJsonDocument ParamTree::writeDocument() const
+{
+    QJsonObject object;
+    for (const Node *child : children) {
+        if (child->savable && !child->readOnly)
+            child->writeJson(object);
+    }
+    return QJsonDocument(object);
+}
+
+void ParamTree::readDocument(const QJsonDocument &document)
+{
+    if (!document.isObject())
+        return;
+    const QJsonObject object = document.object();
+    for (Node *child : qAsConst(children))
+        child->readJson(object);
+}
+
+void ParamTree::bindMasterVolume(CustomDoubleSpinBox *spinBox, VolumeSlider *slider,
+                                 CustomComboBox *volumeSourceCombo, CustomComboBox *spdifCombo)
+{
+    masterVolume->bindWidgets(spinBox, slider);
+    volumeSource->bindWidgets(volumeSourceCombo);
+    spdifCable->bindWidgets(spdifCombo);
+}
+
+void ParamTree::bindPresetAndInputSource(CustomComboBox *presetCombo,
+                                         CustomComboBox *inputSourceCombo)
+{
+    preset->bindWidgets(presetCombo);
+    inputSource->bindWidgets(inputSourceCombo);
+}
+
+void ParamTree::bindSettings(CustomComboBox *volumeSourceCombo, CustomComboBox *presetSourceCombo,
+                             CustomComboBox *remoteScreenCombo, CustomComboBox *subwooferModeCombo,
+                             CustomDoubleSpinBox *subwooferVolumeSpinBox)
+{
+    volumeSource->bindWidgets(volumeSourceCombo);
+    presetSource->bindWidgets(presetSourceCombo);
+    remoteScreen->bindWidgets(remoteScreenCombo);
+    subwooferMode->bindWidgets(subwooferModeCombo);
+    subwooferVolume->bindWidgets(subwooferVolumeSpinBox);
+}
+
+void ParamTree::bindSubwooferChannel(int i, CustomCheckBox *checkBox)
+{
+    if (OutputNode *node = output(i))
+        node->subwooferChannel->bindWidgets(checkBox);
+}
+
+void ParamTree::bindAk449xFilters(CustomComboBox *pair12, CustomComboBox *pair34,
+                                  CustomComboBox *pair56, CustomComboBox *pair78)
+{
+    CustomComboBox *combos[DacAk449xNode::PairCount] = {pair12, pair34, pair56, pair78};
+    for (int pair = 0; pair < DacAk449xNode::PairCount; ++pair)
+        dacAk449x->filter(pair)->bindWidgets(combos[pair]);
+}
+
+void ParamTree::bindSabre(CustomComboBox *filter, CustomDoubleSpinBox *secondHarmonic,
+                          CustomSlider *secondSlider, CustomDoubleSpinBox *thirdHarmonic,
+                          CustomSlider *thirdSlider)
+{
+    dacSabre->filter()->bindWidgets(filter);
+    dacSabre->harmonic(2)->bindWidgets(secondHarmonic, secondSlider);
+    dacSabre->harmonic(3)->bindWidgets(thirdHarmonic, thirdSlider);
+}
+
+void ParamTree::bindVersionLabels(QLabel *firmware, QLabel *plugin, QLabel *dacModelLabel)
+{
+    firmwareVersion->bindWidgets(firmware);
+    pluginVersion->bindWidgets(plugin);
+    dacModel->bindWidgets(dacModelLabel);
+}

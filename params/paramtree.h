@@ -1,0 +1,122 @@
+#pragma once
+
+#include "params/node.h"
+
+#include <QJsonDocument>
+#include <QList>
+
+#include <memory>
+
+class AnalogInputNode;
+class CustomCheckBox;
+class CustomComboBox;
+class CustomDoubleSpinBox;
+class CustomSlider;
+class DacAk449xNode;
+class DacModelNode;
+class DacSabreNode;
+class FirmwareVersionNode;
+class InputNode;
+class InputSourceNode;
+class MasterVolumeNode;
+class OutputNode;
+class PEQSNode;
+class PluginVersionNode;
+class PresetNode;
+class PresetSourceNode;
+class QLabel;
+class RemoteControlScreenNode;
+class SpdifCableNode;
+class SubwooferModeNode;
+class SubwooferVolumeNode;
+class VolumeSlider;
+class VolumeSourceNode;
+class XoverNode;
+
+// The root of the parameter model: builds every node of the device in one
+// fixed order (which fixes the address paths and the parameter indices) and
+// keeps the lists the request sequencer walks.
+class ParamTree : public Node
+{
+public:
+    // The sequencer's list selectors.
+    enum ParamList { AllParams = 0, LevelParams = 1, StoredParams = 2 };
+
+    // `outputCount` analog outputs (8, 12 or 16).
+    ParamTree(TreeWidget *tree, const FrequencyGrid &frequencyGrid, int outputCount);
+    ~ParamTree() override;
+
+    // The node at `index` of list 0, 1 or 2; null outside the list.
+    Node *nodeAt(int list, int index) const;
+    Node *presetParam() const;
+
+    InputNode *input(int i) const;
+    OutputNode *output(int i) const;
+    const QList<XoverNode *> &outputXovers() const { return m_outputXovers; }
+    const QList<PEQSNode *> &outputPeqs() const { return m_outputPeqs; }
+    const QList<InputNode *> &inputs() const { return m_inputs; }
+    const QList<OutputNode *> &outputs() const { return m_outputs; }
+
+    int analogInputCount() const { return m_analogInputCount; }
+    int digitalInputCount() const { return m_digitalInputCount; }
+    int analogOutputCount() const { return m_analogOutputCount; }
+    int digitalOutputCount() const { return m_digitalOutputCount; }
+
+    // The preset document: every savable, writable top-level node under its name.
+    QJsonDocument writeDocument() const;
+    // Loads what the document holds; anything but an object is ignored.
+    void readDocument(const QJsonDocument &document);
+
+    // Mirror widgets of the main window; a null widget is skipped.
+    void bindMasterVolume(CustomDoubleSpinBox *spinBox, VolumeSlider *slider,
+                          CustomComboBox *volumeSource, CustomComboBox *spdifCable);
+    void bindPresetAndInputSource(CustomComboBox *preset, CustomComboBox *inputSource);
+    void bindSettings(CustomComboBox *volumeSource, CustomComboBox *presetSource,
+                      CustomComboBox *remoteScreen, CustomComboBox *subwooferMode,
+                      CustomDoubleSpinBox *subwooferVolume);
+    // Ignored when i is out of range.
+    void bindSubwooferChannel(int i, CustomCheckBox *checkBox);
+    void bindAk449xFilters(CustomComboBox *pair12, CustomComboBox *pair34, CustomComboBox *pair56,
+                           CustomComboBox *pair78);
+    void bindSabre(CustomComboBox *filter, CustomDoubleSpinBox *secondHarmonic,
+                   CustomSlider *secondSlider, CustomDoubleSpinBox *thirdHarmonic,
+                   CustomSlider *thirdSlider);
+    void bindVersionLabels(QLabel *firmware, QLabel *plugin, QLabel *dacModel);
+
+    QList<Node *> params;
+    QList<Node *> levelParams;
+    QList<Node *> storedParams;
+
+    PresetNode *preset = nullptr;
+    PresetSourceNode *presetSource = nullptr;
+    MasterVolumeNode *masterVolume = nullptr;
+    VolumeSourceNode *volumeSource = nullptr;
+    SpdifCableNode *spdifCable = nullptr;
+    std::shared_ptr<FirmwareVersionNode> firmwareVersion;
+    std::shared_ptr<PluginVersionNode> pluginVersion;
+    std::shared_ptr<DacModelNode> dacModel;
+    std::shared_ptr<DacAk449xNode> dacAk449x;
+    std::shared_ptr<DacSabreNode> dacSabre;
+    std::shared_ptr<SubwooferVolumeNode> subwooferVolume;
+    std::shared_ptr<SubwooferModeNode> subwooferMode;
+    std::shared_ptr<RemoteControlScreenNode> remoteScreen;
+    std::shared_ptr<InputSourceNode> inputSource;
+
+private:
+    // Top-level rows: the root has no row of its own.
+    BuildContext topContext() const;
+    template<class T, class... Args> std::shared_ptr<T> addTop(Args &&...args);
+    template<class T> std::shared_ptr<T> addSetting();
+    void deriveLists();
+
+    const int m_analogInputCount = 12;
+    const int m_digitalInputCount = 2;
+    const int m_analogOutputCount;
+    const int m_digitalOutputCount = 0;
+    TreeWidget *m_tree = nullptr;
+    FrequencyGrid m_frequencyGrid;
+    QList<XoverNode *> m_outputXovers;
+    QList<PEQSNode *> m_outputPeqs;
+    QList<InputNode *> m_inputs;
+    QList<OutputNode *> m_outputs;
+};

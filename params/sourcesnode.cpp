@@ -1,0 +1,19 @@
+#include "params/sourcesnode.h"
+
+#include "params/addressids.h"
+#include "params/channelnodes.h"
+
+SourcesNode::SourcesNode(const BuildContext &context, int digitalInputs, int analogInputs)
+    : Node(context, QStringLiteral("Sources"), NodeAddress(AddressId::Sources))
+{
+    for (int n = 1; n <= digitalInputs; ++n)
+        sources.append(makeChild<SourceNode>(true, n).get());
+    for (int n = 1; n <= analogInputs; ++n)
+        sources.append(makeChild<SourceNode>(false, n).get());
+}
+
+void SourcesNode::bindWidgets(int i, CustomCheckBox *mirror)
+{
+    if (i >= 0 && i < sources.size())
+        sources.at(i)->bindWidgets(mirror);
+}
