@@ -93,6 +93,7 @@ private slots:
     void typedEditAndRefusal_data();
     void typedEditAndRefusal();
     void returnThenLeaveSendsTheValueAgain();
+    void silentSetThenLeaving_data();
     void silentSetThenLeaving();
     void silentSetKeepsBlockingState_data();
     void silentSetKeepsBlockingState();
@@ -220,17 +221,40 @@ void TestCustomDoubleSpinBox::returnThenLeaveSendsTheValueAgain()
     QVERIFY(recorder.acceptedEdit(3, 0.0, -5.0));
 }
 
+void TestCustomDoubleSpinBox::silentSetThenLeaving_data()
+{
+    QTest::addColumn<bool>("focusedBefore");
+    QTest::addColumn<bool>("notified");
+
+    QTest::newRow("set, enter, leave") << false << false;
+    // A value from the device, or from a grouped peer, while the field has
+    // focus must not be passed on as the user's delta when it is left.
+    QTest::newRow("enter, set, leave") << true << false;
+    QTest::newRow("enter, grouped set, leave") << true << true;
+}
+
 void TestCustomDoubleSpinBox::silentSetThenLeaving()
 {
+    QFETCH(bool, focusedBefore);
+    QFETCH(bool, notified);
+
     CustomDoubleSpinBox box;
     configureVolume(box);
+    if (focusedBefore)
+        sendFocus(&box, QEvent::FocusIn);
     QSignalSpy changes(&box, QOverload<double>::of(&QDoubleSpinBox::valueChanged));
     EditRecorder recorder(box);
-    box.setValueSilently(-42.0);
-    QCOMPARE(changes.count(), 0);
+    if (notified) {
+        box.setValueAndNotify(-42.0);
+        recorder.emissions.clear();
+    } else {
+        box.setValueSilently(-42.0);
+        QCOMPARE(changes.count(), 0);
+    }
     QVERIFY(recorder.emissions.isEmpty());
 
-    sendFocus(&box, QEvent::FocusIn);
+    if (!focusedBefore)
+        sendFocus(&box, QEvent::FocusIn);
     sendFocus(&box, QEvent::FocusOut);
     QCOMPARE(recorder.emissions.size(), 3);
     QVERIFY(recorder.acceptedEdit(0, 0.0, -42.0));
@@ -252,7 +276,7 @@ void TestCustomDoubleSpinBox::silentSetKeepsBlockingState()
     box.setValueSilently(-1.0);
     QCOMPARE(box.signalsBlocked(), blockedBefore);
     QCOMPARE(box.value(), -1.0);
-    QCOMPARE(box.lastValue(), 0.0);
+    QCOMPARE(box.lastValue(), -1.0);
 }
 
 void TestCustomDoubleSpinBox::setValueAndNotify_data()
@@ -279,7 +303,7 @@ void TestCustomDoubleSpinBox::setValueAndNotify()
     QCOMPARE(recorder.emissions.size(), 1);
     QCOMPARE(recorder.emissions[0].kind, Emission::Value);
     QCOMPARE(recorder.emissions[0].amount, held);
-    QCOMPARE(box.lastValue(), 0.0);
+    QCOMPARE(box.lastValue(), held);
 }
 
 void TestCustomDoubleSpinBox::suffixCursorRule_data()

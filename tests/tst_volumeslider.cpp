@@ -79,6 +79,8 @@ private slots:
     void silentSetters();
     void setValueAndNotify();
     void enteringSetsTheStartOfTheEdit();
+    void outsideValueStartsTheNextEdit();
+    void mirrorFeedbackKeepsTheDelta();
     void userEdit_data();
     void userEdit();
     void refusedEditSnapsBack();
@@ -102,7 +104,7 @@ void TestVolumeSlider::construction()
     QCOMPARE(fader.slider()->orientation(), Qt::Vertical);
     QCOMPARE(fader.slider()->value(), 1128);
     QVERIFY(near(fader.value(), 0.015, 0.001));
-    QCOMPARE(fader.lastValue(), 0.0);
+    QCOMPARE(fader.lastValue(), fader.value());
     QVERIFY(fader.positionToDb(1230) == 3.0);
     QVERIFY(fader.positionToDb(0) == -120.0);
 }
@@ -134,7 +136,8 @@ void TestVolumeSlider::silentSetters()
     QVERIFY(near(fader.value(), readBack, 0.001));
     QCOMPARE(sliderMoved.count(), 0);
     QVERIFY(recorder.emissions.isEmpty());
-    QCOMPARE(fader.lastValue(), 0.0);
+    // The next edit starts from what the fader now shows.
+    QCOMPARE(fader.lastValue(), fader.value());
     QVERIFY(!fader.slider()->signalsBlocked());
 }
 
@@ -148,17 +151,49 @@ void TestVolumeSlider::setValueAndNotify()
     // The value the fader can show, not the one asked for.
     QVERIFY(near(values.at(0).at(0).toDouble(), fader.positionToDb(923)));
     QCOMPARE(recorder.emissions.size(), 1);
-    QCOMPARE(fader.lastValue(), 0.0);
+    QCOMPARE(fader.lastValue(), fader.value());
 }
 
 void TestVolumeSlider::enteringSetsTheStartOfTheEdit()
 {
     VolumeSlider fader;
-    fader.setValueSilently(-12.0);
-    QCOMPARE(fader.lastValue(), 0.0);
+    // Moved behind the fader's back, as a style or a test could.
+    fader.slider()->setValueSilently(500);
+    QVERIFY(fader.lastValue() != fader.value());
     enter(fader.slider());
-    QCOMPARE(fader.lastValue(), fader.value());
-    QVERIFY(near(fader.lastValue(), -12.0, 0.02));
+    QCOMPARE(fader.lastValue(), fader.positionToDb(500));
+}
+
+// A value from the device while the pointer rests on the fader: the next
+// drag must hand the grouped strips only the drag's own change.
+void TestVolumeSlider::outsideValueStartsTheNextEdit()
+{
+    VolumeSlider fader;
+    enter(fader.slider());
+    fader.setValueSilently(-20.0);
+    const int position = fader.slider()->value();
+    EditRecorder recorder(fader);
+    fader.slider()->setValue(position + 1);
+    const double step = fader.positionToDb(position + 1) - fader.positionToDb(position);
+    QCOMPARE(recorder.emissions.size(), 3);
+    QVERIFY(near(recorder.emissions[0].amount, step));
+    QVERIFY(near(recorder.emissions[2].amount, step));
+}
+
+// A mirror that sets the fader while it reports its value must not change the
+// delta the grouped strips receive.
+void TestVolumeSlider::mirrorFeedbackKeepsTheDelta()
+{
+    VolumeSlider fader;
+    fader.setValueSilently(-6.0);
+    const double before = fader.value();
+    connect(&fader, &VolumeSlider::editingFinishedWithValue, &fader,
+            &VolumeSlider::setValueSilently);
+    EditRecorder recorder(fader);
+    fader.slider()->setValue(950);
+    QCOMPARE(recorder.emissions.size(), 3);
+    QVERIFY(near(recorder.emissions[2].amount, fader.positionToDb(950) - before));
+    QCOMPARE(fader.lastValue(), fader.positionToDb(950));
 }
 
 void TestVolumeSlider::userEdit_data()

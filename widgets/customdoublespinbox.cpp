@@ -12,14 +12,20 @@ CustomDoubleSpinBox::CustomDoubleSpinBox(QWidget *parent)
 void CustomDoubleSpinBox::setValueAndNotify(double value)
 {
     setValue(value);
+    m_lastValue = this->value();
     emit editingFinishedWithValue(this->value());
 }
 
+// A value set from outside (the device, a preset, a mirror, a grouped peer)
+// is where the user's next edit starts. Measuring from the focus-in value
+// instead would hand that outside change to the grouped strips a second time
+// when the field is left.
 void CustomDoubleSpinBox::setValueSilently(double value)
 {
     const bool wasBlocked = blockSignals(true);
     setValue(value);
     blockSignals(wasBlocked);
+    m_lastValue = this->value();
 }
 
 void CustomDoubleSpinBox::onEditingFinished()

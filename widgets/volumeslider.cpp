@@ -49,9 +49,14 @@ bool VolumeSlider::isInRange(double value)
     return faderIsInRange(value);
 }
 
+// A value set from outside (the device, a preset, a mirror, a grouped peer)
+// is where the next fader edit starts, even when the pointer has not left
+// the fader since; otherwise the grouped strips would be moved by the
+// outside change as well.
 void VolumeSlider::setValueSilently(double value)
 {
     ui->slider->setValueSilently(faderDbToPosition(value, ui->slider->maximum()));
+    m_lastValue = this->value();
 }
 
 void VolumeSlider::setLevelSilently(double dB)
@@ -67,12 +72,15 @@ void VolumeSlider::onSliderEntered()
 void VolumeSlider::on_slider_valueChanged(int value)
 {
     const double dB = positionToDb(value);
+    // Computed once: the value signal reaches the mirrors, which may set this
+    // fader silently before the peers get the delta.
+    const double delta = dB - m_lastValue;
     bool changePossible = true;
-    emit editingFinishedWithDelta(dB - m_lastValue, &changePossible);
+    emit editingFinishedWithDelta(delta, &changePossible);
     if (changePossible && -120.0 <= dB && dB <= 3.0) {
         emit editingFinishedWithValue(dB);
-        emit editingFinishedWithDelta(dB - m_lastValue, nullptr);
-        m_lastValue = dB;
+        emit editingFinishedWithDelta(delta, nullptr);
+        m_lastValue = this->value();
     } else {
         setValueSilently(m_lastValue);
     }
