@@ -1,5 +1,7 @@
 #include "dsp/frequencyresponsegraph.h"
 
+#include "dsp/curvesegmentsitem.h"
+
 #include <QGraphicsItemGroup>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -58,10 +60,20 @@ FrequencyResponseGraph::~FrequencyResponseGraph() = default;
 FrequencyResponseGraph::Curve FrequencyResponseGraph::makeCurve(const QPen &pen)
 {
     Curve curve;
-    curve.magnitude = m_scene->createItemGroup({});
-    curve.phase = m_scene->createItemGroup({});
     curve.pen = pen;
+    renewItems(curve);
     return curve;
+}
+
+// Fresh, empty items in the curve's current pen.
+void FrequencyResponseGraph::renewItems(Curve &curve)
+{
+    delete curve.magnitude;
+    delete curve.phase;
+    curve.magnitude = new CurveSegmentsItem(curve.pen);
+    curve.phase = new CurveSegmentsItem(curve.pen);
+    m_scene->addItem(curve.magnitude);
+    m_scene->addItem(curve.phase);
 }
 
 void FrequencyResponseGraph::setupAxes(int bottom, int top, int step)
@@ -131,16 +143,16 @@ void FrequencyResponseGraph::selectCurve(int index)
 
 void FrequencyResponseGraph::setCurrentPen(const QPen &pen)
 {
-    m_curves[m_current].pen = pen;
+    Curve &curve = m_curves[m_current];
+    curve.pen = pen;
+    curve.magnitude->setPen(pen);
+    curve.phase->setPen(pen);
 }
 
 void FrequencyResponseGraph::clearCurve()
 {
     Curve &curve = m_curves[m_current];
-    delete curve.magnitude;
-    delete curve.phase;
-    curve.magnitude = m_scene->createItemGroup({});
-    curve.phase = m_scene->createItemGroup({});
+    renewItems(curve);
     curve.firstPoint = true;
     m_phaseState = 0;
 }
@@ -156,9 +168,7 @@ void FrequencyResponseGraph::addPoint(double x, double y, double phase, bool has
     Curve &curve = m_curves[m_current];
     // A point that is not finite (an exact zero of a filter) leaves a gap in the curve.
     if (!curve.firstPoint && isFinite(curve.lastX, curve.lastY) && isFinite(x, y)) {
-        auto *line = new QGraphicsLineItem(curve.lastX, curve.lastY, x, y);
-        line->setPen(curve.pen);
-        curve.magnitude->addToGroup(line);
+        curve.magnitude->addSegment(QLineF(curve.lastX, curve.lastY, x, y));
     }
 
     if (hasPhase) {
@@ -173,9 +183,7 @@ void FrequencyResponseGraph::addPoint(double x, double y, double phase, bool has
             // slope: a line across the whole plot would only mislead.
             if (isFinite(m_phaseAnchor.x(), m_phaseAnchor.y()) && isFinite(x, py)
                 && std::abs(py - m_phaseAnchor.y()) <= 180.0 * m_phaseScale) {
-                auto *line = new QGraphicsLineItem(QLineF(m_phaseAnchor, QPointF(x, py)));
-                line->setPen(curve.pen);
-                curve.phase->addToGroup(line);
+                curve.phase->addSegment(QLineF(m_phaseAnchor, QPointF(x, py)));
             }
             m_phaseState = 2;
             break;
@@ -199,12 +207,12 @@ QPen FrequencyResponseGraph::curvePen(int index) const
     return index >= 0 && index < curveCount() ? m_curves[index].pen : QPen();
 }
 
-QGraphicsItemGroup *FrequencyResponseGraph::magnitudeGroup(int index) const
+const CurveSegmentsItem *FrequencyResponseGraph::magnitudeSegments(int index) const
 {
     return index >= 0 && index < curveCount() ? m_curves[index].magnitude : nullptr;
 }
 
-QGraphicsItemGroup *FrequencyResponseGraph::phaseSegmentGroup(int index) const
+const CurveSegmentsItem *FrequencyResponseGraph::phaseSegments(int index) const
 {
     return index >= 0 && index < curveCount() ? m_curves[index].phase : nullptr;
 }

@@ -7,13 +7,14 @@
 #include <array>
 #include <vector>
 
+class CurveSegmentsItem;
 class QGraphicsItemGroup;
 class QGraphicsScene;
 class QGraphicsTextItem;
 
 // Response curves over a dB / log-frequency grid, with an optional phase overlay.
 // Scene coordinates: x = log10 of the frequency, y = dB (the view flips y so dB grow
-// upwards). Each curve keeps its magnitude and phase segments in two item groups.
+// upwards). Each curve keeps its magnitude and its phase segments in two scene items.
 class FrequencyResponseGraph : public QGraphicsView
 {
     Q_OBJECT
@@ -42,8 +43,8 @@ public:
     int curveCount() const { return int(m_curves.size()); }
     int currentCurve() const { return m_current; }
     QPen curvePen(int index) const;
-    QGraphicsItemGroup *magnitudeGroup(int index) const;
-    QGraphicsItemGroup *phaseSegmentGroup(int index) const;
+    const CurveSegmentsItem *magnitudeSegments(int index) const;
+    const CurveSegmentsItem *phaseSegments(int index) const;
     QGraphicsItemGroup *phaseOverlay() const { return m_phaseGroup; }
     QGraphicsTextItem *phaseLabel(int index) const;
     double bottom() const { return m_bottom; }
@@ -55,8 +56,8 @@ protected:
 private:
     struct Curve
     {
-        QGraphicsItemGroup *magnitude = nullptr;
-        QGraphicsItemGroup *phase = nullptr;
+        CurveSegmentsItem *magnitude = nullptr;
+        CurveSegmentsItem *phase = nullptr;
         QPen pen;
         bool firstPoint = true;
         double lastX = 0.0;
@@ -64,6 +65,7 @@ private:
     };
 
     Curve makeCurve(const QPen &pen);
+    void renewItems(Curve &curve);
     void placePhaseLabels();
 
     QGraphicsScene *m_scene = nullptr;

@@ -55,32 +55,67 @@ PreparedCascade prepareCascade(const XoverCoefficients &sections)
     return cascade;
 }
 
-FreqPair evaluateSection(const PreparedSection &p, double frequencyHz)
+namespace {
+
+// The trigonometric terms depend only on the frequency (every preparation holds the same
+// k), so a cascade computes them once.
+struct Angles
 {
-    const double theta = p.k * frequencyHz;
+    double t;
+    double c1;
+    double c2;
+    double s1;
+};
+
+Angles anglesAt(double k, double frequencyHz)
+{
+    const double theta = k * frequencyHz;
     const double s = std::sin(theta);
-    const double t = s * s * 4.0;
+    const double w = 2.0 * theta;
+    return {s * s * 4.0, std::cos(w), std::cos(2.0 * w), std::sin(w)};
+}
+
+FreqPair evaluateAt(const PreparedSection &p, const Angles &a)
+{
+    const double t = a.t;
     const double dB = 10.0
         * std::log10(((p.num1 * t + p.num2) * t + p.num0) / (t * (p.den1 * t + p.den2) + p.den0));
-
-    const double w = 2.0 * theta;
-    const double c1 = std::cos(w);
-    const double c2 = std::cos(2.0 * w);
-    const double s1 = std::sin(w);
     // Nr - j*Ni and Dr - j*Di are numerator and denominator at z = e^{jw}.
-    const double Nr = (p.b1 * c1 + p.b0) + p.b2 * c2;
-    const double Ni = (p.b1 + (p.b2 + p.b2) * c1) * s1;
-    const double Dr = (c2 * (-p.a2)) + (1.0 - p.a1 * c1);
-    const double Di = (c1 * ((-p.a2) + (-p.a2)) - p.a1) * s1;
+    const double Nr = (p.b1 * a.c1 + p.b0) + p.b2 * a.c2;
+    const double Ni = (p.b1 + (p.b2 + p.b2) * a.c1) * a.s1;
+    const double Dr = (a.c2 * (-p.a2)) + (1.0 - p.a1 * a.c1);
+    const double Di = (a.c1 * ((-p.a2) + (-p.a2)) - p.a1) * a.s1;
     const double phase = std::atan2(Di * Nr - Dr * Ni, Ni * Di + Nr * Dr) * 180.0 / pi;
     return {dB, phase};
+}
+
+// An identity preparation evaluates to exactly 0 dB and 0 degrees everywhere.
+bool isIdentity(const PreparedSection &p)
+{
+    return p.a1 == 0.0 && p.a2 == 0.0 && p.b0 == 1.0 && p.b1 == 0.0 && p.b2 == 0.0 && p.num0 == 1.0
+        && p.num1 == 0.0 && p.num2 == 0.0 && p.den0 == 1.0 && p.den1 == 0.0 && p.den2 == 0.0;
+}
+
+} // namespace
+
+FreqPair evaluateSection(const PreparedSection &p, double frequencyHz)
+{
+    return evaluateAt(p, anglesAt(p.k, frequencyHz));
 }
 
 FreqPair evaluateCascade(const PreparedCascade &cascade, double frequencyHz)
 {
     FreqPair sum {0.0, 0.0};
+    Angles angles {};
+    double anglesK = std::nan("");
     for (const PreparedSection &p : cascade) {
-        const FreqPair r = evaluateSection(p, frequencyHz);
+        if (isIdentity(p))
+            continue;
+        if (p.k != anglesK) {
+            angles = anglesAt(p.k, frequencyHz);
+            anglesK = p.k;
+        }
+        const FreqPair r = evaluateAt(p, angles);
         sum.first += r.first;
         sum.second += r.second;
     }

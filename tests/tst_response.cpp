@@ -209,6 +209,28 @@ private slots:
                  qPrintable(QString::number(sum.second)));
     }
 
+    // Any mix of sections in any position, identity ones included.
+    void cascadeOfMixedSections()
+    {
+        const XoverCoefficients c = {designPEQ({quint32(PEQType::Peak), 200.0, 6.0, 1.0}),
+                                     BiquadSection::identity(),
+                                     designPEQ({quint32(PEQType::HighShelf), 5000.0, -4.0, 0.7}),
+                                     designPEQ({quint32(PEQType::AllPass360), 900.0, 0.0, 3.0})};
+        const PreparedCascade pc = prepareCascade(c);
+        for (double f : {10.0, 200.0, 900.0, 5000.0, 29000.0}) {
+            double dB = 0.0;
+            double degrees = 0.0;
+            for (const BiquadSection &s : c) {
+                const FreqPair r = evaluateSection(prepareSection(s), f);
+                dB += r.first;
+                degrees += r.second;
+            }
+            const FreqPair sum = evaluateCascade(pc, f);
+            QCOMPARE(sum.first, dB);
+            QCOMPARE(sum.second, degrees);
+        }
+    }
+
     void responsesFollowTheGrid()
     {
         const QVector<FreqPair> grid = makeLogGrid(10.0, 30000.0, 0.01);

@@ -1,3 +1,4 @@
+#include "dsp/curvesegmentsitem.h"
 #include "dsp/frequencyresponsegraph.h"
 
 #include <QGraphicsItemGroup>
@@ -9,6 +10,11 @@
 #include <cmath>
 
 namespace {
+
+QVector<QLineF> linesOf(const CurveSegmentsItem *item)
+{
+    return item->segments();
+}
 
 QList<QGraphicsLineItem *> linesOf(const QGraphicsItemGroup *group)
 {
@@ -182,8 +188,8 @@ private slots:
         graph.selectCurve(1);
         graph.addPoint(1.0, 0.0, 0.0, false);
         graph.addPoint(2.0, -3.0, 0.0, false);
-        QCOMPARE(linesOf(graph.magnitudeGroup(1)).first()->pen().color(), QColor(Qt::red));
-        QVERIFY(linesOf(graph.magnitudeGroup(0)).isEmpty());
+        QCOMPARE(graph.magnitudeSegments(1)->pen().color(), QColor(Qt::red));
+        QVERIFY(linesOf(graph.magnitudeSegments(0)).isEmpty());
     }
 
     void magnitudeJoinsConsecutivePoints()
@@ -191,15 +197,15 @@ private slots:
         FrequencyResponseGraph graph;
         graph.setupAxes(-30, 3, 3);
         graph.addPoint(1.0, -1.0, 0.0, false);
-        QVERIFY(linesOf(graph.magnitudeGroup(0)).isEmpty()); // the first point draws no line
+        QVERIFY(linesOf(graph.magnitudeSegments(0)).isEmpty()); // the first point draws no line
         graph.addPoint(1.5, -2.0, 0.0, false);
         graph.addPoint(2.0, -6.0, 0.0, false);
-        const QList<QGraphicsLineItem *> lines = linesOf(graph.magnitudeGroup(0));
+        const QVector<QLineF> lines = linesOf(graph.magnitudeSegments(0));
         QCOMPARE(lines.size(), 2);
-        QCOMPARE(lines[0]->line(), QLineF(1.0, -1.0, 1.5, -2.0));
-        QCOMPARE(lines[1]->line(), QLineF(1.5, -2.0, 2.0, -6.0));
-        QCOMPARE(lines[0]->pen(), graph.curvePen(0));
-        QVERIFY(linesOf(graph.phaseSegmentGroup(0)).isEmpty());
+        QCOMPARE(lines[0], QLineF(1.0, -1.0, 1.5, -2.0));
+        QCOMPARE(lines[1], QLineF(1.5, -2.0, 2.0, -6.0));
+        QCOMPARE(graph.magnitudeSegments(0)->pen(), graph.curvePen(0));
+        QVERIFY(linesOf(graph.phaseSegments(0)).isEmpty());
     }
 
     void phasePlacement_data()
@@ -232,14 +238,14 @@ private slots:
         graph.setupAxes(-30, 3, 3);
         for (int i = 0; i < 7; ++i)
             graph.addPoint(1.0 + i * 0.1, -i, -90.0 + 10 * i, true);
-        const QList<QGraphicsLineItem *> lines = linesOf(graph.phaseSegmentGroup(0));
+        const QVector<QLineF> lines = linesOf(graph.phaseSegments(0));
         QCOMPARE(lines.size(), 2);
         const auto py = [&](double phase) {
             return FrequencyResponseGraph::phaseToSceneY(phase, graph.bottom(), graph.phaseScale());
         };
-        QCOMPARE(lines[0]->line(), QLineF(1.0, py(-90.0), 1.1, py(-80.0)));
-        QCOMPARE(lines[1]->line(), QLineF(1.3, py(-60.0), 1.4, py(-50.0)));
-        QCOMPARE(lines[0]->pen(), graph.curvePen(0));
+        QCOMPARE(lines[0], QLineF(1.0, py(-90.0), 1.1, py(-80.0)));
+        QCOMPARE(lines[1], QLineF(1.3, py(-60.0), 1.4, py(-50.0)));
+        QCOMPARE(graph.phaseSegments(0)->pen(), graph.curvePen(0));
         QVERIFY(graph.phaseOverlay()->isVisible());
     }
 
@@ -249,10 +255,10 @@ private slots:
         graph.setupAxes(-30, 3, 3);
         graph.addPoint(3.0, -10.0, 200.0, true);
         graph.addPoint(3.1, -11.0, 200.0, true);
-        const QList<QGraphicsLineItem *> lines = linesOf(graph.phaseSegmentGroup(0));
+        const QVector<QLineF> lines = linesOf(graph.phaseSegments(0));
         QCOMPARE(lines.size(), 1);
-        QVERIFY(lines[0]->line().y1() > 3.0);
-        QVERIFY(lines[0]->line().y2() > 3.0);
+        QVERIFY(lines[0].y1() > 3.0);
+        QVERIFY(lines[0].y2() > 3.0);
     }
 
     // Crossing -180 degrees wraps to the top of the plot; no line is drawn across it.
@@ -275,7 +281,7 @@ private slots:
         graph.setupAxes(-30, 3, 3);
         graph.addPoint(2.0, 0.0, from, true);
         graph.addPoint(2.1, 0.0, to, true);
-        QCOMPARE(linesOf(graph.phaseSegmentGroup(0)).size(), drawn ? 1 : 0);
+        QCOMPARE(linesOf(graph.phaseSegments(0)).size(), drawn ? 1 : 0);
     }
 
     // The first point of a redrawn curve decides whether the overlay shows.
@@ -317,17 +323,17 @@ private slots:
         graph.addPoint(1.3, -3.0, 0.0, true); // phase anchor pending
         graph.clearCurve();
         QCOMPARE(graph.scene()->items().size(), itemsBefore);
-        QVERIFY(linesOf(graph.magnitudeGroup(0)).isEmpty());
-        QVERIFY(linesOf(graph.phaseSegmentGroup(0)).isEmpty());
+        QVERIFY(linesOf(graph.magnitudeSegments(0)).isEmpty());
+        QVERIFY(linesOf(graph.phaseSegments(0)).isEmpty());
 
         // No line from the old last point, and the phase pattern restarts at the new point.
         graph.addPoint(2.0, -5.0, 45.0, true);
         graph.addPoint(2.1, -6.0, 45.0, true);
-        QCOMPARE(linesOf(graph.magnitudeGroup(0)).size(), 1);
-        QCOMPARE(linesOf(graph.magnitudeGroup(0)).first()->line().p1(), QPointF(2.0, -5.0));
-        const QList<QGraphicsLineItem *> phase = linesOf(graph.phaseSegmentGroup(0));
+        QCOMPARE(linesOf(graph.magnitudeSegments(0)).size(), 1);
+        QCOMPARE(linesOf(graph.magnitudeSegments(0)).first().p1(), QPointF(2.0, -5.0));
+        const QVector<QLineF> phase = linesOf(graph.phaseSegments(0));
         QCOMPARE(phase.size(), 1);
-        QCOMPARE(phase.first()->line().x1(), 2.0);
+        QCOMPARE(phase.first().x1(), 2.0);
     }
 
     void clearTouchesOnlyTheCurrentCurve()
@@ -341,8 +347,33 @@ private slots:
         }
         graph.selectCurve(0);
         graph.clearCurve();
-        QVERIFY(linesOf(graph.magnitudeGroup(0)).isEmpty());
-        QCOMPARE(linesOf(graph.magnitudeGroup(1)).size(), 1);
+        QVERIFY(linesOf(graph.magnitudeSegments(0)).isEmpty());
+        QCOMPARE(linesOf(graph.magnitudeSegments(1)).size(), 1);
+    }
+
+    // A new pen also recolours what the curve already shows.
+    void penChangeRecoloursTheCurve()
+    {
+        FrequencyResponseGraph graph;
+        graph.addPoint(1.0, 0.0, 0.0, true);
+        graph.addPoint(2.0, 1.0, 0.0, true);
+        graph.setCurrentPen(pen(Qt::darkGreen));
+        QCOMPARE(graph.magnitudeSegments(0)->pen().color(), QColor(Qt::darkGreen));
+        QCOMPARE(graph.phaseSegments(0)->pen().color(), QColor(Qt::darkGreen));
+        QCOMPARE(graph.magnitudeSegments(0)->segments().size(), 1);
+    }
+
+    // A flat curve (every band at 0 dB) still has an extent the scene can find and paint.
+    void flatCurveIsFoundInTheScene()
+    {
+        FrequencyResponseGraph graph;
+        graph.setupAxes(-20, 20, 5);
+        for (int i = 0; i < 10; ++i)
+            graph.addPoint(1.0 + 0.3 * i, 0.0, 0.0, false);
+        const QList<QGraphicsItem *> found = graph.scene()->items(QRectF(2.0, -1.0, 0.5, 2.0));
+        QVERIFY(found.contains(const_cast<CurveSegmentsItem *>(graph.magnitudeSegments(0))));
+        const QList<QGraphicsItem *> away = graph.scene()->items(QRectF(2.0, 5.0, 0.5, 2.0));
+        QVERIFY(!away.contains(const_cast<CurveSegmentsItem *>(graph.magnitudeSegments(0))));
     }
 
     // An exact zero of a filter gives minus infinity dB: it leaves a gap, not a wild line.
@@ -355,9 +386,9 @@ private slots:
         graph.addPoint(1.2, std::nan(""), 0.0, false);
         graph.addPoint(1.3, -2.0, 0.0, false);
         graph.addPoint(1.4, -3.0, 0.0, false);
-        const QList<QGraphicsLineItem *> lines = linesOf(graph.magnitudeGroup(0));
+        const QVector<QLineF> lines = linesOf(graph.magnitudeSegments(0));
         QCOMPARE(lines.size(), 1);
-        QCOMPARE(lines.first()->line(), QLineF(1.3, -2.0, 1.4, -3.0));
+        QCOMPARE(lines.first(), QLineF(1.3, -2.0, 1.4, -3.0));
     }
 
     void resizeFitsAndFlips_data()
