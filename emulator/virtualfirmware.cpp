@@ -145,14 +145,14 @@ QByteArray VirtualFirmware::writePluginBlock(const QByteArray &request, VirtualR
     if (size != Protocol::PluginBlockSize && size % WordSize != 0)
         return refuse(entry, VirtualStatus::BadPadding,
                       QStringLiteral("plugin block not padded to whole words"));
+    if (entry.offset < 0 || entry.offset % WordSize != 0 || entry.offset > m_memory.plugin.size())
+        return answer(entry.command, VirtualStatus::BadOffset);
     if (expectedPluginSize > 0 && entry.offset + size > expectedPluginSize) {
         const int dataEnd = qMax(0, expectedPluginSize - entry.offset);
         if (entry.data.mid(dataEnd).count('\0') != size - dataEnd)
             return refuse(entry, VirtualStatus::BadPadding,
                           QStringLiteral("non-zero plugin padding"));
     }
-    if (entry.offset < 0 || entry.offset % WordSize != 0 || entry.offset > m_memory.plugin.size())
-        return answer(entry.command, VirtualStatus::BadOffset);
     if (entry.offset + size > pluginCapacity)
         return answer(entry.command, VirtualStatus::PluginTooLarge);
     if (entry.offset == 0) {
