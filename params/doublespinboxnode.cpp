@@ -22,6 +22,24 @@ int truncateToInt(double value)
     return int(value);
 }
 
+double roundToDecimals(double value, int decimals)
+{
+    if (!std::isfinite(value) || decimals < 0 || decimals > 9)
+        return value;
+    const double scale = std::pow(10.0, decimals);
+    // Twelve significant digits drop the binary noise of the scaled value but
+    // keep every digit a user could have written.
+    const double scaled = QString::number(value * scale, 'g', 12).toDouble();
+    return std::round(scaled) / scale;
+}
+
+double widenSingle(float value)
+{
+    if (!std::isfinite(value))
+        return double(value);
+    return QString::number(double(value), 'g', 7).toDouble();
+}
+
 DoubleSpinBoxNode::DoubleSpinBoxNode(const BuildContext &context, const QString &name,
                                      NodeAddress address, const SpinBoxParameters &parameters)
     : Node(context, name, address)
@@ -61,7 +79,7 @@ bool DoubleSpinBoxNode::setFromBytes(const QByteArray &bytes)
     const float received = floatFromBytes(bytes);
     if (std::isnan(received))
         return false;
-    setValueSilently(double(received));
+    setValueSilently(widenSingle(received));
     return true;
 }
 
@@ -86,8 +104,10 @@ void DoubleSpinBoxNode::setValueSilently(double newValue)
 {
     if (std::isnan(newValue))
         return;
-    // Clamped here already so the editor never formats an absurd number.
-    m_editor->setValueSilently(qBound(m_parameters.minimum, newValue, m_parameters.maximum));
+    // Clamped here already so the editor never formats an absurd number; the
+    // rounding is done here too, as a user reads the number.
+    const double bounded = qBound(m_parameters.minimum, newValue, m_parameters.maximum);
+    m_editor->setValueSilently(roundToDecimals(bounded, m_parameters.decimals));
     const double shown = m_editor->value();
     if (m_mirrorSpinBox)
         m_mirrorSpinBox->setValueSilently(shown);

@@ -59,6 +59,14 @@ private:
     SpinBoxParameters m_parameters;
 };
 
+// Rounds half away from zero to `decimals` places, judging ties on the value as
+// written (2.55 gives 2.6 although its binary value lies a hair below 2.55).
+double roundToDecimals(double value, int decimals);
+
+// The shortest decimal reading of a single-precision value from the device
+// (0.1f reads as 0.1, not 0.100000001).
+double widenSingle(float value);
+
 // Truncates toward zero for an integer slider, saturating instead of
 // overflowing; NaN gives 0.
 int truncateToInt(double value);

@@ -106,6 +106,20 @@ private slots:
         QCOMPARE(tree.queuedIndices(), QList<int> {3});
     }
 
+    void removeFromQueueDropsOneIndex()
+    {
+        TreeWidget tree;
+        tree.enqueue(4);
+        tree.enqueue(8);
+        tree.enqueue(6);
+        tree.removeFromQueue(8);
+        tree.removeFromQueue(99); // not queued: nothing happens
+        QCOMPARE(tree.queuedIndices(), (QList<int> {4, 6}));
+        // Removed from the duplicate set too: it queues again, at the end.
+        tree.enqueue(8);
+        QCOMPARE(tree.queuedIndices(), (QList<int> {4, 6, 8}));
+    }
+
     void slotsEnqueueSenderParamIndex_data()
     {
         QTest::addColumn<SlotKind>("kind");

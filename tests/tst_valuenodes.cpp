@@ -465,14 +465,46 @@ private slots:
         QCOMPARE(queued.count(), 0);
     }
 
+    void presetRoundingOfHalfStep_data()
+    {
+        QTest::addColumn<double>("json");
+        QTest::addColumn<double>("shown");
+        QTest::newRow("2.55") << 2.55 << 2.6;
+        QTest::newRow("-6.05") << -6.05 << -6.1;
+        QTest::newRow("-6.04") << -6.04 << -6.0;
+        QTest::newRow("2.549") << 2.549 << 2.5;
+        QTest::newRow("above range") << 3.04 << 3.0;
+    }
     void presetRoundingOfHalfStep()
     {
+        QFETCH(double, json);
+        QFETCH(double, shown);
         Fixture f;
         auto *node = f.make<VolumeNode>();
-        node->readJson(QJsonObject {{"Volume", 2.55}});
-        // The editor rounds to one decimal.
-        QVERIFY(qAbs(node->value() - 2.55) > 0.01);
-        QVERIFY(qAbs(node->value() - 2.55) <= 0.05 + 1e-9);
+        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        node->readJson(QJsonObject {{"Volume", json}});
+        QCOMPARE(node->value(), shown);
+        QCOMPARE(queued.count(), 0);
+    }
+
+    void deviceValuesReadAsWritten_data()
+    {
+        QTest::addColumn<float>("sent");
+        QTest::addColumn<double>("shown");
+        // Delay: two decimals.
+        QTest::newRow("0.01") << 0.01f << 0.01;
+        QTest::newRow("2.555") << 2.555f << 2.56;
+        QTest::newRow("14.99") << 14.99f << 14.99;
+        QTest::newRow("0.005") << 0.005f << 0.01;
+    }
+    void deviceValuesReadAsWritten()
+    {
+        QFETCH(float, sent);
+        QFETCH(double, shown);
+        Fixture f;
+        auto *node = f.make<DelayNode>();
+        QVERIFY(node->setFromBytes(floatBytes(sent)));
+        QCOMPARE(node->value(), shown);
     }
 
     void writeJson()
