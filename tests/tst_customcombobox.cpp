@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -58,6 +59,7 @@ private slots:
     void laterItemsDoNotShow();
     void standardPopupWithoutCustom();
     void frameGoesWithTheComboBox();
+    void popupStaysOnTheScreen();
 
 private:
     TestSettings settings;
@@ -239,6 +241,24 @@ void TestCustomComboBox::frameGoesWithTheComboBox()
     delete w.combo;
     QVERIFY(frame.isNull());
     QVERIFY(button.isNull());
+}
+
+void TestCustomComboBox::popupStaysOnTheScreen()
+{
+    PresetWindow w;
+    const QRect available = w.window.screen()->availableGeometry();
+    w.window.move(available.right() - 150, available.bottom() - 60);
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.combo->showPopup();
+    const QRect popup = w.combo->popupFrame()->frameGeometry();
+    // Allowing for the offscreen platform's 2 px window margin.
+    QVERIFY2(available.adjusted(-4, -4, 4, 4).contains(popup),
+             qPrintable(QString("%1,%2 %3x%4")
+                            .arg(popup.x())
+                            .arg(popup.y())
+                            .arg(popup.width())
+                            .arg(popup.height())));
+    w.combo->hidePopup();
 }
 
 QTEST_MAIN(TestCustomComboBox)

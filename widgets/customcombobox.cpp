@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 CustomComboBox::CustomComboBox(QWidget *parent)
@@ -73,8 +74,25 @@ void CustomComboBox::showPopup()
         if (button)
             button->setChecked(button->property("itemIndex").toInt() == currentIndex());
     }
-    m_popupFrame->move(mapToGlobal(QPoint(0, 0)));
+    m_popupFrame->adjustSize();
+    m_popupFrame->move(popupPosition(m_popupFrame->size()));
     m_popupFrame->show();
+}
+
+// Over the box's top-left corner, pushed back onto the screen where the list
+// would leave it (a preset list near the bottom edge opens upwards).
+QPoint CustomComboBox::popupPosition(const QSize &popupSize) const
+{
+    QPoint position = mapToGlobal(QPoint(0, 0));
+    const QScreen *boxScreen = screen();
+    if (!boxScreen)
+        return position;
+    const QRect available = boxScreen->availableGeometry();
+    position.setX(
+        qMax(available.left(), qMin(position.x(), available.right() + 1 - popupSize.width())));
+    position.setY(
+        qMax(available.top(), qMin(position.y(), available.bottom() + 1 - popupSize.height())));
+    return position;
 }
 
 void CustomComboBox::hidePopup()

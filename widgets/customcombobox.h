@@ -37,6 +37,7 @@ public:
 
 private:
     void buildPopup();
+    QPoint popupPosition(const QSize &popupSize) const;
 
     bool m_customPopup = false;
     QString m_popupClassPrefix;

@@ -90,7 +90,10 @@ void VolumeSlider::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     QFont labelFont = font();
-    labelFont.setPointSizeF(font().pointSizeF() * 0.6);
+    if (font().pointSizeF() > 0)
+        labelFont.setPointSizeF(font().pointSizeF() * 0.6);
+    else
+        labelFont.setPixelSize(qMax(1, qRound(font().pixelSize() * 0.6)));
     painter.setFont(labelFont);
     painter.setPen(palette().color(foregroundRole()));
 
