@@ -1,0 +1,321 @@
+#include "app/devicesequencer.h"
+
+#include "device/hidthread.h"
+#include "params/node.h"
+#include "params/paramtree.h"
+#include "params/treewidget.h"
+
+DeviceSequencer::DeviceSequencer(HIDThread *hid, ParamTree *tree, TreeWidget *view, QObject *parent)
+    : QObject(parent)
+    , m_hid(hid)
+    , m_tree(tree)
+    , m_view(view)
+{ }
+
+void DeviceSequencer::handleEvent(int event)
+{
+    // A tick while busy is dropped: the next one comes a second later. A burst
+    // of edits needs only one ParameterChanged, since it writes the whole queue.
+    if (m_state != Idle && event != Tick && event != Response
+        && !(event == ParameterChanged && m_pendingEvents.contains(ParameterChanged)))
+        m_pendingEvents.append(event);
+
+    for (;;) {
+        if (m_state == Idle)
+            start(event);
+        else if (event == Response)
+            advance();
+        else
+            return;
+        if (m_state != Idle || m_pendingEvents.isEmpty())
+            return;
+        event = m_pendingEvents.takeFirst();
+    }
+}
+
+void DeviceSequencer::onRequestComplete(const QByteArray &response)
+{
+    m_lastResponse = response;
+    handleEvent(Response);
+}
+
+void DeviceSequencer::start(int event)
+{
+    switch (event) {
+    case ParameterChanged:
+        if (sendNextQueuedWrite())
+            m_state = WritingChanges;
+        break;
+    case Tick:
+        m_currentIndex = 0;
+        if (sendReadRequest(LevelParams))
+            m_state = Polling;
+        break;
+    case WriteAll:
+        m_currentIndex = 0;
+        if (sendWriteRequest(StoredParams)) {
+            m_state = WritingAll;
+            setViewEnabled(false);
+        }
+        break;
+    case ReadAll:
+        startReadAll();
+        break;
+    case PresetChanged:
+        if (Node *preset = m_tree->presetParam()) {
+            sendWriteRequest(preset);
+            m_state = WritingPreset;
+        }
+        break;
+    case WritePlugin:
+        startPluginWrite();
+        break;
+    case Reboot:
+        sendReboot();
+        m_state = ServiceCommand;
+        break;
+    case RunBootloader:
+        sendRunBootloader();
+        m_state = ServiceCommand;
+        break;
+    default: // a Response in Idle answers nothing we asked
+        break;
+    }
+}
+
+void DeviceSequencer::advance()
+{
+    switch (m_state) {
+    case WritingChanges:
+        isWriteAcknowledged();
+        if (!sendNextQueuedWrite())
+            m_state = Idle;
+        break;
+    case Polling:
+        advancePolling();
+        break;
+    case WritingAll:
+        isWriteAcknowledged();
+        ++m_currentIndex;
+        if (!sendWriteRequest(StoredParams)) {
+            m_state = Idle;
+            setViewEnabled(true);
+        }
+        break;
+    case ReadingAll: {
+        const Requests::ReadResult result = parseReadResponse(AllParams, true);
+        // The device's value supersedes an edit queued before this read; an
+        // edit made after it stays queued and is written when the pass ends.
+        if (result.applied)
+            m_view->removeFromQueue(m_currentIndex);
+        ++m_currentIndex;
+        if (!sendReadRequest(AllParams))
+            finishReadAll();
+        break;
+    }
+    case WritingPlugin:
+        advancePluginWrite();
+        break;
+    case VerifyingPlugin:
+        advancePluginVerify();
+        break;
+    case WritingPreset:
+        m_state = Idle;
+        if (isWriteAcknowledged()) {
+            // The device now holds another preset: edits queued for the old
+            // one must not be written into it.
+            m_view->clearQueue();
+            startReadAll();
+        }
+        break;
+    case ServiceCommand:
+        m_state = Idle;
+        break;
+    default:
+        break;
+    }
+}
+
+void DeviceSequencer::advancePolling()
+{
+    const bool apply = m_levelReading;
+    const Requests::ReadResult result = parseReadResponse(LevelParams, apply);
+    if (m_currentIndex == 0 && result.received != m_connected) {
+        m_connected = result.received;
+        emit connectionStatusChanged(m_connected);
+        if (m_connected) {
+            m_state = Idle;
+            startReadAll();
+            return;
+        }
+    }
+    if (apply) {
+        ++m_currentIndex;
+        if (sendReadRequest(LevelParams))
+            return;
+    }
+    m_state = Idle;
+}
+
+void DeviceSequencer::startReadAll()
+{
+    m_currentIndex = 0;
+    if (sendReadRequest(AllParams)) {
+        m_state = ReadingAll;
+        setViewEnabled(false);
+    }
+}
+
+void DeviceSequencer::finishReadAll()
+{
+    m_state = Idle;
+    setViewEnabled(true);
+    // What the user changed after the pass had read it is still queued: write it
+    // now, so the screen and the device agree.
+    if (sendNextQueuedWrite())
+        m_state = WritingChanges;
+}
+
+void DeviceSequencer::startPluginWrite()
+{
+    // The plugin transfer plugs in here.
+}
+
+void DeviceSequencer::advancePluginWrite()
+{
+    m_state = Idle;
+}
+
+void DeviceSequencer::advancePluginVerify()
+{
+    m_state = Idle;
+}
+
+Node *DeviceSequencer::nodeAt(int list, int index) const
+{
+    return m_tree->nodeAt(list, index);
+}
+
+void DeviceSequencer::send(const QByteArray &request)
+{
+    m_hid->sendRequest(request);
+}
+
+void DeviceSequencer::setViewEnabled(bool enabled)
+{
+    if (m_view)
+        m_view->setEnabled(enabled);
+}
+
+bool DeviceSequencer::sendReadRequest(int list)
+{
+    const Node *node = nodeAt(list, m_currentIndex);
+    if (!node)
+        return false;
+    send(Requests::readParameter(node->addressPath()));
+    return true;
+}
+
+bool DeviceSequencer::sendWriteRequest(int list)
+{
+    Node *node = nodeAt(list, m_currentIndex);
+    if (!node)
+        return false;
+    sendWriteRequest(node);
+    return true;
+}
+
+void DeviceSequencer::sendWriteRequest(Node *node)
+{
+    // The value is read from the editor now, so a parameter changed several
+    // times while queued goes out once, with its latest value.
+    send(Requests::writeParameter(node->addressPath(), node->valueBytes()));
+}
+
+bool DeviceSequencer::sendNextQueuedWrite()
+{
+    int index = -1;
+    while (m_view->dequeue(index)) {
+        m_currentIndex = index;
+        if (Node *node = nodeAt(AllParams, index)) {
+            sendWriteRequest(node);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DeviceSequencer::sendPluginBlock()
+{
+    const int length = Requests::pluginBlockLength(m_pluginImage.size(), m_pluginOffset);
+    if (length == 0)
+        return false;
+    const QByteArray request = Requests::pluginBlock(m_pluginImage, m_pluginOffset);
+    m_pluginOffset += length;
+    ++m_pluginBlockCount;
+    send(request);
+    return true;
+}
+
+bool DeviceSequencer::sendPluginReadBack()
+{
+    if (m_pluginOffset >= m_pluginImage.size())
+        return false;
+    send(Requests::pluginReadBack(m_pluginOffset));
+    return true;
+}
+
+bool DeviceSequencer::sendReboot()
+{
+    send(Requests::reboot());
+    return true;
+}
+
+bool DeviceSequencer::sendRunBootloader()
+{
+    send(Requests::runBootloader());
+    return true;
+}
+
+Requests::ReadResult DeviceSequencer::parseReadResponse(int list, bool apply)
+{
+    Node *node = nodeAt(list, m_currentIndex);
+    return Requests::parseReadResponse(
+        m_lastResponse, apply && node,
+        [node](const QByteArray &bytes) { return node->setFromBytes(bytes); });
+}
+
+bool DeviceSequencer::isWriteAcknowledged() const
+{
+    return Requests::isWriteAcknowledged(m_lastResponse);
+}
+
+Requests::PluginBlockAck DeviceSequencer::checkPluginBlockAck() const
+{
+    return Requests::checkPluginBlockAck(m_lastResponse);
+}
+
+bool DeviceSequencer::verifyPluginReadBack()
+{
+    return Requests::verifyPluginReadBack(m_lastResponse, m_pluginImage, m_pluginOffset);
+}
+
+ConnectionIndicator connectionIndicator(bool connected)
+{
+    if (connected)
+        return {QStringLiteral("Connected"), QStringLiteral("border-bottom:2px solid #00ff00;")};
+    return {QStringLiteral("Connecting"), QStringLiteral("border-bottom:2px solid #ff0000;")};
+}
+
+DacTabChoice chooseDacTab(const QString &previousText, const QString &text)
+{
+    DacTabChoice choice;
+    if (text == previousText)
+        return choice;
+    choice.changed = true;
+    if (text == QLatin1String("SABRE"))
+        choice.visibleTab = DacTabChoice::SabreTab;
+    else if (text == QLatin1String("AK449X"))
+        choice.visibleTab = DacTabChoice::Ak449xTab;
+    return choice;
+}

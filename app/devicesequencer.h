@@ -1,0 +1,155 @@
+#pragma once
+
+#include "device/requests.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class HIDThread;
+class Node;
+class ParamTree;
+class TreeWidget;
+
+// Runs every exchange with the processor, one request in flight at a time:
+// the probe and level polling, the read-all, the writes of changed
+// parameters, the preset switch, the write of all stored parameters, the
+// service commands and the plugin transfer. Events start a sequence when the
+// sequencer is idle and wait in a FIFO otherwise; each response advances the
+// sequence in progress.
+//
+// The main window owns it and forwards its slots; what belongs to the window
+// (the level-reading menu entry, the connection indicator) comes in through
+// setLevelReading() and goes out through connectionStatusChanged().
+class DeviceSequencer : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum State {
+        Idle = 0,
+        WritingChanges = 1,
+        Polling = 2,
+        WritingAll = 3,
+        ReadingAll = 4,
+        WritingPlugin = 5,
+        VerifyingPlugin = 6,
+        WritingPreset = 7,
+        ServiceCommand = 8,
+    };
+
+    enum Event {
+        ParameterChanged = 0,
+        Tick = 1,
+        WriteAll = 2,
+        ReadAll = 3,
+        PresetChanged = 4,
+        WritePlugin = 5,
+        Reboot = 6,
+        RunBootloader = 7,
+        Response = 8,
+    };
+
+    // The parameter lists of the tree, by the number the requests use.
+    enum ParamList { AllParams = 0, LevelParams = 1, StoredParams = 2 };
+
+    DeviceSequencer(HIDThread *hid, ParamTree *tree, TreeWidget *view, QObject *parent = nullptr);
+
+    void handleEvent(int event);
+
+    int state() const { return m_state; }
+    bool isConnected() const { return m_connected; }
+    int currentIndex() const { return m_currentIndex; }
+    QByteArray lastResponse() const { return m_lastResponse; }
+    QList<int> pendingEvents() const { return m_pendingEvents; }
+    bool levelReading() const { return m_levelReading; }
+
+    // Request builders: each hands at most one request to the transport and
+    // returns whether it did.
+    bool sendReadRequest(int list);
+    bool sendWriteRequest(int list);
+    void sendWriteRequest(Node *node);
+    bool sendNextQueuedWrite();
+    bool sendPluginBlock();
+    bool sendPluginReadBack();
+    bool sendReboot();
+    bool sendRunBootloader();
+
+    // Checks of the last response.
+    Requests::ReadResult parseReadResponse(int list, bool apply);
+    bool isWriteAcknowledged() const;
+    Requests::PluginBlockAck checkPluginBlockAck() const;
+    bool verifyPluginReadBack();
+
+    // Plugin transfer state (the transfer itself runs in states 5 and 6).
+    void setPluginImage(const QByteArray &image) { m_pluginImage = image; }
+    QByteArray pluginImage() const { return m_pluginImage; }
+    qint32 pluginOffset() const { return m_pluginOffset; }
+    qint32 pluginBlockCount() const { return m_pluginBlockCount; }
+
+public slots:
+    void onRequestComplete(const QByteArray &response);
+    void onParamEnqueuedForUpdate() { handleEvent(ParameterChanged); }
+    void onPresetChanged() { handleEvent(PresetChanged); }
+    void onTick() { handleEvent(Tick); }
+    void readAll() { handleEvent(ReadAll); }
+    void writeAll() { handleEvent(WriteAll); }
+    void reboot() { handleEvent(Reboot); }
+    void runBootloader() { handleEvent(RunBootloader); }
+    // Whether a tick's poll stores the level parameters ("   Read Levels").
+    void setLevelReading(bool on) { m_levelReading = on; }
+
+signals:
+    // The probe's outcome differs from what was known.
+    void connectionStatusChanged(bool connected);
+
+private:
+    Node *nodeAt(int list, int index) const;
+    void send(const QByteArray &request);
+    void setViewEnabled(bool enabled);
+
+    void start(int event);
+    void advance();
+    void startReadAll();
+    void finishReadAll();
+    void advancePolling();
+
+    // Hooks for the plugin transfer (event 5, states 5 and 6).
+    void startPluginWrite();
+    void advancePluginWrite();
+    void advancePluginVerify();
+
+    HIDThread *m_hid;
+    ParamTree *m_tree;
+    TreeWidget *m_view;
+
+    qint32 m_currentIndex = 0;
+    qint32 m_pluginOffset = 0;
+    qint32 m_pluginBlockCount = 0;
+    qint32 m_state = Idle;
+    QByteArray m_pluginImage;
+    QByteArray m_lastResponse;
+    QList<int> m_pendingEvents;
+    bool m_connected = false;
+    bool m_levelReading = false;
+};
+
+// What the connection indicator shows.
+struct ConnectionIndicator
+{
+    QString text;
+    QString styleSheet;
+};
+ConnectionIndicator connectionIndicator(bool connected);
+
+// The DAC tab that a tick shows for the model text read from the device.
+struct DacTabChoice
+{
+    static constexpr int SabreTab = 5;
+    static constexpr int Ak449xTab = 6;
+
+    bool changed = false; // the text differs from the last tick's: hide both, then show visibleTab
+    int visibleTab = -1; // SabreTab, Ak449xTab or -1 for neither
+};
+DacTabChoice chooseDacTab(const QString &previousText, const QString &text);

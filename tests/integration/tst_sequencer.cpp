@@ -1,0 +1,622 @@
+#include "app/devicesequencer.h"
+#include "device/hidthread.h"
+#include "device/protocol.h"
+#include "dsp/response.h"
+#include "emulator/virtualhidbackend.h"
+#include "emulator/virtualprocessor.h"
+#include "emulator/virtualstatus.h"
+#include "params/channelnodes.h"
+#include "params/checkboxnode.h"
+#include "params/comboboxnode.h"
+#include "params/doublespinboxnode.h"
+#include "params/levelnode.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
+#include "params/settingnodes.h"
+#include "params/treewidget.h"
+#include "params/versionnode.h"
+#include "support/testsettings.h"
+#include "widgets/customcheckbox.h"
+#include "widgets/customcombobox.h"
+
+#include <QProgressBar>
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+constexpr int Outputs = 16;
+// A whole read-all of the 16-output tree takes well under a second on the
+// virtual bus; the limit only guards against a hang.
+constexpr int SequenceTimeoutMs = 60000;
+
+using Kind = VirtualParameter::Kind;
+
+QByteArray ucs4(const QString &text)
+{
+    QByteArray bytes(64, '\0');
+    const QVector<uint> points = text.toUcs4();
+    for (int i = 0; i < points.size() && i < 16; ++i)
+        qToLittleEndian<quint32>(points.at(i), bytes.data() + 4 * i);
+    return bytes;
+}
+
+// A valid value for the parameter that differs from its default, or an empty
+// array for kinds this test leaves alone (records, read-only values).
+QByteArray otherValue(const VirtualParameter &p, int salt)
+{
+    switch (p.kind) {
+    case Kind::Check:
+        return QByteArray(1, p.defaultValue.at(0) ? '\0' : '\1');
+    case Kind::Choice:
+        if (p.itemCount < 2)
+            return {};
+        return QByteArray(1, char((quint8(p.defaultValue.at(0)) + 1 + salt) % p.itemCount));
+    case Kind::Number: {
+        const float span = p.maximum - p.minimum;
+        float value = std::round(p.minimum + span * float(1 + salt % 3) / 4.0f);
+        const float current = qFromLittleEndian<float>(p.defaultValue.constData());
+        if (value == current)
+            value = p.minimum;
+        return VirtualParameterMap::floatBytes(value);
+    }
+    case Kind::Label:
+        return ucs4(QStringLiteral("Ch %1").arg(salt));
+    default:
+        return {};
+    }
+}
+
+bool comparable(const VirtualParameter &p)
+{
+    return p.kind == Kind::Check || p.kind == Kind::Choice || p.kind == Kind::Number
+        || p.kind == Kind::Label;
+}
+
+// Numbers compare by value: the device may hold -0.0 where the editor gives 0.0.
+bool sameValue(const VirtualParameter &p, const QByteArray &a, const QByteArray &b)
+{
+    if (p.kind == Kind::Number && a.size() == 4 && b.size() == 4)
+        return qFromLittleEndian<float>(a.constData()) == qFromLittleEndian<float>(b.constData());
+    return a == b;
+}
+
+int countCommand(const QVector<VirtualRequest> &log, quint8 command)
+{
+    int count = 0;
+    for (const VirtualRequest &request : log)
+        count += request.command == command;
+    return count;
+}
+
+QList<QByteArray> paths(const QVector<VirtualRequest> &log, quint8 command)
+{
+    QList<QByteArray> result;
+    for (const VirtualRequest &request : log) {
+        if (request.command == command)
+            result.append(request.path);
+    }
+    return result;
+}
+
+} // namespace
+
+// The request sequencer end to end: the real HIDThread, the parameter tree and
+// its tree view, and the virtual processor behind the virtual hidapi.
+class TestSequencer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startProbesThenReadsAll();
+    void editWhileIdleIsWrittenAtOnce();
+    void editsDuringWriteFoldIntoOneWrite();
+    void tickDroppedAndReadAllQueuedDuringReadAll();
+    void presetSwitch_data();
+    void presetSwitch();
+    void writeAllWalksStoredParams();
+    void levelReading_data();
+    void levelReading();
+    void unplugAndReturn();
+    void editAfterItsReadIsWrittenWhenReadAllEnds();
+    void editBeforeItsReadIsSuperseded();
+    void rebootUnansweredEndsIdle();
+
+private:
+    bool isIdle() const;
+    // Waits until the sequencer has nothing in flight and nothing pending.
+    bool waitIdle();
+    // A tick with the device attached: connects and runs the first read-all.
+    void connectDevice();
+    // Gives every plain parameter of the active preset a non-default value.
+    void fillDevice(int preset, int salt);
+    Node *nodeFor(const QByteArray &path) const;
+    // Plain parameters whose tool value differs from the device's.
+    QStringList mismatches() const;
+
+    std::unique_ptr<TestSettings> m_settings;
+    std::shared_ptr<VirtualProcessor> m_processor;
+    std::unique_ptr<TreeWidget> m_view;
+    std::unique_ptr<ParamTree> m_tree;
+    std::unique_ptr<HIDThread> m_hid;
+    std::unique_ptr<DeviceSequencer> m_sequencer;
+    // Runs before each response reaches the sequencer, to act at an exact
+    // point of a sequence.
+    std::function<void()> m_beforeResponse;
+    std::function<void()> m_afterResponse;
+};
+
+void TestSequencer::init()
+{
+    m_settings = std::make_unique<TestSettings>();
+    m_processor = std::make_shared<VirtualProcessor>(Outputs);
+    m_processor->setLevelSimulation(false);
+    VirtualHidBackend::attach(m_processor);
+
+    m_view = std::make_unique<TreeWidget>();
+    m_tree = std::make_unique<ParamTree>(
+        m_view.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)),
+        Outputs);
+    m_hid = std::make_unique<HIDThread>();
+    m_sequencer = std::make_unique<DeviceSequencer>(m_hid.get(), m_tree.get(), m_view.get());
+    m_beforeResponse = nullptr;
+    m_afterResponse = nullptr;
+
+    connect(m_hid.get(), &HIDThread::requestComplete, m_sequencer.get(),
+            [this](const QByteArray &response) {
+                if (m_beforeResponse)
+                    m_beforeResponse();
+                m_sequencer->onRequestComplete(response);
+                if (m_afterResponse)
+                    m_afterResponse();
+            });
+    connect(m_view.get(), &TreeWidget::paramEnqueuedForUpdate, m_sequencer.get(),
+            &DeviceSequencer::onParamEnqueuedForUpdate);
+    connect(m_view.get(), &TreeWidget::presetChanged, m_sequencer.get(),
+            &DeviceSequencer::onPresetChanged);
+}
+
+void TestSequencer::cleanup()
+{
+    if (m_processor)
+        QCOMPARE(m_processor->protocolViolations(), QStringList());
+    m_sequencer.reset();
+    m_hid.reset(); // joins the thread before the backend goes
+    m_tree.reset();
+    m_view.reset();
+    VirtualHidBackend::detach();
+    m_processor.reset();
+    m_settings.reset();
+}
+
+bool TestSequencer::isIdle() const
+{
+    return m_sequencer->state() == DeviceSequencer::Idle && m_sequencer->pendingEvents().isEmpty();
+}
+
+// Checked after each response rather than by polling: QTest::qWaitFor sleeps
+// between its checks, which would dominate a sequence of a thousand exchanges.
+bool TestSequencer::waitIdle()
+{
+    if (isIdle())
+        return true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    m_afterResponse = [&] {
+        if (isIdle())
+            loop.quit();
+    };
+    limit.start(SequenceTimeoutMs);
+    loop.exec();
+    m_afterResponse = nullptr;
+    return isIdle();
+}
+
+void TestSequencer::connectDevice()
+{
+    m_sequencer->onTick();
+    QVERIFY(waitIdle());
+    QVERIFY(m_sequencer->isConnected());
+}
+
+void TestSequencer::fillDevice(int preset, int salt)
+{
+    const QVector<VirtualParameter> parameters = m_processor->parameters();
+    const QByteArray presetPath = m_tree->presetParam()->addressPath();
+    for (int i = 0; i < parameters.size(); ++i) {
+        const VirtualParameter &p = parameters.at(i);
+        if (p.path == presetPath || !p.inPreset())
+            continue;
+        const QByteArray value = otherValue(p, i + salt);
+        if (!value.isEmpty())
+            QVERIFY(m_processor->setPresetValue(preset, p.path, value));
+    }
+}
+
+Node *TestSequencer::nodeFor(const QByteArray &path) const
+{
+    for (Node *node : m_tree->params) {
+        if (node->addressPath() == path)
+            return node;
+    }
+    return nullptr;
+}
+
+QStringList TestSequencer::mismatches() const
+{
+    QStringList result;
+    const QVector<VirtualParameter> parameters = m_processor->parameters();
+    for (const VirtualParameter &p : parameters) {
+        if (!comparable(p))
+            continue;
+        const Node *node = nodeFor(p.path);
+        if (!node)
+            result.append(p.name + " (no node)");
+        else if (!sameValue(p, node->valueBytes(), m_processor->value(p.path)))
+            result.append(p.name);
+    }
+    return result;
+}
+
+void TestSequencer::startProbesThenReadsAll()
+{
+    fillDevice(0, 0);
+    m_processor->setDacModel(QStringLiteral("AK449X"));
+    m_processor->setFirmwareVersion(QStringLiteral("9.8.7"));
+    // The tool starts on its defaults, so most values differ before the read.
+    QVERIFY(mismatches().size() > m_tree->params.size() / 4);
+
+    QSignalSpy status(m_sequencer.get(), &DeviceSequencer::connectionStatusChanged);
+    bool sawViewDisabled = false;
+    int readsSeenWhileDisabled = 0;
+    m_beforeResponse = [&] {
+        if (m_sequencer->state() == DeviceSequencer::ReadingAll) {
+            sawViewDisabled = !m_view->isEnabled();
+            readsSeenWhileDisabled += !m_view->isEnabled();
+        }
+    };
+
+    m_sequencer->onTick();
+    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::Polling));
+    QVERIFY(waitIdle());
+
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(0).toBool(), true);
+    QVERIFY(m_sequencer->isConnected());
+    QVERIFY(m_view->isEnabled());
+    QVERIFY(sawViewDisabled);
+    QCOMPARE(readsSeenWhileDisabled, m_tree->params.size());
+
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    // The probe, then one read per parameter in the order of the list.
+    QCOMPARE(log.size(), 1 + m_tree->params.size());
+    QCOMPARE(log.at(0).command, Protocol::CmdReadParam);
+    QCOMPARE(log.at(0).path, m_tree->levelParams.at(0)->addressPath());
+    for (int i = 0; i < m_tree->params.size(); ++i) {
+        const VirtualRequest &request = log.at(1 + i);
+        QCOMPARE(request.command, Protocol::CmdReadParam);
+        QCOMPARE(request.path, m_tree->params.at(i)->addressPath());
+        QCOMPARE(int(request.status), int(VirtualStatus::Ok));
+    }
+    QCOMPARE(mismatches(), QStringList());
+    QCOMPARE(m_tree->dacModel->text(), QStringLiteral("AK449X"));
+    QCOMPARE(m_tree->firmwareVersion->text(), QStringLiteral("9.8.7"));
+
+    // Connected and idle: the next tick is one probe and nothing more.
+    m_processor->clearRequestLog();
+    m_sequencer->onTick();
+    QVERIFY(waitIdle());
+    QCOMPARE(m_processor->requestLog().size(), 1);
+    QCOMPARE(status.count(), 1);
+}
+
+void TestSequencer::editWhileIdleIsWrittenAtOnce()
+{
+    connectDevice();
+    m_processor->clearRequestLog();
+    CheckBoxNode *check = m_tree->output(4)->mute;
+    const bool before = check->isChecked();
+
+    // A user toggle of the editor goes through the tree view's slot.
+    check->editor()->setChecked(!before);
+    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::WritingChanges));
+    QVERIFY(waitIdle());
+
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.at(0).command, Protocol::CmdWriteParam);
+    QCOMPARE(log.at(0).path, check->addressPath());
+    QCOMPARE(m_processor->value(check->addressPath()), QByteArray(1, before ? '\0' : '\1'));
+    QVERIFY(m_view->queuedIndices().isEmpty());
+}
+
+void TestSequencer::editsDuringWriteFoldIntoOneWrite()
+{
+    connectDevice();
+    m_processor->clearRequestLog();
+    auto *first = m_tree->output(0)->volume;
+    auto *second = m_tree->output(1)->volume;
+
+    first->setValueSilently(-6.0);
+    m_view->enqueue(first->paramIndex);
+    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::WritingChanges));
+    // Three edits of one parameter while the first write is in flight.
+    for (double value : {-1.0, -2.0, -3.0}) {
+        second->setValueSilently(value);
+        m_view->enqueue(second->paramIndex);
+    }
+    QCOMPARE(m_view->queuedIndices(), QList<int> {second->paramIndex});
+    QVERIFY(waitIdle());
+
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    QCOMPARE(paths(log, Protocol::CmdWriteParam),
+             (QList<QByteArray> {first->addressPath(), second->addressPath()}));
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(m_processor->value(second->addressPath()), VirtualParameterMap::floatBytes(-3.0f));
+    QCOMPARE(m_processor->value(first->addressPath()), VirtualParameterMap::floatBytes(-6.0f));
+}
+
+void TestSequencer::tickDroppedAndReadAllQueuedDuringReadAll()
+{
+    connectDevice();
+    m_processor->clearRequestLog();
+    m_sequencer->readAll();
+    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::ReadingAll));
+    m_sequencer->onTick();
+    QVERIFY(m_sequencer->pendingEvents().isEmpty());
+    m_sequencer->readAll();
+    QCOMPARE(m_sequencer->pendingEvents(), QList<int> {DeviceSequencer::ReadAll});
+    QVERIFY(waitIdle());
+
+    // Two whole passes and no probe from the dropped tick.
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    const int n = m_tree->params.size();
+    QCOMPARE(log.size(), 2 * n);
+    for (int i = 0; i < 2 * n; ++i)
+        QCOMPARE(log.at(i).path, m_tree->params.at(i % n)->addressPath());
+}
+
+void TestSequencer::presetSwitch_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("acknowledged") << false;
+    QTest::newRow("refused") << true;
+}
+
+void TestSequencer::presetSwitch()
+{
+    QFETCH(bool, refused);
+    connectDevice();
+    fillDevice(2, 7);
+    QVERIFY(mismatches().isEmpty()); // preset 0 is active still
+    const QByteArray presetPath = m_tree->presetParam()->addressPath();
+    if (refused)
+        m_processor->injectStatus(presetPath, VirtualStatus::Injected);
+    m_processor->clearRequestLog();
+
+    // An edit queued for the old preset while the switch is in flight.
+    auto *volume = m_tree->output(3)->volume;
+    const QByteArray deviceVolumeBefore = m_processor->value(volume->addressPath());
+
+    m_tree->preset->editor()->setCurrentIndex(2);
+    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::WritingPreset));
+    volume->setValueSilently(-42.0);
+    m_view->enqueue(volume->paramIndex);
+    QVERIFY(waitIdle());
+
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    QCOMPARE(log.at(0).command, Protocol::CmdWriteParam);
+    QCOMPARE(log.at(0).path, presetPath);
+    QCOMPARE(log.at(0).data, QByteArray(1, '\2'));
+    if (refused) {
+        QCOMPARE(m_processor->activePreset(), 0);
+        QCOMPARE(countCommand(log, Protocol::CmdReadParam), 0);
+        // The edit made meanwhile is still written.
+        QCOMPARE(paths(log, Protocol::CmdWriteParam).mid(1),
+                 QList<QByteArray> {volume->addressPath()});
+        QCOMPARE(m_processor->value(volume->addressPath()), VirtualParameterMap::floatBytes(-42));
+        return;
+    }
+    QCOMPARE(m_processor->activePreset(), 2);
+    QCOMPARE(countCommand(log, Protocol::CmdReadParam), m_tree->params.size());
+    // The other preset's values are on screen; the old preset's edit was not
+    // written into the new one.
+    QCOMPARE(countCommand(log, Protocol::CmdWriteParam), 1);
+    QCOMPARE(mismatches(), QStringList());
+    QVERIFY(m_processor->value(volume->addressPath()) != deviceVolumeBefore);
+    QCOMPARE(volume->valueBytes(), m_processor->value(volume->addressPath()));
+    QVERIFY(m_view->queuedIndices().isEmpty());
+}
+
+void TestSequencer::writeAllWalksStoredParams()
+{
+    connectDevice();
+    m_processor->clearRequestLog();
+    // Values loaded into the tree (as a preset file does) differ from the device.
+    auto *volume = m_tree->output(7)->volume;
+    volume->setValueSilently(-12.5);
+
+    bool viewDisabledThroughout = true;
+    m_beforeResponse = [&] {
+        viewDisabledThroughout &= !m_view->isEnabled();
+    };
+    m_sequencer->writeAll();
+    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::WritingAll));
+    QVERIFY(waitIdle());
+    QVERIFY(viewDisabledThroughout);
+    QVERIFY(m_view->isEnabled());
+
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    QCOMPARE(log.size(), m_tree->storedParams.size());
+    for (int i = 0; i < log.size(); ++i) {
+        const Node *node = m_tree->storedParams.at(i);
+        QCOMPARE(log.at(i).command, Protocol::CmdWriteParam);
+        QCOMPARE(log.at(i).path, node->addressPath());
+        QCOMPARE(log.at(i).data, node->valueBytes());
+        QCOMPARE(int(log.at(i).status), int(VirtualStatus::Ok));
+    }
+    QCOMPARE(m_processor->value(volume->addressPath()), VirtualParameterMap::floatBytes(-12.5f));
+}
+
+void TestSequencer::levelReading_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::newRow("on") << true;
+    QTest::newRow("off") << false;
+}
+
+void TestSequencer::levelReading()
+{
+    QFETCH(bool, on);
+    connectDevice();
+    const QList<Node *> levels = m_tree->levelParams;
+    QVERIFY(levels.size() >= Outputs);
+    for (int i = 0; i < levels.size(); ++i) {
+        QVERIFY(m_processor->setValue(levels.at(i)->addressPath(),
+                                      VirtualParameterMap::floatBytes(-20.0f - i)));
+    }
+    // What the read-all brought in is overwritten with a marker below every level.
+    for (Node *level : levels)
+        QVERIFY(level->setFromBytes(VirtualParameterMap::floatBytes(-150.0f)));
+    m_processor->clearRequestLog();
+
+    m_sequencer->setLevelReading(on);
+    m_sequencer->onTick();
+    QVERIFY(waitIdle());
+
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    QCOMPARE(log.size(), on ? levels.size() : 1);
+    for (int i = 0; i < levels.size(); ++i) {
+        const int shown = static_cast<LevelNode *>(levels.at(i))->editor()->value();
+        QCOMPARE(shown, on ? -20 - i : -150);
+        if (i < log.size())
+            QCOMPARE(log.at(i).path, levels.at(i)->addressPath());
+    }
+}
+
+void TestSequencer::unplugAndReturn()
+{
+    connectDevice();
+    QSignalSpy status(m_sequencer.get(), &DeviceSequencer::connectionStatusChanged);
+
+    VirtualHidBackend::detach();
+    m_sequencer->onTick();
+    QVERIFY(waitIdle());
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(0).toBool(), false);
+    QCOMPARE(connectionIndicator(m_sequencer->isConnected()).text, QStringLiteral("Connecting"));
+
+    // Still gone: no further change.
+    m_sequencer->onTick();
+    QVERIFY(waitIdle());
+    QCOMPARE(status.count(), 1);
+
+    m_processor->clearRequestLog();
+    VirtualHidBackend::attach(m_processor);
+    m_sequencer->onTick();
+    QVERIFY(waitIdle());
+    QCOMPARE(status.count(), 2);
+    QCOMPARE(status.at(1).at(0).toBool(), true);
+    QCOMPARE(connectionIndicator(m_sequencer->isConnected()).text, QStringLiteral("Connected"));
+    // The probe and a new read-all.
+    QCOMPARE(countCommand(m_processor->requestLog(), Protocol::CmdReadParam),
+             1 + m_tree->params.size());
+}
+
+// An edit of a parameter that the read-all has already read must still reach
+// the device; before, the queue was cleared at the end and the screen kept
+// showing a value the device never got.
+void TestSequencer::editAfterItsReadIsWrittenWhenReadAllEnds()
+{
+    connectDevice();
+    m_processor->clearRequestLog();
+    auto *volume = m_tree->output(0)->volume;
+    const int index = volume->paramIndex;
+    bool edited = false;
+    m_beforeResponse = [&] {
+        if (!edited && m_sequencer->state() == DeviceSequencer::ReadingAll
+            && m_sequencer->currentIndex() == index + 5) {
+            edited = true;
+            volume->setValueSilently(-7.5);
+            m_view->enqueue(index);
+        }
+    };
+    m_sequencer->readAll();
+    QVERIFY(waitIdle());
+    QVERIFY(edited);
+
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    QCOMPARE(countCommand(log, Protocol::CmdReadParam), m_tree->params.size());
+    QCOMPARE(paths(log, Protocol::CmdWriteParam), QList<QByteArray> {volume->addressPath()});
+    QCOMPARE(log.last().command, Protocol::CmdWriteParam);
+    QCOMPARE(m_processor->value(volume->addressPath()), VirtualParameterMap::floatBytes(-7.5f));
+    QCOMPARE(volume->value(), -7.5);
+    QVERIFY(m_view->queuedIndices().isEmpty());
+}
+
+// An edit queued before the read of its parameter is superseded by the value
+// read; edits of other parameters read earlier are kept.
+void TestSequencer::editBeforeItsReadIsSuperseded()
+{
+    connectDevice();
+    m_processor->clearRequestLog();
+    auto *early = m_tree->output(0)->volume;
+    auto *late = m_tree->output(15)->volume;
+    QVERIFY(early->paramIndex < late->paramIndex);
+    const QByteArray deviceLate = m_processor->value(late->addressPath());
+    bool edited = false;
+    m_beforeResponse = [&] {
+        if (!edited && m_sequencer->state() == DeviceSequencer::ReadingAll
+            && m_sequencer->currentIndex() == early->paramIndex + 1) {
+            edited = true;
+            late->setValueSilently(-33.0);
+            m_view->enqueue(late->paramIndex);
+            early->setValueSilently(-44.0);
+            m_view->enqueue(early->paramIndex);
+        }
+    };
+    m_sequencer->readAll();
+    QVERIFY(waitIdle());
+    QVERIFY(edited);
+
+    QCOMPARE(late->value(), double(qFromLittleEndian<float>(deviceLate.constData())));
+    QCOMPARE(m_processor->value(late->addressPath()), deviceLate);
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    QCOMPARE(paths(log, Protocol::CmdWriteParam), QList<QByteArray> {early->addressPath()});
+    QCOMPARE(m_processor->value(early->addressPath()), VirtualParameterMap::floatBytes(-44.0f));
+}
+
+// Slow on purpose (about 5 s): two requests each wait out the transport's five
+// 500 ms read timeouts.
+void TestSequencer::rebootUnansweredEndsIdle()
+{
+    connectDevice();
+    QSignalSpy status(m_sequencer.get(), &DeviceSequencer::connectionStatusChanged);
+    m_processor->setSilent(true);
+    const int framesBefore = m_processor->framesReceived();
+
+    m_sequencer->reboot();
+    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::ServiceCommand));
+    QVERIFY(waitIdle());
+    QVERIFY(m_sequencer->lastResponse().isEmpty());
+    QCOMPARE(m_processor->framesReceived() - framesBefore, Protocol::AttemptsPerRequest);
+    QCOMPARE(status.count(), 0);
+
+    // While it stays silent, the next probe reports it lost.
+    m_sequencer->onTick();
+    QVERIFY(waitIdle());
+    QCOMPARE(status.count(), 1);
+    QCOMPARE(status.at(0).at(0).toBool(), false);
+}
+
+QTEST_MAIN(TestSequencer)
+
+#include "tst_sequencer.moc"
