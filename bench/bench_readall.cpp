@@ -1,0 +1,116 @@
+// How long a read-all of the 16-output tree takes through HIDThread and the
+// virtual processor, against the physical limit of the bus: one 64-byte report
+// per millisecond in each direction, summed over every request and answer.
+#include "app/devicesequencer.h"
+#include "device/hidthread.h"
+#include "device/protocol.h"
+#include "device/requests.h"
+#include "dsp/response.h"
+#include "emulator/virtualhidbackend.h"
+#include "emulator/virtualprocessor.h"
+#include "params/paramtree.h"
+#include "params/treewidget.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int Outputs = 16;
+
+int reportsFor(int messageBytes)
+{
+    const int frame = messageBytes + Protocol::ChecksumSize;
+    return (frame + Protocol::ReportPayloadMax - 1) / Protocol::ReportPayloadMax;
+}
+
+struct Rig
+{
+    explicit Rig(bool usbTiming)
+        : processor(std::make_shared<VirtualProcessor>(Outputs))
+        , tree(&view, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)),
+               Outputs)
+        , sequencer(&hid, &tree, &view)
+    {
+        processor->setUsbTiming(usbTiming);
+        VirtualHidBackend::attach(processor);
+        QObject::connect(&hid, &HIDThread::requestComplete, &sequencer,
+                         &DeviceSequencer::onRequestComplete);
+    }
+    ~Rig() { VirtualHidBackend::detach(); }
+
+    // Reports that one read-all moves, both directions.
+    int reportsPerReadAll() const
+    {
+        int reports = 0;
+        for (const Node *node : tree.params) {
+            const QByteArray path = node->addressPath();
+            reports += reportsFor(Requests::readParameter(path).size());
+            reports += reportsFor(2 + processor->value(path).size());
+        }
+        return reports;
+    }
+
+    void readAll()
+    {
+        QEventLoop loop;
+        const QMetaObject::Connection done =
+            QObject::connect(&hid, &HIDThread::requestComplete, &loop, [&] {
+                if (sequencer.state() == DeviceSequencer::Idle)
+                    loop.quit();
+            });
+        sequencer.readAll();
+        loop.exec();
+        QObject::disconnect(done);
+    }
+
+    std::shared_ptr<VirtualProcessor> processor;
+    TreeWidget view;
+    ParamTree tree;
+    HIDThread hid;
+    DeviceSequencer sequencer;
+};
+
+void BM_ReadAll(benchmark::State &state)
+{
+    const bool usbTiming = state.range(0) != 0;
+    Rig rig(usbTiming);
+    rig.readAll(); // opens the device and warms up the thread
+
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        rig.readAll();
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+    }
+    const int reports = rig.reportsPerReadAll();
+    state.counters["requests"] = rig.tree.params.size();
+    state.counters["reports"] = reports;
+    // One report per millisecond each way is all the bus can carry.
+    state.counters["limit_ms"] = usbTiming ? reports : 0;
+    state.SetLabel(usbTiming ? "usb timing" : "no bus timing");
+}
+BENCHMARK(BM_ReadAll)
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
