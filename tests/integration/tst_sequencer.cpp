@@ -127,6 +127,10 @@ private slots:
     void editAfterItsReadIsWrittenWhenReadAllEnds();
     void editBeforeItsReadIsSuperseded();
     void rebootUnansweredEndsIdle();
+    void serviceCommands_data();
+    void serviceCommands();
+    void refusedWriteIsNotRetried();
+    void readAllWithoutDeviceWalksWholeList();
 
 private:
     bool isIdle() const;
@@ -615,6 +619,82 @@ void TestSequencer::rebootUnansweredEndsIdle()
     QVERIFY(waitIdle());
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.at(0).at(0).toBool(), false);
+}
+
+void TestSequencer::serviceCommands_data()
+{
+    QTest::addColumn<int>("event");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("reboot") << int(DeviceSequencer::Reboot) << QByteArray::fromHex("05a6354f5d");
+    QTest::newRow("bootloader") << int(DeviceSequencer::RunBootloader)
+                                << QByteArray::fromHex("06a6354f5d");
+}
+
+void TestSequencer::serviceCommands()
+{
+    QFETCH(int, event);
+    QFETCH(QByteArray, message);
+    connectDevice();
+    m_processor->setServiceSilenceMs(0);
+    m_processor->clearRequestLog();
+
+    m_sequencer->handleEvent(event);
+    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::ServiceCommand));
+    // Queued behind the command, run once it was answered.
+    m_sequencer->readAll();
+    QVERIFY(waitIdle());
+
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    QCOMPARE(log.at(0).message.toHex(' '), message.toHex(' '));
+    QCOMPARE(int(log.at(0).status), int(VirtualStatus::Ok));
+    QCOMPARE(log.size(), 1 + m_tree->params.size());
+}
+
+void TestSequencer::refusedWriteIsNotRetried()
+{
+    connectDevice();
+    auto *volume = m_tree->output(2)->volume;
+    const QByteArray deviceBefore = m_processor->value(volume->addressPath());
+    m_processor->injectStatus(volume->addressPath(), VirtualStatus::Injected);
+    m_processor->clearRequestLog();
+
+    volume->setValueSilently(-9.0);
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged: 02 0c$"));
+    m_view->enqueue(volume->paramIndex);
+    QVERIFY(waitIdle());
+
+    QCOMPARE(m_processor->requestLog().size(), 1);
+    QCOMPARE(m_processor->value(volume->addressPath()), deviceBefore);
+    // The control keeps the value the device did not take.
+    QCOMPARE(volume->value(), -9.0);
+}
+
+// F5 with nothing attached: every read fails at once (no device to open), the
+// pass still walks the whole list with the view disabled, and no value changes.
+void TestSequencer::readAllWithoutDeviceWalksWholeList()
+{
+    VirtualHidBackend::detach();
+    VirtualHidBackend::resetCounters();
+    auto *volume = m_tree->output(0)->volume;
+    volume->setValueSilently(-5.0);
+    int responses = 0;
+    bool viewDisabledThroughout = true;
+    m_beforeResponse = [&] {
+        ++responses;
+        viewDisabledThroughout &= !m_view->isEnabled();
+    };
+
+    m_sequencer->readAll();
+    QVERIFY(!m_view->isEnabled());
+    QVERIFY(waitIdle());
+
+    QCOMPARE(responses, m_tree->params.size());
+    QVERIFY(viewDisabledThroughout);
+    QVERIFY(m_view->isEnabled());
+    QCOMPARE(VirtualHidBackend::counters().openAttempts,
+             Protocol::AttemptsPerRequest * m_tree->params.size());
+    QCOMPARE(volume->value(), -5.0);
+    QVERIFY(!m_sequencer->isConnected());
 }
 
 QTEST_MAIN(TestSequencer)
