@@ -168,12 +168,11 @@ void DeviceSequencer::startReadAll()
 
 void DeviceSequencer::finishReadAll()
 {
-    m_state = Idle;
-    setViewEnabled(true);
     // What the user changed after the pass had read it is still queued: write it
-    // now, so the screen and the device agree.
-    if (sendNextQueuedWrite())
-        m_state = WritingChanges;
+    // now, so the screen and the device agree. The state is settled before the
+    // view comes back, in case enabling it makes an editor report an edit.
+    m_state = sendNextQueuedWrite() ? WritingChanges : Idle;
+    setViewEnabled(true);
 }
 
 void DeviceSequencer::startPluginWrite()
