@@ -136,6 +136,23 @@ private slots:
         }
     }
 
+    // A step that does not advance would never reach the top: no horizontal lines.
+    void axesWithoutStep_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -3;
+    }
+    void axesWithoutStep()
+    {
+        QFETCH(int, step);
+        FrequencyResponseGraph graph;
+        graph.setupAxes(-30, 3, step);
+        QVERIFY(gridLines(graph.scene(), false).isEmpty());
+        QCOMPARE(gridLines(graph.scene(), true).size(), 37);
+        QCOMPARE(graph.sceneRect(), QRectF(1.0, -30.0, 3.4771212547196617, 33.0));
+    }
+
     void phaseOverlay()
     {
         FrequencyResponseGraph graph;
