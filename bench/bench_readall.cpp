@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +102,15 @@ BENCHMARK(BM_ReadAll)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The virtual bus models each report with a 1 ms sleep; what such a sleep
+// really costs on this machine is the floor a timed read-all can reach.
+void BM_ReportSleep(benchmark::State &state)
+{
+    for (auto _ : state)
+        QThread::msleep(1);
+}
+BENCHMARK(BM_ReportSleep)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 } // namespace
 
