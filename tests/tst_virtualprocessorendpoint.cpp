@@ -168,11 +168,11 @@ private slots:
     void quietAfterReboot()
     {
         QFETCH(QByteArray, command);
-        m_processor->setServiceSilenceMs(400);
+        m_processor->setServiceSilenceMs(600);
         Device device = openDevice();
         QCOMPARE(exchange(device.get(), command), command.left(1) + hex("00"));
         QCOMPARE(exchange(device.get(), hex("010111"), 50), QByteArray());
-        QTest::qSleep(450);
+        QTest::qSleep(650);
         QCOMPARE(exchange(device.get(), hex("010111")), hex("010000"));
         // Only the requests that were answered reached the firmware.
         QCOMPARE(m_processor->requestLog().size(), 2);
@@ -210,7 +210,7 @@ private slots:
 
     void answerLatencyAndTiming()
     {
-        m_processor->setAnswerLatencyMs(200);
+        m_processor->setAnswerLatencyMs(400);
         m_processor->setUsbTiming(true);
         Device device = openDevice();
         QCOMPARE(exchange(device.get(), hex("010111"), 50), QByteArray());

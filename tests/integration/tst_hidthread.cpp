@@ -289,7 +289,7 @@ private slots:
 
     void requestDuringExchangeIsServedNext()
     {
-        m_processor->setAnswerLatencyMs(150);
+        m_processor->setAnswerLatencyMs(300);
         const QByteArray value = VirtualParameterMap::floatBytes(-7.0f);
         m_thread->sendRequest(writeRequest(MasterVolume, value));
         QTRY_COMPARE(m_processor->framesReceived(), 1);
@@ -376,5 +376,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestHidThread)
+QTEST_GUILESS_MAIN(TestHidThread)
 #include "tst_hidthread.moc"
