@@ -26,6 +26,8 @@ signals:
     void editingFinishedWithDelta(double delta, bool *changePossible);
 
 public slots:
+    // Shows a value from the device or a mirror without any signal; the next
+    // edit is measured from it.
     void setValueSilently(double value);
     void onEditingFinished();
 

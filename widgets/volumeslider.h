@@ -41,6 +41,7 @@ signals:
     void editingFinishedWithDelta(double delta, bool *changePossible);
 
 public slots:
+    // Moves the fader without any signal; the next edit is measured from it.
     void setValueSilently(double value);
     void setLevelSilently(double dB);
     void onSliderEntered();
