@@ -1,10 +1,11 @@
-// Renders volume faders with their meters in both themes to PNG files, to
-// check the printed scale against the handle by eye.
+// Renders volume faders with their meters, and the preset pop-up, in both
+// themes to PNG files, to check the printed scale against the handle by eye.
 //
 //   fadershot <output directory>
 //
 // Build it against rorcore and the resource object (see tools/fadershot.sh).
 
+#include "widgets/customcombobox.h"
 #include "widgets/volumeslider.h"
 
 #include <QApplication>
@@ -65,6 +66,20 @@ int main(int argc, char *argv[])
         app.processEvents();
         window.grab(); // first pass lays out the sliders' rectangles
         window.grab().save(outDir + "/fader-" + theme + ".png");
+
+        // The preset list with its pop-up of styled buttons.
+        auto *presets = new CustomComboBox(&window);
+        presets->setProperty("className", "preset-combobox");
+        presets->addItems({"Preset 1", "Preset 2", "Preset 3", "Preset 4"});
+        presets->setCurrentIndexSilently(1);
+        presets->setCustomPopup(true);
+        presets->setPopupClassPrefix("preset-popup-");
+        presets->setGeometry(20, 20, 160, 36);
+        presets->show();
+        presets->showPopup();
+        app.processEvents();
+        presets->popupFrame()->grab().save(outDir + "/presets-" + theme + ".png");
+        presets->hidePopup();
     }
     return 0;
 }
