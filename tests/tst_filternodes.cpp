@@ -19,8 +19,17 @@
 #include <limits>
 #include <memory>
 
-Q_DECLARE_METATYPE(XoverFilterSettings)
-Q_DECLARE_METATYPE(PEQSettings)
+// Table cells wrap the settings, so these tests do not claim the settings' own meta-type ids.
+struct XoverCase
+{
+    XoverFilterSettings settings;
+};
+struct PEQCase
+{
+    PEQSettings settings;
+};
+Q_DECLARE_METATYPE(XoverCase)
+Q_DECLARE_METATYPE(PEQCase)
 
 namespace {
 const double Step = std::ldexp(1.0, -24);
@@ -361,23 +370,25 @@ void TestFilterNodes::equaliserFromDevice()
 
 void TestFilterNodes::crossoverRecordCarriesTheDesign_data()
 {
-    QTest::addColumn<XoverFilterSettings>("settings");
+    QTest::addColumn<XoverCase>("settingsCase");
     for (quint32 type = 0; type < xoverTypeCount; ++type) {
         for (bool highpass : {false, true}) {
             const QByteArray row =
                 QString("%1 %2").arg(xoverShortLabel(type), highpass ? "HP" : "LP").toLatin1();
-            QTest::newRow(row.constData()) << XoverFilterSettings {type, highpass, 1234.5};
+            QTest::newRow(row.constData())
+                << XoverCase {XoverFilterSettings {type, highpass, 1234.5}};
         }
     }
     QTest::newRow("BW 24 LP at the lowest preset frequency")
-        << XoverFilterSettings {4, false, 10.0};
+        << XoverCase {XoverFilterSettings {4, false, 10.0}};
     QTest::newRow("CH 24 HP at the highest preset frequency")
-        << XoverFilterSettings {8, true, 25000.0};
+        << XoverCase {XoverFilterSettings {8, true, 25000.0}};
 }
 
 void TestFilterNodes::crossoverRecordCarriesTheDesign()
 {
-    QFETCH(XoverFilterSettings, settings);
+    QFETCH(XoverCase, settingsCase);
+    const XoverFilterSettings settings = settingsCase.settings;
     Channel channel;
     XoverFilterNode *node = settings.highpass ? channel.xover->highpass : channel.xover->lowpass;
     const QJsonObject entry {{"Type", xoverPresetToken(settings.type)},
@@ -401,16 +412,18 @@ void TestFilterNodes::crossoverRecordCarriesTheDesign()
 
 void TestFilterNodes::equaliserRecordCarriesTheDesign_data()
 {
-    QTest::addColumn<PEQSettings>("settings");
+    QTest::addColumn<PEQCase>("settingsCase");
     for (quint32 type = 0; type < peqTypeCount; ++type)
-        QTest::newRow(qPrintable(peqPresetToken(type))) << PEQSettings {type, 1000.0, 6.0, 2.0};
-    QTest::newRow("deep cut, narrow") << PEQSettings {3, 80.0, -20.0, 50.0};
-    QTest::newRow("high shelf at 25 kHz") << PEQSettings {2, 25000.0, 12.0, 0.5};
+        QTest::newRow(qPrintable(peqPresetToken(type)))
+            << PEQCase {PEQSettings {type, 1000.0, 6.0, 2.0}};
+    QTest::newRow("deep cut, narrow") << PEQCase {PEQSettings {3, 80.0, -20.0, 50.0}};
+    QTest::newRow("high shelf at 25 kHz") << PEQCase {PEQSettings {2, 25000.0, 12.0, 0.5}};
 }
 
 void TestFilterNodes::equaliserRecordCarriesTheDesign()
 {
-    QFETCH(PEQSettings, settings);
+    QFETCH(PEQCase, settingsCase);
+    const PEQSettings settings = settingsCase.settings;
     Channel channel;
     PEQNode *band = channel.peqs->band(0);
     const QJsonObject entry {{"Type", peqPresetToken(settings.type)},
@@ -499,40 +512,46 @@ void TestFilterNodes::equaliserPresetEntry_data()
 {
     QTest::addColumn<QJsonObject>("entry");
     QTest::addColumn<bool>("applied");
-    QTest::addColumn<PEQSettings>("expected");
+    QTest::addColumn<PEQCase>("expectedCase");
 
     const PEQSettings unchanged {0, 10.0, 0.0, 0.5};
     auto entry = [](const QJsonValue &type, double freq, double q, double gain) {
         return QJsonObject {{"Type", type}, {"Freq", freq}, {"Q", q}, {"Gain", gain}};
     };
     QTest::newRow("valid peak") << entry("PEAK", 1000.0, 2.0, -6.0) << true
-                                << PEQSettings {3, 1000.0, -6.0, 2.0};
+                                << PEQCase {PEQSettings {3, 1000.0, -6.0, 2.0}};
     QTest::newRow("limits with tolerance") << entry("SUBWOOFER", 9.9995, 0.4995, 12.0009) << true
-                                           << PEQSettings {8, 9.9995, 12.0009, 0.4995};
+                                           << PEQCase {PEQSettings {8, 9.9995, 12.0009, 0.4995}};
     QTest::newRow("upper limits") << entry("AP2", 25000.0009, 50.0009, -20.0009) << true
-                                  << PEQSettings {5, 25000.0009, -20.0009, 50.0009};
-    QTest::newRow("frequency too low") << entry("PEAK", 9.998, 2.0, 0.0) << false << unchanged;
-    QTest::newRow("q too small") << entry("PEAK", 1000.0, 0.498, 0.0) << false << unchanged;
-    QTest::newRow("q too large") << entry("PEAK", 1000.0, 50.002, 0.0) << false << unchanged;
-    QTest::newRow("gain too high") << entry("PEAK", 1000.0, 2.0, 12.002) << false << unchanged;
-    QTest::newRow("gain too low") << entry("PEAK", 1000.0, 2.0, -20.002) << false << unchanged;
+                                  << PEQCase {PEQSettings {5, 25000.0009, -20.0009, 50.0009}};
+    QTest::newRow("frequency too low")
+        << entry("PEAK", 9.998, 2.0, 0.0) << false << PEQCase {unchanged};
+    QTest::newRow("q too small") << entry("PEAK", 1000.0, 0.498, 0.0) << false
+                                 << PEQCase {unchanged};
+    QTest::newRow("q too large") << entry("PEAK", 1000.0, 50.002, 0.0) << false
+                                 << PEQCase {unchanged};
+    QTest::newRow("gain too high")
+        << entry("PEAK", 1000.0, 2.0, 12.002) << false << PEQCase {unchanged};
+    QTest::newRow("gain too low") << entry("PEAK", 1000.0, 2.0, -20.002) << false
+                                  << PEQCase {unchanged};
     QTest::newRow("token in other case reads as none")
-        << entry("Peak", 1000.0, 2.0, 3.0) << true << PEQSettings {0, 1000.0, 3.0, 2.0};
+        << entry("Peak", 1000.0, 2.0, 3.0) << true << PEQCase {PEQSettings {0, 1000.0, 3.0, 2.0}};
     QTest::newRow("numeric type skips the entry")
-        << entry(3, 1000.0, 2.0, 3.0) << false << unchanged;
+        << entry(3, 1000.0, 2.0, 3.0) << false << PEQCase {unchanged};
     QJsonObject noGain = entry("PEAK", 1000.0, 2.0, 3.0);
     noGain.remove("Gain");
-    QTest::newRow("missing gain") << noGain << false << unchanged;
+    QTest::newRow("missing gain") << noGain << false << PEQCase {unchanged};
     QJsonObject textQ = entry("PEAK", 1000.0, 2.0, 3.0);
     textQ.insert("Q", "2");
-    QTest::newRow("q as text") << textQ << false << unchanged;
+    QTest::newRow("q as text") << textQ << false << PEQCase {unchanged};
 }
 
 void TestFilterNodes::equaliserPresetEntry()
 {
     QFETCH(QJsonObject, entry);
     QFETCH(bool, applied);
-    QFETCH(PEQSettings, expected);
+    QFETCH(PEQCase, expectedCase);
+    const PEQSettings expected = expectedCase.settings;
 
     Channel channel;
     PEQNode *band = channel.peqs->band(4);
@@ -640,23 +659,24 @@ void TestFilterNodes::crossoverTexts()
 
 void TestFilterNodes::equaliserTexts_data()
 {
-    QTest::addColumn<PEQSettings>("settings");
+    QTest::addColumn<PEQCase>("settingsCase");
     QTest::addColumn<QStringList>("texts");
-    QTest::newRow("peak") << PEQSettings {3, 1000.4, -3.26, 1.414}
+    QTest::newRow("peak") << PEQCase {PEQSettings {3, 1000.4, -3.26, 1.414}}
                           << QStringList({"Peak", "1000 Hz", "1.41", "-3.3 dB"});
-    QTest::newRow("all pass 180") << PEQSettings {4, 47.5, 12.0, 0.5}
+    QTest::newRow("all pass 180") << PEQCase {PEQSettings {4, 47.5, 12.0, 0.5}}
                                   << QStringList({"All 180", "48 Hz", "0.50", "12.0 dB"});
-    QTest::newRow("low pass") << PEQSettings {6, 20000.0, 0.0, 50.0}
+    QTest::newRow("low pass") << PEQCase {PEQSettings {6, 20000.0, 0.0, 50.0}}
                               << QStringList({"Low Order", "20000 Hz", "50.00", "0.0 dB"});
-    QTest::newRow("high pass") << PEQSettings {7, 20.0, -20.0, 0.707}
+    QTest::newRow("high pass") << PEQCase {PEQSettings {7, 20.0, -20.0, 0.707}}
                                << QStringList({"High Order", "20 Hz", "0.71", "-20.0 dB"});
-    QTest::newRow("unknown type") << PEQSettings {9, 100.0, 1.0, 1.0}
+    QTest::newRow("unknown type") << PEQCase {PEQSettings {9, 100.0, 1.0, 1.0}}
                                   << QStringList({"None", "100 Hz", "1.00", "1.0 dB"});
 }
 
 void TestFilterNodes::equaliserTexts()
 {
-    QFETCH(PEQSettings, settings);
+    QFETCH(PEQCase, settingsCase);
+    const PEQSettings settings = settingsCase.settings;
     QFETCH(QStringList, texts);
     Channel channel;
     const BiquadSection section {0.125, -0.5, 1.5, 2.0, -0.75};

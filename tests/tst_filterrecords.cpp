@@ -6,8 +6,17 @@
 #include <cstring>
 #include <limits>
 
-Q_DECLARE_METATYPE(XoverFilterSettings)
-Q_DECLARE_METATYPE(PEQSettings)
+// Table cells wrap the settings, so these tests do not claim the settings' own meta-type ids.
+struct XoverCase
+{
+    XoverFilterSettings settings;
+};
+struct PEQCase
+{
+    PEQSettings settings;
+};
+Q_DECLARE_METATYPE(XoverCase)
+Q_DECLARE_METATYPE(PEQCase)
 
 namespace {
 const double Step = std::ldexp(1.0, -24);
@@ -127,16 +136,17 @@ void TestFilterRecords::xoverCoefficientWords()
 
 void TestFilterRecords::xoverRoundTrip_data()
 {
-    QTest::addColumn<XoverFilterSettings>("settings");
-    QTest::newRow("none low-pass 10 Hz") << XoverFilterSettings {0, false, 10.0};
-    QTest::newRow("BW 12 high-pass 1 kHz") << XoverFilterSettings {2, true, 1000.0};
-    QTest::newRow("BS 24 low-pass 25 kHz") << XoverFilterSettings {10, false, 25000.0};
-    QTest::newRow("fractional frequency") << XoverFilterSettings {7, true, 123.456};
+    QTest::addColumn<XoverCase>("settingsCase");
+    QTest::newRow("none low-pass 10 Hz") << XoverCase {XoverFilterSettings {0, false, 10.0}};
+    QTest::newRow("BW 12 high-pass 1 kHz") << XoverCase {XoverFilterSettings {2, true, 1000.0}};
+    QTest::newRow("BS 24 low-pass 25 kHz") << XoverCase {XoverFilterSettings {10, false, 25000.0}};
+    QTest::newRow("fractional frequency") << XoverCase {XoverFilterSettings {7, true, 123.456}};
 }
 
 void TestFilterRecords::xoverRoundTrip()
 {
-    QFETCH(XoverFilterSettings, settings);
+    QFETCH(XoverCase, settingsCase);
+    const XoverFilterSettings settings = settingsCase.settings;
     const XoverCoefficients coefficients = sampleCoefficients();
 
     const QByteArray record = encodeXoverRecord(settings, coefficients);
