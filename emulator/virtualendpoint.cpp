@@ -123,6 +123,12 @@ void VirtualEndpoint::answerMessage(const QByteArray &message, qint64 now)
 
 QVector<QByteArray> VirtualEndpoint::answerReports(const QByteArray &response)
 {
+    if (!malformations.isEmpty() && malformations.first() == Malformation::Truncated) {
+        malformations.removeFirst();
+        QVector<QByteArray> reports = VirtualWire::inputReports(VirtualWire::frame(response));
+        reports.removeLast();
+        return reports;
+    }
     if (!malformations.isEmpty()) {
         QByteArray report(Protocol::ReportSize, '\0');
         report[0] = static_cast<char>(Protocol::ReportIdIn);
@@ -141,6 +147,8 @@ QVector<QByteArray> VirtualEndpoint::answerReports(const QByteArray &response)
         case Malformation::LengthBeyondData:
             report.truncate(8);
             report[1] = static_cast<char>(Protocol::ReportLastFlag | 30);
+            break;
+        case Malformation::Truncated:
             break;
         }
         return {report};

@@ -26,6 +26,7 @@ public:
         TooShort, // a read of only two bytes
         LengthAbove62, // length byte 63 with the last-report flag
         LengthBeyondData, // length byte larger than the bytes read
+        Truncated, // the answer without its last report (nothing when it has one)
     };
 
     VirtualEndpoint(MessageHandler handler, QStringList &violations);

@@ -6,7 +6,13 @@ class VirtualProcessor;
 
 // The registry behind the virtual hidapi functions. hidapi is a C API without
 // context, so one processor per process is attached here; it is the only
-// global of the emulator.
+// global of the emulator. Typical use in a test:
+//
+//     auto processor = std::make_shared<VirtualProcessor>(16);
+//     VirtualHidBackend::attach(processor);
+//     ... drive HIDThread; inspect processor->requestLog(), ->value(path) ...
+//     processor->setSilent(true);      // faults live on the processor
+//     VirtualHidBackend::detach();     // no device: hid_open returns null
 class VirtualHidBackend
 {
 public:

@@ -312,6 +312,18 @@ private slots:
         QCOMPARE(exchange(readRequest(PresetPath)), QByteArray::fromHex("010000"));
     }
 
+    // Slow: five rounds that each bring only the first report of a two-report
+    // answer and then time out. The unchecked prefix must not be delivered.
+    void partialAnswersGiveEmptyResponse()
+    {
+        for (int i = 0; i < Protocol::AttemptsPerRequest; ++i)
+            m_processor->malformNextAnswer(VirtualEndpoint::Malformation::Truncated);
+        QCOMPARE(exchange(readRequest(QByteArray::fromHex("820129")), FailedExchangeWaitMs),
+                 QByteArray());
+        QCOMPARE(m_processor->framesReceived(), Protocol::AttemptsPerRequest);
+        QCOMPARE(m_responses.size(), 1);
+    }
+
     // Slow: the first request times out five times before the late answer.
     void lateAnswerIsTakenByNextExchange()
     {
