@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QGroupBox>
+#include <QMetaType>
+
+#include <memory>
+
+class InputNode;
+class OutputNode;
+class ParamTree;
+
+namespace Ui {
+class ChannelControl;
+}
+
+class CustomCheckBox;
+class CustomComboBox;
+class CustomDoubleSpinBox;
+class CustomPushButton;
+class QPushButton;
+class VolumeSlider;
+
+// An edit passed from one grouped strip to the others.
+struct Change
+{
+    enum Type {
+        None = 0,
+        Mute = 1, // set "mute" to `checked`
+        Invert = 2, // set "invert" to `checked`
+        Volume = 3, // add `delta` dB to "volume"
+        Delay = 4, // add `delta` ms to "delay"
+        Fader = 5, // add `delta` dB to the fader ("volumeSlider")
+    };
+
+    qint32 type = None;
+    bool checked = false;
+    double delta = 0.0;
+};
+Q_DECLARE_METATYPE(Change)
+
+// The vertical strip of one channel: fader with level meter, volume, mute,
+// polarity, delay and the filter buttons. It holds no values itself: the
+// channel's nodes are bound to its widgets. Strips whose "Group" box is
+// checked follow each other's edits; a relative edit moves every grouped
+// strip by the same amount or none of them.
+class ChannelControl : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    // A channel strip; an input strip has no group, delay, crossover or
+    // polarity control.
+    ChannelControl(const QString &title, bool isInput, QWidget *parent = nullptr);
+    // The bare form, turned into the master strip by setMasterMode().
+    explicit ChannelControl(QWidget *parent = nullptr);
+    ~ChannelControl() override;
+
+    void setInputNode(InputNode *node);
+    void setOutputNode(OutputNode *node);
+    void setMasterMode();
+    void setMasterNode(ParamTree *tree);
+
+    // The output's label; empty without an output node.
+    QString label() const;
+    void setLabel(const QString &text);
+
+    InputNode *inputNode() const { return m_inputNode; }
+    OutputNode *outputNode() const { return m_outputNode; }
+
+    CustomCheckBox *groupCheckBox() const;
+    VolumeSlider *volumeSlider() const;
+    CustomDoubleSpinBox *volumeSpinBox() const;
+    CustomDoubleSpinBox *delaySpinBox() const;
+    CustomPushButton *muteButton() const;
+    CustomPushButton *invertButton() const;
+    CustomComboBox *volumeSourceComboBox() const;
+    CustomComboBox *spdifCableComboBox() const;
+    QPushButton *xoverButton() const;
+    QPushButton *peqButton() const;
+
+    // Applies an edit that came from another strip. A plain member, not a
+    // slot: connecting by name would otherwise look for a child "change".
+    // With `changePossible` set this only checks the edit and clears the flag
+    // when this strip cannot follow it.
+    void on_change(Change change, bool *changePossible);
+
+    // Presses within this distance of the top reach the title.
+    static constexpr int titleHeight = 40;
+
+signals:
+    void changed(Change change, bool *changePossible);
+    void titlePressed();
+
+public slots:
+    void on_peq_clicked();
+    void on_xover_clicked();
+    void toggleMute();
+    void on_mute_toggled(bool checked);
+    void on_invert_toggled(bool checked);
+    void onVolumeChangedByDelta(double delta, bool *changePossible);
+    void onDelayChangedByDelta(double delta, bool *changePossible);
+    void onVolumeSliderChangedByDelta(double delta, bool *changePossible);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    bool sendsChanges() const;
+    void emitChange(qint32 type, bool checked, double delta, bool *changePossible);
+    void applySpinBoxDelta(CustomDoubleSpinBox *spinBox, double delta, bool *changePossible);
+    void applySliderDelta(double delta, bool *changePossible);
+
+    std::unique_ptr<Ui::ChannelControl> ui;
+    InputNode *m_inputNode = nullptr;
+    OutputNode *m_outputNode = nullptr;
+    bool m_applyingGroupChange = false;
+};
