@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QString>
+
+#include <functional>
+
+class ParamTree;
+class QSettings;
+class QWidget;
+
+// Preset files: the whole processing setting of the tree as one JSON document.
+
+// The settings key of the directory of the last saved or loaded preset file.
+inline constexpr char LastPresetsDirKey[] = "lastPresetsDir";
+
+// The name a preset is saved under: ".json" is appended unless the name
+// already ends with it, compared without regard to case.
+QString presetFileName(const QString &chosenName);
+
+// The tree's preset document as indented UTF-8 JSON text.
+QByteArray presetFileText(const ParamTree &tree);
+
+// Writes the tree's document to `path`. The previous file stays whole until
+// the new text is completely on disk, so a failed save (full disk, crash, no
+// permission) never leaves a truncated preset behind. False when nothing was
+// replaced.
+bool savePresetFile(const ParamTree &tree, const QString &path);
+
+// Reads and parses a preset file. False, with `document` untouched, when the
+// file cannot be read or is not valid JSON.
+bool readPresetFile(const QString &path, QJsonDocument *document);
+
+// Reads the file and hands its document to the tree, which sets every value
+// it finds silently. False, with nothing changed, when readPresetFile fails.
+// A valid document that is not an object loads nothing but still counts as
+// read: the caller's write run then sends the values the tree already holds.
+bool loadPresetFile(ParamTree &tree, const QString &path);
+
+// Stores the absolute directory of `filePath` under `key`.
+void rememberFileDirectory(QSettings &settings, const QString &key, const QString &filePath);
+
+// A file dialog: (parent, caption, directory, filter) -> chosen path, empty
+// when cancelled. Tests answer without a window.
+using PresetFileQuestion =
+    std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
+PresetFileQuestion saveFileQuestion(); // QFileDialog::getSaveFileName
+PresetFileQuestion openFileQuestion(); // QFileDialog::getOpenFileName
+
+enum class PresetFileOutcome { Cancelled, Failed, Done };
+
+// The Save button: asks for a name in the last preset directory, remembers
+// the directory, applies the name rule and saves.
+PresetFileOutcome savePresetInteractively(QWidget *parent, QSettings &settings,
+                                          const ParamTree &tree,
+                                          const PresetFileQuestion &ask = saveFileQuestion());
+
+// The Load button: asks for a file, remembers its directory, loads it and,
+// once it has been read, calls `writeAll` so the device receives every stored
+// parameter. A file that cannot be read or parsed changes nothing and writes
+// nothing.
+PresetFileOutcome loadPresetInteractively(QWidget *parent, QSettings &settings, ParamTree &tree,
+                                          const std::function<void()> &writeAll,
+                                          const PresetFileQuestion &ask = openFileQuestion());
