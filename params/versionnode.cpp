@@ -37,6 +37,8 @@ QString VersionNode::text() const
 void VersionNode::bindWidgets(QLabel *mirror)
 {
     m_mirror = mirror;
-    if (mirror)
+    // Nothing read yet: the label keeps its own placeholder (the About
+    // dialog's "?") until the device reports.
+    if (mirror && !text().isEmpty())
         mirror->setText(text());
 }
