@@ -1,0 +1,143 @@
+#include "app/aboutdialog.h"
+#include "dsp/response.h"
+#include "params/paramtree.h"
+#include "params/settingnodes.h"
+#include "params/treewidget.h"
+#include "params/versionnode.h"
+#include "support/testsettings.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+
+namespace {
+
+QByteArray versionBytes(const QByteArray &text)
+{
+    QByteArray bytes = text;
+    bytes.append(QByteArray(32 - bytes.size(), '\0'));
+    return bytes;
+}
+
+QString labelText(const AboutDialog &dialog, const char *name)
+{
+    auto *label = dialog.findChild<QLabel *>(QLatin1String(name));
+    return label ? label->text() : QStringLiteral("<missing>");
+}
+
+} // namespace
+
+class TestAboutDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formBeforeAnyDevice()
+    {
+        AboutDialog dialog;
+        QCOMPARE(dialog.objectName(), QStringLiteral("AboutDialog"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("About"));
+        QCOMPARE(dialog.size(), QSize(300, 200));
+        QCOMPARE(labelText(dialog, "toolLabel"), QStringLiteral("ROR Adad:"));
+        QCOMPARE(labelText(dialog, "toolVersion"), QStringLiteral("Zelt_1.5.3"));
+        QCOMPARE(labelText(dialog, "firmwareLabel"), QStringLiteral("Firmware:"));
+        QCOMPARE(labelText(dialog, "firmwareVersion"), QStringLiteral("?"));
+        QCOMPARE(labelText(dialog, "pluginLabel"), QStringLiteral("Plugin:"));
+        QCOMPARE(labelText(dialog, "pluginVersion"), QStringLiteral("?"));
+        QVERIFY(!dialog.isModal());
+    }
+
+    void okHidesTheDialog()
+    {
+        AboutDialog dialog;
+        dialog.show();
+        auto *box = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        QVERIFY(box);
+        QCOMPARE(box->buttons().size(), 1);
+        box->button(QDialogButtonBox::Ok)->click();
+        QVERIFY(dialog.isHidden());
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
+    void versionLabelsAreTheDialogsOwn()
+    {
+        AboutDialog dialog;
+        const auto labels = dialog.versionLabels();
+        QCOMPARE(labels.first->objectName(), QStringLiteral("firmwareVersion"));
+        QCOMPARE(labels.second->objectName(), QStringLiteral("pluginVersion"));
+        QVERIFY(dialog.isAncestorOf(labels.first.get()));
+        QVERIFY(dialog.isAncestorOf(labels.second.get()));
+    }
+
+    // Each label is destroyed once, by whoever lets go of it last.
+    void labelsOutliveTheDialogWhileHeld()
+    {
+        QPointer<QLabel> firmware;
+        QPointer<QLabel> plugin;
+        std::shared_ptr<QLabel> held;
+        {
+            AboutDialog dialog;
+            const auto labels = dialog.versionLabels();
+            firmware = labels.first.get();
+            plugin = labels.second.get();
+            held = labels.first;
+        }
+        QVERIFY(firmware);
+        QVERIFY(!plugin);
+        QVERIFY(!firmware->parent());
+        held->setText(QStringLiteral("still writable"));
+        held.reset();
+        QVERIFY(!firmware);
+    }
+
+    void labelsGoWithTheDialogWhenNobodyElseHoldsThem()
+    {
+        QPointer<QLabel> firmware;
+        {
+            AboutDialog dialog;
+            firmware = dialog.versionLabels().first.get();
+        }
+        QVERIFY(!firmware);
+    }
+
+    // The version nodes write into the dialog, shown or not.
+    void versionNodesWriteTheRows_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("hidden") << false;
+        QTest::newRow("opened before") << true;
+    }
+
+    void versionNodesWriteTheRows()
+    {
+        QFETCH(bool, shown);
+        AboutDialog dialog;
+        if (shown)
+            dialog.show();
+        TreeWidget view;
+        ParamTree tree(&view, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 100.0, 1.0)),
+                       8);
+        const auto labels = dialog.versionLabels();
+        tree.bindVersionLabels(labels.first.get(), labels.second.get(), nullptr);
+
+        QVERIFY(tree.firmwareVersion->setFromBytes(versionBytes("2.4.1")));
+        QCOMPARE(labelText(dialog, "firmwareVersion"), QStringLiteral("2.4.1"));
+        QCOMPARE(labelText(dialog, "pluginVersion"), QStringLiteral("?"));
+        QVERIFY(tree.pluginVersion->setFromBytes(versionBytes("1.0.7")));
+        QCOMPARE(labelText(dialog, "pluginVersion"), QStringLiteral("1.0.7"));
+        // A malformed answer leaves the last good value.
+        QByteArray bad = versionBytes("9.9.9");
+        bad[31] = 'A';
+        QVERIFY(!tree.pluginVersion->setFromBytes(bad));
+        QCOMPARE(labelText(dialog, "pluginVersion"), QStringLiteral("1.0.7"));
+        QCOMPARE(labelText(dialog, "toolVersion"), QStringLiteral("Zelt_1.5.3"));
+    }
+
+private:
+    TestSettings m_settings;
+};
+
+QTEST_MAIN(TestAboutDialog)
+#include "tst_aboutdialog.moc"
