@@ -666,6 +666,22 @@ private slots:
         QCOMPARE(f.tree.queuedIndices(), QList<int> {node->paramIndex});
     }
 
+    void repeatedEditsQueueOnceAndSendTheLatest()
+    {
+        Fixture f;
+        f.make<MuteNode>();
+        auto *node = f.make<DelayNode>();
+        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        for (double v : {1.0, 2.0, 3.25})
+            node->editor()->setValueAndNotify(v);
+        QCOMPARE(queued.count(), 3);
+        QCOMPARE(f.tree.queuedIndices(), QList<int> {node->paramIndex});
+        int index = -1;
+        QVERIFY(f.tree.dequeue(index));
+        // The write is built from the editor when it is sent.
+        QCOMPARE(f.params.at(index)->valueBytes(), floatBytes(3.25f));
+    }
+
     void integerSliderTruncates()
     {
         Fixture f;
