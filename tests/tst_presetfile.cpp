@@ -1,0 +1,491 @@
+#include "dsp/peqnode.h"
+#include "dsp/response.h"
+#include "dsp/xoverfilternode.h"
+#include "dsp/xovernode.h"
+#include "params/channelnodes.h"
+#include "params/checkboxnode.h"
+#include "params/comboboxnode.h"
+#include "params/doublespinboxnode.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
+#include "params/presetfile.h"
+#include "params/treewidget.h"
+#include "support/testsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
+namespace {
+
+FrequencyGrid smallGrid()
+{
+    return std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.25));
+}
+
+struct Built
+{
+    explicit Built(int outputs)
+        : view(std::make_unique<TreeWidget>())
+        , tree(std::make_unique<ParamTree>(view.get(), smallGrid(), outputs))
+    { }
+    std::unique_ptr<TreeWidget> view;
+    std::unique_ptr<ParamTree> tree;
+};
+
+// Gives every stored parameter a value that differs from its default and from
+// its neighbours'. False when a node kind is not handled here.
+bool scramble(ParamTree &tree, int salt)
+{
+    for (int i = 0; i < tree.storedParams.size(); ++i) {
+        Node *node = tree.storedParams.at(i);
+        const int k = i + salt;
+        if (auto *check = dynamic_cast<CheckBoxNode *>(node)) {
+            check->setCheckedSilently(!check->isChecked());
+        } else if (auto *spin = dynamic_cast<DoubleSpinBoxNode *>(node)) {
+            const SpinBoxParameters &p = spin->parameters();
+            spin->setValueSilently(p.minimum + (p.maximum - p.minimum) * (k % 9 + 1) / 11.0);
+        } else if (auto *combo = dynamic_cast<ComboBoxNode *>(node)) {
+            const int count = combo->items().size();
+            if (count > 1)
+                combo->setCurrentIndexSilently((combo->currentIndex() + 1 + k % (count - 1))
+                                               % count);
+        } else if (auto *xover = dynamic_cast<XoverFilterNode *>(node)) {
+            XoverFilterSettings settings = xover->settings();
+            settings.type = 1 + quint32(k % 10);
+            settings.frequency = 20.0 + (k * 37) % 15000;
+            xover->set(settings, designXoverFilter(settings));
+        } else if (auto *band = dynamic_cast<PEQNode *>(node)) {
+            PEQSettings settings;
+            settings.type = 1 + quint32(k % 7);
+            settings.frequency = 30.0 + (k * 53) % 18000;
+            settings.gain = -19.5 + (k % 31);
+            settings.q = 0.5 + (k % 40) * 0.25;
+            band->set(settings, designPEQ(settings));
+        } else {
+            qWarning() << "no way to change" << node->name;
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList differences(const ParamTree &a, const ParamTree &b, int count)
+{
+    QStringList result;
+    for (int i = 0; i < count; ++i) {
+        const Node *x = a.storedParams.at(i);
+        const Node *y = b.storedParams.at(i);
+        if (x->addressPath() != y->addressPath())
+            result << QStringLiteral("order differs at %1").arg(i);
+        else if (x->valueBytes() != y->valueBytes())
+            result << x->parentName() + '/' + x->name;
+    }
+    return result;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// What a test's file dialog was asked, and what it answers.
+struct Question
+{
+    QString answer;
+    int calls = 0;
+    QString caption;
+    QString directory;
+    QString filter;
+
+    PresetFileQuestion ask()
+    {
+        return [this](QWidget *, const QString &c, const QString &d, const QString &f) {
+            ++calls;
+            caption = c;
+            directory = d;
+            filter = f;
+            return answer;
+        };
+    }
+};
+
+// Limits the size of any file this process writes, so a write fails with
+// EFBIG even for root (directory permissions do not stop root).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_previous {};
+    void (*m_previousHandler)(int) = nullptr;
+    bool m_active = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(PresetFileOutcome)
+
+class TestPresetFile : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSettings m_settings;
+
+private slots:
+    void init() { m_settings.clear(); }
+
+    void fileName_data()
+    {
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("plain") << "/tmp/preset"
+                               << "/tmp/preset.json";
+        QTest::newRow("lower suffix") << "/tmp/preset.json"
+                                      << "/tmp/preset.json";
+        QTest::newRow("upper suffix") << "/tmp/PRESET.JSON"
+                                      << "/tmp/PRESET.JSON";
+        QTest::newRow("mixed suffix") << "/tmp/a.Json"
+                                      << "/tmp/a.Json";
+        QTest::newRow("other suffix") << "/tmp/a.txt"
+                                      << "/tmp/a.txt.json";
+        QTest::newRow("suffix not at the end") << "/tmp/a.json.bak"
+                                               << "/tmp/a.json.bak.json";
+        QTest::newRow("almost") << "/tmp/a.jso"
+                                << "/tmp/a.jso.json";
+        QTest::newRow("no dot") << "/tmp/ajson"
+                                << "/tmp/ajson.json";
+        QTest::newRow("directory named json") << "/tmp/x.json/p"
+                                              << "/tmp/x.json/p.json";
+    }
+    void fileName()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, saved);
+        QCOMPARE(presetFileName(chosen), saved);
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<int>("outputs");
+        QTest::newRow("8") << 8;
+        QTest::newRow("12") << 12;
+        QTest::newRow("16") << 16;
+    }
+    void roundTrip()
+    {
+        QFETCH(int, outputs);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preset.json");
+        Built source(outputs);
+        QVERIFY(scramble(*source.tree, 0));
+        QVERIFY(savePresetFile(*source.tree, path));
+
+        // Indented UTF-8 JSON with one member per savable top-level node.
+        const QByteArray text = readAll(path);
+        QVERIFY(text.contains("\n    \""));
+        const QJsonObject top = QJsonDocument::fromJson(text).object();
+        QStringList expected {"DAC AK449X", "DAC SABRE", "Digital Input 1", "Digital Input 2"};
+        for (int n = 1; n <= 12; ++n)
+            expected << QStringLiteral("Analog Input %1").arg(n);
+        for (int n = 1; n <= outputs; ++n)
+            expected << QStringLiteral("Analog Output %1").arg(n);
+        QStringList keys = top.keys();
+        keys.sort();
+        expected.sort();
+        QCOMPARE(keys, expected);
+
+        Built target(outputs);
+        const int count = target.tree->storedParams.size();
+        QCOMPARE(count, source.tree->storedParams.size());
+        QVERIFY(differences(*source.tree, *target.tree, count).size() > count / 2);
+        QSignalSpy queued(target.view.get(), &TreeWidget::paramEnqueuedForUpdate);
+
+        QVERIFY(loadPresetFile(*target.tree, path));
+        QCOMPARE(differences(*source.tree, *target.tree, count), QStringList());
+        // Loaded values are set silently: nothing is queued for the device.
+        QCOMPARE(queued.count(), 0);
+        QVERIFY(target.view->queuedIndices().isEmpty());
+    }
+
+    void savingReplacesAnExistingFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preset.json");
+        QVERIFY(writeFile(path, QByteArray(200000, 'x')));
+        Built source(8);
+        QVERIFY(savePresetFile(*source.tree, path));
+        QCOMPARE(readAll(path), presetFileText(*source.tree));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {"preset.json"});
+    }
+
+    void failedSaveKeepsThePreviousFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preset.json");
+        const QByteArray previous = "{\"Analog Output 1\": {\"Volume\": -6}}\n";
+        QVERIFY(writeFile(path, previous));
+        Built source(16);
+        QVERIFY(presetFileText(*source.tree).size() > 4096);
+        {
+            // The new text cannot be written in full.
+            FileSizeLimit limit(4096);
+            QVERIFY(limit.active());
+            QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Cannot write preset file"));
+            QVERIFY(!savePresetFile(*source.tree, path));
+        }
+        QCOMPARE(readAll(path), previous);
+        // No half-written copy is left beside it.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {"preset.json"});
+    }
+
+    void saveToADirectoryFails()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("taken.json"));
+        Built source(8);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Cannot write preset file"));
+        QVERIFY(!savePresetFile(*source.tree, dir.filePath("taken.json")));
+        QVERIFY(QFileInfo(dir.filePath("taken.json")).isDir());
+    }
+
+    void sixteenOutputsIntoEight()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("sixteen.json");
+        Built big(16);
+        QVERIFY(scramble(*big.tree, 3));
+        QVERIFY(savePresetFile(*big.tree, path));
+
+        Built small(8);
+        QVERIFY(loadPresetFile(*small.tree, path));
+        // Stored parameters run in tree order: inputs, outputs 1..8, then the
+        // rest; every one the small tree has takes the big tree's value.
+        QStringList mismatches;
+        for (Node *node : small.tree->storedParams) {
+            const Node *twin = nullptr;
+            for (Node *candidate : big.tree->storedParams) {
+                if (candidate->addressPath() == node->addressPath())
+                    twin = candidate;
+            }
+            if (!twin || twin->valueBytes() != node->valueBytes())
+                mismatches << node->parentName() + '/' + node->name;
+        }
+        QCOMPARE(mismatches, QStringList());
+        QCOMPARE(small.tree->outputs().size(), 8);
+    }
+
+    // Each value of an output object with the right or a wrong JSON type.
+    void valueTypes_data()
+    {
+        QTest::addColumn<QByteArray>("output2");
+        QTest::addColumn<bool>("mute");
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<QString>("lowpassType");
+        QTest::newRow("right types")
+            << QByteArray(R"({"Mute": true, "Volume": -6})") << true << -6.0 << "NONE";
+        QTest::newRow("quoted true")
+            << QByteArray(R"({"Mute": "true", "Volume": -6})") << false << -6.0 << "NONE";
+        QTest::newRow("number for a bool")
+            << QByteArray(R"({"Mute": 1})") << false << 0.0 << "NONE";
+        QTest::newRow("quoted number")
+            << QByteArray(R"({"Mute": true, "Volume": "-6"})") << true << 0.0 << "NONE";
+        QTest::newRow("null") << QByteArray(R"({"Mute": null, "Volume": null})") << false << 0.0
+                              << "NONE";
+        QTest::newRow("clamped") << QByteArray(R"({"Volume": -1000})") << false << -1000.0
+                                 << "NONE";
+        QTest::newRow("filter entry")
+            << QByteArray(R"({"Xover": {"LP": {"Type": "LR_24", "Freq": 2000}}})") << false << 0.0
+            << "LR_24";
+        QTest::newRow("unknown keys")
+            << QByteArray(R"({"Colour": "red", "Volume": -3})") << false << -3.0 << "NONE";
+        QTest::newRow("not an object") << QByteArray(R"([true, -6])") << false << 0.0 << "NONE";
+    }
+    void valueTypes()
+    {
+        QFETCH(QByteArray, output2);
+        QFETCH(bool, mute);
+        QFETCH(double, volume);
+        QFETCH(QString, lowpassType);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.json");
+        QVERIFY(writeFile(path, "{\"Analog Output 2\": " + output2 + "}"));
+
+        Built b(8);
+        OutputNode *out = b.tree->output(1);
+        QVERIFY(!out->mute->isChecked());
+        QCOMPARE(out->volume->value(), 0.0);
+        const QByteArray otherOutput = b.tree->output(0)->volume->valueBytes();
+        QVERIFY(loadPresetFile(*b.tree, path));
+        QCOMPARE(out->mute->isChecked(), mute);
+        // Out of range numbers are clamped by the editor.
+        const SpinBoxParameters &p = out->volume->parameters();
+        QCOMPARE(out->volume->value(), qBound(p.minimum, volume, p.maximum));
+        QCOMPARE(xoverPresetToken(out->xover->lowpass->settings().type), lowpassType);
+        QCOMPARE(b.tree->output(0)->volume->valueBytes(), otherOutput);
+    }
+
+    void quotedTrueLeavesACheckedMuteAlone()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.json");
+        QVERIFY(writeFile(path, R"({"Analog Output 2": {"Mute": "false"}})"));
+        Built b(8);
+        b.tree->output(1)->mute->setCheckedSilently(true);
+        QVERIFY(loadPresetFile(*b.tree, path));
+        QVERIFY(b.tree->output(1)->mute->isChecked());
+    }
+
+    void unreadableFilesChangeNothing_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("missing") << QByteArray() << false;
+        QTest::newRow("empty") << QByteArray() << true;
+        QTest::newRow("broken") << QByteArray(R"({"Analog Output 1": {"Volume": -6})") << true;
+        QTest::newRow("trailing garbage") << QByteArray(R"({"Analog Output 1": {}} x)") << true;
+        QTest::newRow("not json") << QByteArray("Volume=-6") << true;
+    }
+    void unreadableFilesChangeNothing()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.json");
+        if (exists)
+            QVERIFY(writeFile(path, content));
+        Built b(8);
+        const QByteArray before = b.tree->writeDocument().toJson();
+        QJsonDocument document(QJsonObject {{"kept", true}});
+        QVERIFY(!readPresetFile(path, &document));
+        QCOMPARE(document.object().value("kept").toBool(), true);
+        QVERIFY(!loadPresetFile(*b.tree, path));
+        QCOMPARE(b.tree->writeDocument().toJson(), before);
+    }
+
+    void saveInteractively()
+    {
+        QTemporaryDir dir;
+        QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+        settings.setValue(LastPresetsDirKey, "/somewhere/else");
+        Built b(8);
+        b.tree->output(0)->volume->setValueSilently(-12.0);
+
+        Question question;
+        question.answer = dir.filePath("mine");
+        QCOMPARE(savePresetInteractively(nullptr, settings, *b.tree, question.ask()),
+                 PresetFileOutcome::Done);
+        QCOMPARE(question.calls, 1);
+        QCOMPARE(question.caption, QStringLiteral("Save settings"));
+        QCOMPARE(question.directory, QStringLiteral("/somewhere/else"));
+        QCOMPARE(question.filter, QStringLiteral("JSON (*.json)"));
+        QCOMPARE(settings.value(LastPresetsDirKey).toString(), QDir(dir.path()).absolutePath());
+        QCOMPARE(readAll(dir.filePath("mine.json")), presetFileText(*b.tree));
+        QVERIFY(!QFileInfo::exists(dir.filePath("mine")));
+
+        // The next dialog opens where the last one ended.
+        question.answer.clear();
+        QCOMPARE(savePresetInteractively(nullptr, settings, *b.tree, question.ask()),
+                 PresetFileOutcome::Cancelled);
+        QCOMPARE(question.directory, QDir(dir.path()).absolutePath());
+        QCOMPARE(settings.value(LastPresetsDirKey).toString(), QDir(dir.path()).absolutePath());
+    }
+
+    void cancelledDialogsTouchNothing()
+    {
+        QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+        Built b(8);
+        Question question;
+        int writes = 0;
+        QCOMPARE(savePresetInteractively(nullptr, settings, *b.tree, question.ask()),
+                 PresetFileOutcome::Cancelled);
+        QCOMPARE(question.directory, QString());
+        QCOMPARE(loadPresetInteractively(
+                     nullptr, settings, *b.tree, [&] { ++writes; }, question.ask()),
+                 PresetFileOutcome::Cancelled);
+        QCOMPARE(question.calls, 2);
+        QCOMPARE(question.caption, QStringLiteral("Load settings"));
+        QCOMPARE(writes, 0);
+        QVERIFY(!settings.contains(LastPresetsDirKey));
+    }
+
+    // Whether the write run starts depends only on whether the file parsed.
+    void loadInteractively_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<PresetFileOutcome>("outcome");
+        QTest::addColumn<int>("writes");
+        QTest::addColumn<double>("volume");
+        QTest::newRow("one value") << QByteArray(R"({"Analog Output 1": {"Volume": -6}})")
+                                   << PresetFileOutcome::Done << 1 << -6.0;
+        QTest::newRow("empty object") << QByteArray("{}") << PresetFileOutcome::Done << 1 << 0.0;
+        QTest::newRow("array") << QByteArray("[]") << PresetFileOutcome::Done << 1 << 0.0;
+        QTest::newRow("parse error")
+            << QByteArray("{\"Analog Output 1\": ") << PresetFileOutcome::Failed << 0 << 0.0;
+    }
+    void loadInteractively()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(PresetFileOutcome, outcome);
+        QFETCH(int, writes);
+        QFETCH(double, volume);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        const QString path = dir.filePath("sub/p.json");
+        QVERIFY(writeFile(path, content));
+        QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+        Built b(8);
+        Question question;
+        question.answer = path;
+        int writeRuns = 0;
+        double volumeAtWrite = 1.0;
+        const PresetFileOutcome result = loadPresetInteractively(
+            nullptr, settings, *b.tree,
+            [&] {
+                ++writeRuns;
+                volumeAtWrite = b.tree->output(0)->volume->value();
+            },
+            question.ask());
+        QCOMPARE(result, outcome);
+        QCOMPARE(writeRuns, writes);
+        QCOMPARE(b.tree->output(0)->volume->value(), volume);
+        if (writes)
+            QCOMPARE(volumeAtWrite, volume); // the values are in place before the run
+        // The directory is remembered once a file was chosen, readable or not.
+        QCOMPARE(settings.value(LastPresetsDirKey).toString(),
+                 QDir(dir.filePath("sub")).absolutePath());
+    }
+};
+
+QTEST_MAIN(TestPresetFile)
+#include "tst_presetfile.moc"
