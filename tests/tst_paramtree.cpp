@@ -25,6 +25,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -67,8 +68,20 @@ class TestParamTree : public QObject
 
 private:
     TestSettings m_settings;
+    // Read-only checks share one tree per variant.
+    std::map<int, std::unique_ptr<Built>> m_shared;
+
+    Built &shared(int outputs)
+    {
+        std::unique_ptr<Built> &built = m_shared[outputs];
+        if (!built)
+            built = std::make_unique<Built>(outputs);
+        return *built;
+    }
 
 private slots:
+    void cleanupTestCase() { m_shared.clear(); }
+
     void counts_data()
     {
         QTest::addColumn<int>("outputs");
@@ -228,7 +241,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, path);
         QFETCH(QByteArray, address);
-        Built b(outputs);
+        Built &b = shared(outputs);
         Node *node = b.tree->nodeAt(ParamTree::AllParams, index);
         QVERIFY(node);
         QCOMPARE(pathOf(node), path);
@@ -309,7 +322,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, stored);
-        Built b(8);
+        Built &b = shared(8);
         Node *found = nullptr;
         for (Node *node : qAsConst(b.tree->params)) {
             if (pathOf(node) == path)
@@ -393,8 +406,7 @@ private slots:
         b.tree->readDocument(QJsonDocument());
         QCOMPARE(b.tree->output(1)->volume->value(), -6.0);
 
-        // Top-level settings are never loaded from a preset... unless present:
-        // the reader visits every child, and a file may carry them.
+        // A channel entry that is not an object is skipped.
         b.tree->readDocument(QJsonDocument(QJsonObject {{"Analog Output 2", true}}));
         QCOMPARE(b.tree->output(1)->volume->value(), -6.0);
     }
