@@ -87,7 +87,7 @@ protected:
     void placeEditor(QWidget *widget);
 
 private:
-    // The context this node was built with (parent row replaced by its own for children).
+    // The context this node was built with; childContext() derives its children's from it.
     BuildContext m_context;
     std::vector<std::shared_ptr<Node>> m_owned;
     // Only when the node was built without a tree widget (then nobody else owns the row).
