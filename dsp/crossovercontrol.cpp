@@ -53,6 +53,8 @@ CrossoverControl::CrossoverControl(QWidget *parent)
 {
     // The slots are named after the form's children and connected by name.
     ui->setupUi(this);
+    // A form file cannot hold a text of blanks only; it keeps the column's width.
+    ui->label_ch->setText(QString(18, QLatin1Char(' ')));
     for (QComboBox *combo : {ui->highpassType, ui->lowpassType}) {
         const QSignalBlocker blocker(combo);
         fillTypes(combo);

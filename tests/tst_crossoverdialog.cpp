@@ -1,0 +1,493 @@
+#include "dsp/crossovercontrol.h"
+#include "dsp/crossoverdialog.h"
+#include "dsp/curvesegmentsitem.h"
+#include "dsp/frequencyresponsegraph.h"
+#include "dsp/peqsnode.h"
+#include "dsp/response.h"
+#include "dsp/xoverfilternode.h"
+#include "dsp/xovernode.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
+#include "params/treewidget.h"
+#include "support/testsettings.h"
+#include "widgets/customdoublespinbox.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGraphicsItemGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+FrequencyGrid grid()
+{
+    return std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.05));
+}
+
+// The parameter tree and a dialog wired as the main window wires them.
+struct Fixture
+{
+    explicit Fixture(int outputs)
+        : frequencies(grid())
+        , view(std::make_unique<TreeWidget>())
+        , tree(std::make_unique<ParamTree>(view.get(), frequencies, outputs))
+        , dialog(std::make_unique<CrossoverDialog>(outputs))
+    {
+        dialog->setFrequencyGrid(frequencies);
+        dialog->setNodes(tree->outputXovers(), tree->outputPeqs());
+        QObject::connect(dialog.get(), &CrossoverDialog::changed, view.get(),
+                         &TreeWidget::onXoverChanged);
+    }
+
+    QList<int> lowpassIndices() const
+    {
+        QList<int> result;
+        for (const XoverNode *xover : tree->outputXovers())
+            result << xover->filterParamIndex(false);
+        return result;
+    }
+    CrossoverControl *row(int i) const { return dialog->controls().at(i); }
+    const CurveSegmentsItem *curve(int i) const { return dialog->graph()->magnitudeSegments(i); }
+
+    FrequencyGrid frequencies;
+    std::unique_ptr<TreeWidget> view;
+    std::unique_ptr<ParamTree> tree;
+    std::unique_ptr<CrossoverDialog> dialog;
+};
+
+template<class T> T *child(QObject *parent, const char *name)
+{
+    T *found = parent->findChild<T *>(QString::fromLatin1(name));
+    if (!found)
+        qWarning() << "no child" << name;
+    return found;
+}
+
+// Types a number into a spin box and confirms it, as a user does.
+void typeValue(CustomDoubleSpinBox *box, double value)
+{
+    box->selectAll();
+    QTest::keyClicks(box, QString::number(value));
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+XoverFilterSettings settings(quint32 type, bool highpass, double frequency)
+{
+    XoverFilterSettings s;
+    s.type = type;
+    s.highpass = highpass;
+    s.frequency = frequency;
+    return s;
+}
+
+void store(XoverNode *xover, const XoverFilterSettings &s)
+{
+    xover->setFilter(s.highpass, s, designXoverFilter(s));
+}
+
+} // namespace
+
+class TestCrossoverDialog : public QObject
+{
+    Q_OBJECT
+
+private:
+    TestSettings m_settings;
+
+private slots:
+    void initTestCase() { qRegisterMetaType<CrossoverControl::ChangedSubcontrol>(); }
+
+    void rowsAndCurves_data()
+    {
+        QTest::addColumn<int>("outputs");
+        QTest::newRow("8") << 8;
+        QTest::newRow("12") << 12;
+        QTest::newRow("16") << 16;
+    }
+    void rowsAndCurves()
+    {
+        QFETCH(int, outputs);
+        CrossoverDialog dialog(outputs);
+        QCOMPARE(dialog.objectName(), QStringLiteral("CrossoverDialog"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Crossover"));
+        QVERIFY(dialog.isModal());
+        QVERIFY(dialog.windowFlags() & Qt::Window);
+        QCOMPARE(dialog.controls().size(), outputs);
+        QCOMPARE(dialog.graph()->curveCount(), outputs);
+        for (int i = 0; i < outputs; ++i) {
+            CrossoverControl *row = dialog.controls().at(i);
+            QCOMPARE(row->index(), i);
+            QCOMPARE(row->title(), QStringLiteral("  Output %1  ").arg(i + 1));
+            QCOMPARE(row->styleSheet(),
+                     QStringLiteral("QGroupBox{padding-top:15px; margin-top:-15px;align:left}"));
+            QVERIFY(!row->graphVisible());
+        }
+        QVERIFY(!child<QCheckBox>(&dialog, "showXoverPlusPEQ")->isChecked());
+        QVERIFY(!child<QCheckBox>(&dialog, "showPhase")->isChecked());
+        QCOMPARE(dialog.graph()->bottom(), -30.0);
+    }
+
+    void palette_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("1") << 0 << QColor(209, 78, 75);
+        QTest::newRow("2") << 1 << QColor(27, 61, 119);
+        QTest::newRow("3") << 2 << QColor(57, 158, 164);
+        QTest::newRow("4") << 3 << QColor(246, 219, 101);
+        QTest::newRow("5") << 4 << QColor(0, 145, 31);
+        QTest::newRow("6") << 5 << QColor(123, 83, 75);
+        QTest::newRow("7") << 6 << QColor(246, 134, 34);
+        QTest::newRow("8") << 7 << QColor(77, 147, 202);
+        QTest::newRow("9") << 8 << QColor(209, 78, 75);
+        QTest::newRow("16") << 15 << QColor(209, 78, 75);
+    }
+    void palette()
+    {
+        QFETCH(int, index);
+        QFETCH(QColor, colour);
+        CrossoverDialog dialog(16);
+        const QPen pen = dialog.graph()->curvePen(index);
+        QCOMPARE(pen.color(), colour);
+        QCOMPARE(pen.color().alpha(), 255);
+        QCOMPARE(pen.width(), 3);
+        QVERIFY(pen.isCosmetic());
+    }
+
+    void rowWidgets()
+    {
+        CrossoverControl row;
+        QCOMPARE(row.index(), -1);
+        QCOMPARE(child<QLabel>(&row, "label_ch")->text(), QString(18, ' '));
+        const QStringList texts {"None",  "BW 6",  "BW 12", "BW 18", "BW 24", "LR 12",
+                                 "LR 24", "CH 12", "CH 24", "BS 12", "BS 24"};
+        for (const char *name : {"highpassType", "lowpassType"}) {
+            QComboBox *combo = child<QComboBox>(&row, name);
+            QCOMPARE(combo->count(), texts.size());
+            for (int i = 0; i < texts.size(); ++i) {
+                QCOMPARE(combo->itemText(i), texts.at(i));
+                QCOMPARE(combo->itemData(i).toInt(), i);
+            }
+            QCOMPARE(combo->minimumWidth(), 68);
+        }
+        for (const char *name : {"highpassFrequency", "lowpassFrequency"}) {
+            auto *box = child<CustomDoubleSpinBox>(&row, name);
+            QCOMPARE(box->decimals(), 0);
+            QCOMPARE(box->minimum(), 10.0);
+            QCOMPARE(box->maximum(), 25000.0);
+            QCOMPARE(box->value(), 25000.0);
+            QCOMPARE(box->suffix(), QString());
+        }
+        QCOMPARE(child<QComboBox>(&row, "highpassType")->toolTip(),
+                 QStringLiteral("Highpass Type"));
+        QCOMPARE(child<QCheckBox>(&row, "graphVisible")->text(), QStringLiteral("Show"));
+    }
+
+    void settingsLoadSilentlyAndReadBack()
+    {
+        CrossoverControl row;
+        row.setIndex(4);
+        QSignalSpy changed(&row, &CrossoverControl::changed);
+        row.setSettings(settings(6, true, 80.0), settings(4, false, 2500.0));
+        row.setGraphVisible(true);
+        QCOMPARE(changed.count(), 0);
+        XoverFilterSettings high = row.highpassSettings();
+        XoverFilterSettings low = row.lowpassSettings();
+        QCOMPARE(high.type, 6u);
+        QVERIFY(high.highpass);
+        QCOMPARE(high.frequency, 80.0);
+        QCOMPARE(low.type, 4u);
+        QVERIFY(!low.highpass);
+        QCOMPARE(low.frequency, 2500.0);
+        QVERIFY(row.graphVisible());
+
+        // A type without an item leaves the combo box alone; frequencies are
+        // limited and rounded as the box shows them.
+        row.setSettings(settings(11, true, 5.0), settings(200, false, 1234.6));
+        QCOMPARE(row.highpassSettings().type, 6u);
+        QCOMPARE(row.highpassSettings().frequency, 10.0);
+        QCOMPARE(row.lowpassSettings().type, 4u);
+        QCOMPARE(row.lowpassSettings().frequency, 1235.0);
+        QCOMPARE(changed.count(), 0);
+    }
+
+    void toolTips_data()
+    {
+        QTest::addColumn<bool>("highpass");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("hp none") << true << 0 << "No filter";
+        QTest::newRow("lp none") << false << 0 << "No filter";
+        QTest::newRow("hp BW 6") << true << 1 << "Highpass Filter, Butterworth, 6 db/oct";
+        QTest::newRow("lp BW 12") << false << 2 << "Lowpass Filter, Butterworth, 12 db/oct";
+        QTest::newRow("hp BW 18") << true << 3 << "Highpass Filter, Butterworth, 18 db/oct";
+        QTest::newRow("lp BW 24") << false << 4 << "Lowpass Filter, Butterworth, 24 db/oct";
+        QTest::newRow("hp LR 12") << true << 5 << "Highpass Filter, Linkwitz-Riley, 12 db/oct";
+        QTest::newRow("lp LR 24") << false << 6 << "Lowpass Filter, Linkwitz-Riley, 24 db/oct";
+        QTest::newRow("hp CH 12") << true << 7 << "Highpass Filter, Chebyshev, 12 db/oct";
+        QTest::newRow("lp CH 24") << false << 8 << "Lowpass Filter, Chebyshev, 24 db/oct";
+        QTest::newRow("hp BS 12") << true << 9 << "Highpass Filter, Bessel, 12 db/oct";
+        QTest::newRow("lp BS 24") << false << 10 << "Lowpass Filter, Bessel, 24 db/oct";
+    }
+    void toolTips()
+    {
+        QFETCH(bool, highpass);
+        QFETCH(int, type);
+        QFETCH(QString, tip);
+        CrossoverControl row;
+        row.setIndex(3);
+        QSignalSpy changed(&row, &CrossoverControl::changed);
+        QComboBox *combo = child<QComboBox>(&row, highpass ? "highpassType" : "lowpassType");
+        // Start elsewhere so that every row is a change.
+        row.setSettings(settings(type == 1 ? 2 : 1, true, 100),
+                        settings(type == 1 ? 2 : 1, false, 100));
+        combo->setCurrentIndex(type);
+        QCOMPARE(combo->toolTip(), tip);
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.at(0).at(0).toInt(), 3);
+        QCOMPARE(changed.at(0).at(1).value<CrossoverControl::ChangedSubcontrol>(),
+                 highpass ? CrossoverControl::HighpassChanged : CrossoverControl::LowpassChanged);
+    }
+
+    void rowSignals_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<int>("subcontrol");
+        QTest::newRow("highpass frequency") << "highpassFrequency" << 1;
+        QTest::newRow("lowpass frequency") << "lowpassFrequency" << 2;
+        QTest::newRow("show") << "graphVisible" << 3;
+    }
+    void rowSignals()
+    {
+        QFETCH(QString, widget);
+        QFETCH(int, subcontrol);
+        CrossoverControl row;
+        row.setIndex(7);
+        QSignalSpy changed(&row, &CrossoverControl::changed);
+        QWidget *target = row.findChild<QWidget *>(widget);
+        QVERIFY(target);
+        if (auto *box = qobject_cast<CustomDoubleSpinBox *>(target)) {
+            typeValue(box, 1500);
+            QCOMPARE(box->value(), 1500.0);
+            // Each arrow step counts as a finished edit of its own.
+            QTest::keyClick(box, Qt::Key_Down);
+            QCOMPARE(box->value(), 1499.0);
+            QCOMPARE(changed.count(), 2);
+        } else {
+            QTest::mouseClick(target, Qt::LeftButton);
+            QCOMPARE(changed.count(), 1);
+        }
+        for (const QList<QVariant> &args : changed) {
+            QCOMPARE(args.at(0).toInt(), 7);
+            QCOMPARE(int(args.at(1).value<CrossoverControl::ChangedSubcontrol>()), subcontrol);
+        }
+    }
+
+    void openTicksOneRowAndResendsEveryLowpass()
+    {
+        Fixture f(16);
+        store(f.tree->outputXovers().at(2), settings(6, false, 3000.0));
+        store(f.tree->outputXovers().at(2), settings(5, true, 90.0));
+        store(f.tree->outputXovers().at(9), settings(2, false, 700.0));
+        f.row(5)->setGraphVisible(true); // left over from an earlier opening
+        QSignalSpy changed(f.dialog.get(), &CrossoverDialog::changed);
+
+        f.dialog->open(2);
+        QVERIFY(f.dialog->isVisible());
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(f.row(i)->graphVisible(), i == 2);
+        QCOMPARE(changed.count(), 16);
+        QCOMPARE(f.view->queuedIndices(), f.lowpassIndices());
+        QCOMPARE(f.dialog->property("paramIndex").toInt(), f.lowpassIndices().last());
+
+        // The rows show the nodes' settings.
+        QCOMPARE(f.row(2)->lowpassSettings().type, 6u);
+        QCOMPARE(f.row(2)->lowpassSettings().frequency, 3000.0);
+        QCOMPARE(f.row(2)->highpassSettings().type, 5u);
+        QCOMPARE(f.row(2)->highpassSettings().frequency, 90.0);
+        QCOMPARE(f.row(9)->lowpassSettings().frequency, 700.0);
+
+        // Only the ticked channel has a curve, drawn over the whole grid.
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(f.curve(i)->segments().size(), i == 2 ? f.frequencies->size() - 1 : 0);
+        f.dialog->hide();
+    }
+
+    void highpassEditStoresAndSendsOnlyTheHighpass()
+    {
+        Fixture f(8);
+        f.dialog->open(4);
+        f.view->clearQueue();
+        XoverNode *xover = f.tree->outputXovers().at(4);
+        const QByteArray lowBefore = xover->lowpass->valueBytes();
+        QSignalSpy changed(f.dialog.get(), &CrossoverDialog::changed);
+
+        child<QComboBox>(f.row(4), "highpassType")->setCurrentIndex(6);
+        typeValue(child<CustomDoubleSpinBox>(f.row(4), "highpassFrequency"), 120);
+
+        const XoverFilterSettings high = xover->filterSettings(true);
+        QCOMPARE(high.type, 6u);
+        QVERIFY(high.highpass);
+        QCOMPARE(high.frequency, 120.0);
+        const XoverCoefficients expected = designXoverFilter(high);
+        QVERIFY(xover->highpass->coefficients() == expected);
+        QCOMPARE(xover->lowpass->valueBytes(), lowBefore);
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(f.view->queuedIndices(), QList<int> {xover->filterParamIndex(true)});
+        QCOMPARE(f.dialog->property("paramIndex").toInt(), xover->filterParamIndex(true));
+        f.dialog->hide();
+    }
+
+    void lowpassEditDrawsTheSum()
+    {
+        Fixture f(8);
+        f.dialog->open(1);
+        f.view->clearQueue();
+        child<QComboBox>(f.row(1), "lowpassType")->setCurrentIndex(4);
+        typeValue(child<CustomDoubleSpinBox>(f.row(1), "lowpassFrequency"), 1000);
+        XoverNode *xover = f.tree->outputXovers().at(1);
+        QCOMPARE(f.view->queuedIndices(), QList<int> {xover->filterParamIndex(false)});
+
+        const QVector<FreqPair> &g = *f.frequencies;
+        const QVector<FreqPair> low =
+            cascadeResponse(g, designXoverFilter(settings(4, false, 1000)));
+        const QVector<QLineF> segments = f.curve(1)->segments();
+        QCOMPARE(segments.size(), g.size() - 1);
+        for (int k = 0; k < segments.size(); ++k) {
+            QCOMPARE(segments[k].x1(), g[k].second);
+            // The high-pass is still "None": 0 dB everywhere.
+            QVERIFY(qAbs(segments[k].y1() - low[k].first) < 1e-9);
+        }
+        // Far above the corner a 24 dB/oct low-pass is well below -30 dB.
+        QVERIFY(segments.last().y2() < -30.0);
+        f.dialog->hide();
+    }
+
+    void showToggleResendsLowpassAndDrawsOrEmpties()
+    {
+        Fixture f(8);
+        f.dialog->open(0);
+        f.view->clearQueue();
+        QCheckBox *show = child<QCheckBox>(f.row(3), "graphVisible");
+        XoverNode *xover = f.tree->outputXovers().at(3);
+
+        show->click();
+        QCOMPARE(f.view->queuedIndices(), QList<int> {xover->filterParamIndex(false)});
+        QCOMPARE(f.curve(3)->segments().size(), f.frequencies->size() - 1);
+
+        f.view->clearQueue();
+        show->click();
+        QCOMPARE(f.view->queuedIndices(), QList<int> {xover->filterParamIndex(false)});
+        QCOMPARE(f.curve(3)->segments().size(), 0);
+        QCOMPARE(f.curve(0)->segments().size(), f.frequencies->size() - 1);
+        f.dialog->hide();
+    }
+
+    void phaseAndEqualiserOptions()
+    {
+        Fixture f(8);
+        XoverNode *xover = f.tree->outputXovers().at(1);
+        store(xover, settings(2, true, 200.0));
+        PEQSettings band;
+        band.type = 3;
+        band.frequency = 1000.0;
+        band.gain = 9.0;
+        band.q = 1.0;
+        f.tree->outputPeqs().at(1)->setBand(2, band, designPEQ(band));
+        f.dialog->open(1);
+        FrequencyResponseGraph *graph = f.dialog->graph();
+        const QVector<FreqPair> &g = *f.frequencies;
+        int at1k = 0;
+        while (g[at1k].first < 1000.0)
+            ++at1k;
+
+        const double withoutPeq = f.curve(1)->segments().at(at1k).y1();
+        QVERIFY(graph->phaseSegments(1)->segments().isEmpty());
+        QVERIFY(!graph->phaseOverlay()->isVisible());
+
+        child<QCheckBox>(f.dialog.get(), "showXoverPlusPEQ")->setChecked(true);
+        const double withPeq = f.curve(1)->segments().at(at1k).y1();
+        const double sumAt1k = f.tree->outputPeqs().at(1)->sum().at(at1k).first;
+        QVERIFY(sumAt1k > 8.0);
+        QVERIFY(qAbs(withPeq - (withoutPeq + sumAt1k)) < 1e-9);
+        // Hidden curves stay empty on a redraw.
+        QCOMPARE(f.curve(0)->segments().size(), 0);
+
+        child<QCheckBox>(f.dialog.get(), "showPhase")->setChecked(true);
+        QVERIFY(!graph->phaseSegments(1)->segments().isEmpty());
+        QVERIFY(graph->phaseOverlay()->isVisibleTo(graph->phaseOverlay()->parentItem()));
+
+        child<QCheckBox>(f.dialog.get(), "showPhase")->setChecked(false);
+        QVERIFY(graph->phaseSegments(1)->segments().isEmpty());
+        QVERIFY(graph->phaseOverlay()->isVisibleTo(graph->phaseOverlay()->parentItem()) == false);
+        // Toggling the options redraws but sends nothing.
+        f.view->clearQueue();
+        child<QCheckBox>(f.dialog.get(), "showXoverPlusPEQ")->setChecked(false);
+        QVERIFY(f.view->queuedIndices().isEmpty());
+        f.dialog->hide();
+    }
+
+    void labels_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<bool>("applies");
+        QTest::newRow("first") << 0 << true;
+        QTest::newRow("last") << 7 << true;
+        QTest::newRow("past the end") << 8 << false;
+        QTest::newRow("negative") << -1 << false;
+    }
+    void labels()
+    {
+        QFETCH(int, channel);
+        QFETCH(bool, applies);
+        CrossoverDialog dialog(8);
+        QStringList before;
+        for (CrossoverControl *row : dialog.controls())
+            before << row->title();
+        dialog.onChannelLabelChanged(channel, QStringLiteral("Sub L"));
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(dialog.controls().at(i)->title(),
+                     applies && i == channel ? QStringLiteral("  Sub L  ") : before.at(i));
+        }
+    }
+
+    void channelsWithoutNodesAreIgnored()
+    {
+        Fixture f(8);
+        // Only the first three channels have nodes.
+        f.dialog->setNodes(f.tree->outputXovers().mid(0, 3), f.tree->outputPeqs().mid(0, 3));
+        QSignalSpy changed(f.dialog.get(), &CrossoverDialog::changed);
+        f.dialog->open(5);
+        QCOMPARE(changed.count(), 3);
+        changed.clear();
+        f.dialog->onControlChanged(5, CrossoverControl::HighpassChanged);
+        f.dialog->onControlChanged(8, CrossoverControl::HighpassChanged);
+        f.dialog->onControlChanged(-1, CrossoverControl::LowpassChanged);
+        QCOMPARE(changed.count(), 0);
+        child<QCheckBox>(f.row(6), "graphVisible")->click();
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(f.curve(6)->segments().size(), 0);
+        f.dialog->hide();
+    }
+
+    void mismatchedResponsesLeaveTheCurveEmpty()
+    {
+        Fixture f(8);
+        // A grid of another length than the nodes' responses.
+        f.dialog->setFrequencyGrid(std::make_shared<QVector<FreqPair>>(makeLogGrid(10, 100, 0.5)));
+        f.dialog->open(0);
+        QCOMPARE(f.curve(0)->segments().size(), 0);
+        f.dialog->setFrequencyGrid(nullptr);
+        child<QCheckBox>(f.dialog.get(), "showPhase")->setChecked(true);
+        QCOMPARE(f.curve(0)->segments().size(), 0);
+        f.dialog->hide();
+    }
+};
+
+QTEST_MAIN(TestCrossoverDialog)
+#include "tst_crossoverdialog.moc"
