@@ -1,48 +1,294 @@
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 
+#include "aboutdialog.h"
 #include "channelcount.h"
+#include "devicesequencer.h"
 #include "stylesheet.h"
 
+#include "device/hidthread.h"
+#include "dsp/crossoverdialog.h"
+#include "dsp/equalizerdialog.h"
+#include "dsp/response.h"
+#include "params/inputnode.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
+#include "params/paramtreedialog.h"
+#include "params/presetfile.h"
+#include "params/sourcesnode.h"
+#include "params/treewidget.h"
+#include "plugins/pluginchoicedialog.h"
+#include "plugins/pluginwritingprogress.h"
+#include "widgets/channelcontrol.h"
+#include "widgets/customcheckbox.h"
+#include "widgets/customcombobox.h"
+
 #include <QAction>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QShortcut>
 
 namespace {
+
 const QString themeKey = QStringLiteral("theme");
+
+// The digit keys of outputs 1-8; Shift with the same digits for 9-16.
+QKeySequence muteKey(int output)
+{
+    const int digit = Qt::Key_1 + output % 8;
+    return QKeySequence(output < 8 ? digit : int(Qt::SHIFT) + digit);
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::MainWindow>())
-    , m_settingsMenu(new QMenu(this))
+    , m_frequencyGrid(std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)))
     , m_channelCount(channelCount)
     , m_settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"))
 {
-    ui->setupUi(this);
-    ui->outputChannelsPlaceholder->setText(tr("%1 output channels").arg(m_channelCount));
+    // The dialogs, the (idle) HID thread and the settings menu come first: the
+    // form connects the menu's actions by name.
+    m_aboutDialog = new AboutDialog(this);
+    m_equalizerDialog = new EqualizerDialog(this);
+    m_equalizerDialog->setFrequencyGrid(m_frequencyGrid);
+    m_crossoverDialog = new CrossoverDialog(m_channelCount, this);
+    m_crossoverDialog->setFrequencyGrid(m_frequencyGrid);
+    m_paramTreeDialog = new ParamTreeDialog(this);
+    m_pluginChoiceDialog = new PluginChoiceDialog(this);
+    m_pluginWritingProgress = new PluginWritingProgress(this);
+    m_hidThread = new HIDThread(this);
+    m_settingsMenu = new QMenu(this);
     buildSettingsMenu();
+
+    ui->setupUi(this);
+
+    m_paramTree = std::make_unique<ParamTree>(treeWidget(), m_frequencyGrid, m_channelCount);
+    m_sequencer = new DeviceSequencer(m_hidThread, m_paramTree.get(), treeWidget(), this);
+    m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
+    m_versionLabels = m_aboutDialog->versionLabels();
+    m_paramTree->bindVersionLabels(m_versionLabels.first.get(), m_versionLabels.second.get(),
+                                   ui->dacModelLabel);
+    m_paramTree->bindPresetAndInputSource(ui->presetValue, ui->inputSourceValue);
+
+    addOutputStrips();
+    showOutputTabs();
+    addInputStrips();
+    addRoutingMatrix();
+    bindDacAndRemote();
+    addSubwooferMatrix();
+    connectParts();
+    useCustomPopups();
     applyStoredTheme();
-    addThemeShortcuts();
+    addShortcuts();
+    m_timerId = startTimer(1000, Qt::CoarseTimer);
 }
 
 MainWindow::~MainWindow() = default;
 
+TreeWidget *MainWindow::treeWidget() const
+{
+    return m_paramTreeDialog->treeWidget();
+}
+
 void MainWindow::buildSettingsMenu()
 {
-    m_darkModeAction = m_settingsMenu->addAction(tr("   Dark mode"));
+    // Object names let the form connect on_action..._triggered by name. F5 is
+    // a window shortcut of its own, so the menu only names it.
+    QAction *readAll = m_settingsMenu->addAction(QStringLiteral("   Read All  (F5)"));
+    readAll->setObjectName(QStringLiteral("actionRead_All"));
+    QAction *writePlugin = m_settingsMenu->addAction(QStringLiteral("   Write Plugin"));
+    writePlugin->setObjectName(QStringLiteral("actionWrite_Plugin"));
+
+    m_readLevelsAction = m_settingsMenu->addAction(QStringLiteral("   Read Levels"));
+    m_readLevelsAction->setCheckable(true);
+    m_readLevelsAction->setChecked(false);
+
+    m_darkModeAction = m_settingsMenu->addAction(QStringLiteral("   Dark mode"));
     m_darkModeAction->setCheckable(true);
     connect(m_darkModeAction, &QAction::toggled, this, &MainWindow::changestyle);
+
+    QMenu *service = m_settingsMenu->addMenu(QStringLiteral("   Service"));
+    connect(service->addAction(QStringLiteral("Reboot")), &QAction::triggered, this,
+            &MainWindow::onActionRebootTriggered);
+    connect(service->addAction(QStringLiteral("Run Bootloader")), &QAction::triggered, this,
+            &MainWindow::onActionRunBootloaderTriggered);
+    connect(m_settingsMenu->addAction(QStringLiteral("   About")), &QAction::triggered, this,
+            &MainWindow::onActionAboutTriggered);
+
     // The menu opens from the right edge of the window.
     m_settingsMenu->setLayoutDirection(Qt::RightToLeft);
 }
 
-void MainWindow::addThemeShortcuts()
+void MainWindow::addOutputStrips()
+{
+    // Stretches before and after every strip spread the strips evenly.
+    ui->outputChannels->addStretch();
+    ui->outputChannels2->addStretch();
+    for (int i = 0; i < m_channelCount; ++i) {
+        const bool firstTab = i <= 7;
+        auto *strip = new ChannelControl(QStringLiteral("  Output %0  ").arg(i + 1), false,
+                                         firstTab ? ui->outputTab : ui->outputTab2);
+        strip->setOutputNode(m_paramTree->output(i));
+        QBoxLayout *row = firstTab ? ui->outputChannels : ui->outputChannels2;
+        row->addWidget(strip);
+        row->addStretch();
+        m_outputStrips.append(strip);
+        connect(strip, &ChannelControl::titlePressed, this, &MainWindow::onOutputTitlePressed);
+        if (i < 16) {
+            auto *shortcut = new QShortcut(muteKey(i), this);
+            connect(shortcut, &QShortcut::activated, strip, &ChannelControl::toggleMute);
+        }
+    }
+    for (ChannelControl *from : qAsConst(m_outputStrips))
+        for (ChannelControl *to : qAsConst(m_outputStrips))
+            if (from != to)
+                connect(from, &ChannelControl::changed, to, &ChannelControl::on_change,
+                        Qt::DirectConnection);
+}
+
+void MainWindow::showOutputTabs()
+{
+    ui->tabs->setTabVisible(1, m_channelCount > 8);
+    if (m_channelCount > 8)
+        ui->tabs->setTabText(0, QStringLiteral("Outputs 1-8"));
+    if (m_channelCount == 12)
+        ui->tabs->setTabText(1, QStringLiteral("Outputs 9-12"));
+}
+
+void MainWindow::addInputStrips()
+{
+    int digital = 0;
+    int analog = 0;
+    for (InputNode *input : m_paramTree->inputs()) {
+        const bool isDigital = input->kind == InputNode::Digital;
+        const int number = isDigital ? ++digital : ++analog;
+        auto *strip = new ChannelControl(QStringLiteral("  Input %0  ").arg(number), true,
+                                         isDigital ? ui->inputTab : ui->analogInputTab);
+        strip->setInputNode(input);
+        (isDigital ? ui->inputChannels : ui->analogInputChannels)->addWidget(strip);
+    }
+    ui->tabs->setTabVisible(3, true);
+}
+
+void MainWindow::addRoutingMatrix()
+{
+    QStringList headings;
+    int digital = 0;
+    int analog = 0;
+    for (InputNode *input : m_paramTree->inputs())
+        headings << (input->kind == InputNode::Digital
+                         ? QStringLiteral("Input %0").arg(++digital)
+                         : QStringLiteral("A-Input %0").arg(++analog));
+
+    for (int r = 0; r < m_channelCount; ++r) {
+        auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(r + 1), ui->routingTab);
+        ui->routingTable->addWidget(rowLabel, r + 1, 0);
+        m_routingLabels.append(rowLabel);
+        SourcesNode *sources = m_paramTree->output(r)->sources;
+        for (int c = 0; c < headings.size(); ++c) {
+            if (r == 0)
+                ui->routingTable->addWidget(new QLabel(headings.at(c), ui->routingTab), 0, c + 1,
+                                            Qt::AlignCenter);
+            auto *box = new CustomCheckBox(ui->routingTab);
+            box->setProperty("className", QStringLiteral("routing-checkbox"));
+            ui->routingTable->addWidget(box, r + 1, c + 1, Qt::AlignCenter);
+            sources->bindWidgets(c, box);
+        }
+    }
+}
+
+void MainWindow::bindDacAndRemote()
+{
+    // The timer shows the DAC tab that matches the model the device reports.
+    ui->dacModelLabel->hide();
+    ui->tabs->setTabVisible(DacTabChoice::SabreTab, false);
+    ui->tabs->setTabVisible(DacTabChoice::Ak449xTab, false);
+    ui->masterVolumeControl->setMasterMode();
+    ui->masterVolumeControl->setMasterNode(m_paramTree.get());
+    m_paramTree->bindAk449xFilters(ui->ak449xCh12FilterValue, ui->ak449xCh34FilterValue,
+                                   ui->ak449xCh56FilterValue, ui->ak449xCh78FilterValue);
+    m_paramTree->bindSabre(ui->sabreFilterSettingsValue, ui->sabre2ndHarmonicValue,
+                           ui->sabre2ndHarmonicSlider, ui->sabre3rdHarmonicValue,
+                           ui->sabre3rdHarmonicSlider);
+    m_paramTree->bindSettings(ui->volumeSourceValue, ui->presetSourceValue, ui->remoteDisplayValue,
+                              ui->subwooferModeValue, ui->subwooferVolumeValue);
+}
+
+void MainWindow::addSubwooferMatrix()
+{
+    for (int i = 0; i < m_channelCount; ++i) {
+        auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(i + 1), ui->remoteTab);
+        ui->subwooferChannels->addWidget(rowLabel, i, 0);
+        m_subwooferLabels.append(rowLabel);
+        auto *box = new CustomCheckBox(ui->remoteTab);
+        ui->subwooferChannels->addWidget(box, i, 1);
+        m_paramTree->bindSubwooferChannel(i, box);
+    }
+}
+
+void MainWindow::connectParts()
+{
+    connect(m_hidThread, &HIDThread::requestComplete, this, &MainWindow::onRequestComplete);
+
+    TreeWidget *view = treeWidget();
+    connect(view, &TreeWidget::paramEnqueuedForUpdate, this, &MainWindow::onParamEnqueuedForUpdate);
+    connect(view, &TreeWidget::presetChanged, this, &MainWindow::onPresetChanged);
+    connect(view, &TreeWidget::xoverButtonClicked, this, &MainWindow::onXoverButtonClicked);
+    connect(view, &TreeWidget::peqButtonClicked, this, &MainWindow::onPEQButtonClicked);
+    connect(view, &TreeWidget::channelLabelChanged, this, &MainWindow::onChannelLabelChanged);
+    connect(view, &TreeWidget::channelLabelChanged, m_equalizerDialog,
+            &EqualizerDialog::onChannelLabelChanged);
+    connect(view, &TreeWidget::channelLabelChanged, m_crossoverDialog,
+            &CrossoverDialog::onChannelLabelChanged);
+    connect(m_equalizerDialog, &EqualizerDialog::changed, view, &TreeWidget::onPEQChanged);
+    connect(m_crossoverDialog, &CrossoverDialog::changed, view, &TreeWidget::onXoverChanged);
+
+    connect(m_pluginChoiceDialog, &PluginChoiceDialog::pluginChoosen, this,
+            &MainWindow::onPluginChoosen);
+    connect(this, &MainWindow::connectionStatusChanged, m_pluginChoiceDialog,
+            &PluginChoiceDialog::onConnectionStatusChanged);
+
+    connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
+            &MainWindow::onSequencerConnectionChanged);
+    connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
+}
+
+void MainWindow::useCustomPopups()
+{
+    const QList<CustomComboBox *> lists {
+        ui->presetValue,
+        ui->inputSourceValue,
+        ui->ak449xCh12FilterValue,
+        ui->ak449xCh34FilterValue,
+        ui->ak449xCh56FilterValue,
+        ui->ak449xCh78FilterValue,
+        ui->sabreFilterSettingsValue,
+        ui->volumeSourceValue,
+        ui->presetSourceValue,
+        ui->remoteDisplayValue,
+        ui->subwooferModeValue,
+    };
+    for (CustomComboBox *list : lists) {
+        list->setCustomPopup(true);
+        list->setPopupClassPrefix(QStringLiteral("preset-popup-"));
+    }
+}
+
+void MainWindow::addShortcuts()
 {
     auto *light = new QShortcut(QKeySequence(Qt::Key_F12), this);
     connect(light, &QShortcut::activated, this, &MainWindow::reloadStyle);
     auto *dark = new QShortcut(QKeySequence(Qt::Key_F11), this);
     connect(dark, &QShortcut::activated, this, &MainWindow::reloadStyleblue);
+    auto *readAll = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(readAll, &QShortcut::activated, this, &MainWindow::on_actionRead_All_triggered);
 }
 
 void MainWindow::applyStoredTheme()
@@ -89,4 +335,187 @@ void MainWindow::on_settingsButton_clicked()
 {
     const QRect button(ui->settingsButton->mapToGlobal(QPoint(0, 0)), ui->settingsButton->size());
     m_settingsMenu->popup(settingsMenuPosition(button, m_settingsMenu->sizeHint().width()));
+}
+
+void MainWindow::showMessage(const QString &text)
+{
+    QMessageBox box(this);
+    box.setText(text);
+    box.exec();
+}
+
+bool MainWindow::askYesNo(const QString &text)
+{
+    return QMessageBox::question(this, QStringLiteral(" "), text,
+                                 QMessageBox::Yes | QMessageBox::No)
+        == QMessageBox::Yes;
+}
+
+void MainWindow::rememberDirectory(const QString &key, const QString &filePath)
+{
+    rememberFileDirectory(m_settings, key, filePath);
+}
+
+void MainWindow::handleEvent(int event)
+{
+    m_sequencer->handleEvent(event);
+}
+
+void MainWindow::onRequestComplete(QByteArray response)
+{
+    m_sequencer->onRequestComplete(response);
+}
+
+void MainWindow::onParamEnqueuedForUpdate()
+{
+    handleEvent(DeviceSequencer::ParameterChanged);
+}
+
+void MainWindow::onPresetChanged()
+{
+    handleEvent(DeviceSequencer::PresetChanged);
+}
+
+void MainWindow::on_actionRead_All_triggered()
+{
+    handleEvent(DeviceSequencer::ReadAll);
+}
+
+void MainWindow::onActionRebootTriggered(bool)
+{
+    if (askYesNo(QStringLiteral("Reboot device?")))
+        handleEvent(DeviceSequencer::Reboot);
+}
+
+void MainWindow::onActionRunBootloaderTriggered(bool)
+{
+    if (askYesNo(QStringLiteral("Run bootloader?")))
+        handleEvent(DeviceSequencer::RunBootloader);
+}
+
+void MainWindow::onActionAboutTriggered(bool)
+{
+    m_aboutDialog->show();
+    m_aboutDialog->raise();
+    m_aboutDialog->activateWindow();
+}
+
+void MainWindow::on_actionWrite_Plugin_triggered()
+{
+    const QString directory = m_settings.value(m_lastPluginsDirKey).toString();
+    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose plugin binary"),
+                                                      directory, QStringLiteral("Binary (*.bin)"));
+    if (path.isEmpty())
+        return;
+    rememberDirectory(m_lastPluginsDirKey, path);
+    onPluginChoosen(path);
+}
+
+void MainWindow::onPluginChoosen(QString path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    m_sequencer->setPluginImage(file.readAll());
+    handleEvent(DeviceSequencer::WritePlugin);
+}
+
+void MainWindow::on_saveButton_clicked()
+{
+    savePresetInteractively(this, m_settings, *m_paramTree);
+}
+
+void MainWindow::on_loadButton_clicked()
+{
+    loadPresetInteractively(this, m_settings, *m_paramTree,
+                            [this] { handleEvent(DeviceSequencer::WriteAll); });
+}
+
+void MainWindow::onXoverButtonClicked(int channelIndex)
+{
+    m_crossoverDialog->open(channelIndex);
+}
+
+void MainWindow::onPEQButtonClicked(PEQSNode *node)
+{
+    if (node)
+        m_equalizerDialog->open(node);
+}
+
+void MainWindow::onChannelLabelChanged(int channelIndex, const QString &text)
+{
+    if (channelIndex < 0)
+        return;
+    if (channelIndex < m_outputStrips.size())
+        m_outputStrips.at(channelIndex)->setTitle(QStringLiteral("  %1  ").arg(text));
+    if (channelIndex < m_routingLabels.size())
+        m_routingLabels.at(channelIndex)->setText(text);
+    if (channelIndex < m_subwooferLabels.size())
+        m_subwooferLabels.at(channelIndex)->setText(text);
+}
+
+void MainWindow::onOutputTitlePressed()
+{
+    const int index = m_outputStrips.indexOf(qobject_cast<ChannelControl *>(sender()));
+    if (index >= 0)
+        editOutputLabel(index);
+}
+
+void MainWindow::editOutputLabel(int index)
+{
+    ChannelControl *strip = m_outputStrips.at(index);
+    QInputDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("labelEditor"));
+    dialog.setWindowTitle(QStringLiteral("Output %0").arg(index + 1));
+    dialog.setLabelText(QStringLiteral("Label:"));
+    dialog.setTextValue(strip->label());
+    // The device keeps 16 characters: cut longer text while it is typed.
+    connect(&dialog, &QInputDialog::textValueChanged, &dialog, [&dialog](const QString &text) {
+        if (text.size() > maxLabelLength)
+            dialog.setTextValue(text.left(maxLabelLength));
+    });
+    if (dialog.exec() == QDialog::Accepted)
+        strip->setLabel(dialog.textValue());
+}
+
+void MainWindow::onSequencerConnectionChanged(bool connected)
+{
+    const ConnectionIndicator indicator = connectionIndicator(connected);
+    ui->connectButton->setText(indicator.text);
+    ui->connectButton->setStyleSheet(indicator.styleSheet);
+    // The next tick hides both DAC tabs until the read-all brings the model.
+    ui->dacModelLabel->setText(QString());
+    emit connectionStatusChanged(connected);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstShowDone) {
+        m_firstShowDone = true;
+        ui->tabs->setCurrentIndex(0);
+    }
+}
+
+void MainWindow::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_timerId) {
+        QMainWindow::timerEvent(event);
+        return;
+    }
+    handleEvent(DeviceSequencer::Tick);
+    updateDacTabs();
+}
+
+void MainWindow::updateDacTabs()
+{
+    const QString text = ui->dacModelLabel->text();
+    const DacTabChoice choice = chooseDacTab(m_dacModelText, text);
+    if (!choice.changed)
+        return;
+    ui->tabs->setTabVisible(DacTabChoice::SabreTab, false);
+    ui->tabs->setTabVisible(DacTabChoice::Ak449xTab, false);
+    if (choice.visibleTab >= 0)
+        ui->tabs->setTabVisible(choice.visibleTab, true);
+    m_dacModelText = text;
 }

@@ -1,19 +1,41 @@
 #pragma once
 
+#include "params/buildcontext.h"
+
+#include <QByteArray>
+#include <QList>
 #include <QMainWindow>
 #include <QSettings>
+#include <QString>
 
 #include <memory>
+#include <utility>
 
+class AboutDialog;
+class ChannelControl;
+class CrossoverDialog;
+class DeviceSequencer;
+class EqualizerDialog;
+class HIDThread;
+class PEQSNode;
+class ParamTree;
+class ParamTreeDialog;
+class PluginChoiceDialog;
+class PluginWritingProgress;
 class QAction;
+class QLabel;
 class QMenu;
+class TreeWidget;
 
 namespace Ui {
 class MainWindow;
 }
 
 // The tool's working window. Built after the variant choice, for the number of
-// output channels fixed there.
+// output channels fixed there: it owns the parameter tree, the HID thread, the
+// request sequencer and the dialogs, shows a strip per channel, the routing
+// and subwoofer matrices and the DAC and remote settings, and binds every
+// control to its parameter.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -26,26 +48,110 @@ public:
     int outputChannelCount() const { return m_channelCount; }
     QMenu *settingsMenu() const { return m_settingsMenu; }
     QAction *darkModeAction() const { return m_darkModeAction; }
+    QAction *readLevelsAction() const { return m_readLevelsAction; }
+
+    ParamTree *paramTree() const { return m_paramTree.get(); }
+    TreeWidget *treeWidget() const;
+    DeviceSequencer *sequencer() const { return m_sequencer; }
+    AboutDialog *aboutDialog() const { return m_aboutDialog; }
+    const QList<ChannelControl *> &outputStrips() const { return m_outputStrips; }
+    const QList<QLabel *> &routingLabels() const { return m_routingLabels; }
+    const QList<QLabel *> &subwooferLabels() const { return m_subwooferLabels; }
 
     // Where the settings menu opens: right edges aligned, top 2 pixels above
     // the bottom of the button (both in global coordinates).
     static QPoint settingsMenuPosition(const QRect &buttonRect, int menuWidth);
+    // Labels longer than this are cut while they are typed (the device keeps 16).
+    static constexpr int maxLabelLength = 16;
+
+    // A modal message box over this window; returns when it is closed.
+    void showMessage(const QString &text);
+    // A Yes/No question; true only for Yes.
+    bool askYesNo(const QString &text);
+    // Stores the absolute directory of `filePath` under `key`.
+    void rememberDirectory(const QString &key, const QString &filePath);
+
+    // The request sequencer's entry point.
+    void handleEvent(int event);
+
+signals:
+    void connectionStatusChanged(bool connected);
 
 public slots:
+    void onRequestComplete(QByteArray response);
+    void onParamEnqueuedForUpdate();
+    void onPresetChanged();
+    void onXoverButtonClicked(int channelIndex);
+    void onPEQButtonClicked(PEQSNode *node);
+    void onChannelLabelChanged(int channelIndex, const QString &text);
+    void on_saveButton_clicked();
+    void on_loadButton_clicked();
+    void on_settingsButton_clicked();
+    void on_actionRead_All_triggered();
+    void on_actionWrite_Plugin_triggered();
+    // The form's "Generate Plugin" action sits in no menu; nothing to do.
+    void on_actionGenerate_Plugin_triggered() { }
+    void onActionRebootTriggered(bool checked);
+    void onActionRunBootloaderTriggered(bool checked);
+    void onActionAboutTriggered(bool checked);
+    void onPluginChoosen(QString path);
     void reloadStyle();
     void reloadStyleblue();
     void changestyle(bool bw);
+    void onOutputTitlePressed();
 
-    void on_settingsButton_clicked();
+protected:
+    void showEvent(QShowEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     void buildSettingsMenu();
-    void addThemeShortcuts();
+    void bindTopBar();
+    void addOutputStrips();
+    void showOutputTabs();
+    void addInputStrips();
+    void addRoutingMatrix();
+    void bindDacAndRemote();
+    void addSubwooferMatrix();
+    void connectParts();
+    void useCustomPopups();
+    void addShortcuts();
     void applyStoredTheme();
+    void onSequencerConnectionChanged(bool connected);
+    void updateDacTabs();
+    // Label editor of output `index`; returns once it is closed.
+    void editOutputLabel(int index);
 
     std::unique_ptr<Ui::MainWindow> ui;
-    QMenu *m_settingsMenu;
+    FrequencyGrid m_frequencyGrid;
+
+    AboutDialog *m_aboutDialog = nullptr;
+    EqualizerDialog *m_equalizerDialog = nullptr;
+    CrossoverDialog *m_crossoverDialog = nullptr;
+    ParamTreeDialog *m_paramTreeDialog = nullptr;
+    PluginChoiceDialog *m_pluginChoiceDialog = nullptr;
+    PluginWritingProgress *m_pluginWritingProgress = nullptr;
+
+    // Held until the tree's version nodes are gone (declared before the tree).
+    std::pair<std::shared_ptr<QLabel>, std::shared_ptr<QLabel>> m_versionLabels;
+    std::unique_ptr<ParamTree> m_paramTree;
+    HIDThread *m_hidThread = nullptr;
+
+    QMenu *m_settingsMenu = nullptr;
+    QAction *m_readLevelsAction = nullptr;
     QAction *m_darkModeAction = nullptr;
+
+    QList<QLabel *> m_routingLabels;
+    QList<QLabel *> m_subwooferLabels;
+    QList<ChannelControl *> m_outputStrips;
+
+    DeviceSequencer *m_sequencer = nullptr;
+
+    QString m_dacModelText;
+    bool m_firstShowDone = false;
     const int m_channelCount;
+    int m_timerId = 0;
     QSettings m_settings;
+    const QString m_lastPluginsDirKey = QStringLiteral("lastPluginsDir");
+    const QString m_lastPresetsDirKey = QStringLiteral("lastPresetsDir");
 };
