@@ -177,17 +177,44 @@ void DeviceSequencer::finishReadAll()
 
 void DeviceSequencer::startPluginWrite()
 {
-    // The plugin transfer plugs in here.
+    applyPluginStep(m_pluginTransfer.start());
 }
 
 void DeviceSequencer::advancePluginWrite()
 {
-    m_state = Idle;
+    applyPluginStep(m_pluginTransfer.onResponse(m_lastResponse));
 }
 
 void DeviceSequencer::advancePluginVerify()
 {
-    m_state = Idle;
+    applyPluginStep(m_pluginTransfer.onResponse(m_lastResponse));
+}
+
+void DeviceSequencer::applyPluginStep(const PluginTransfer::Step &step)
+{
+    if (!step.label.isNull())
+        emit pluginProgressLabelChanged(step.label);
+    if (step.progress >= 0)
+        emit pluginProgressChanged(step.progress);
+    if (!step.ended()) {
+        m_state = m_pluginTransfer.phase() == PluginTransfer::Phase::Verifying ? VerifyingPlugin
+                                                                               : WritingPlugin;
+        if (step.showProgress)
+            emit pluginProgressVisibleChanged(true);
+        send(step.request);
+        return;
+    }
+    emit pluginProgressVisibleChanged(false);
+    if (step.idleAfterMessage) {
+        // Nothing else may reach the device while the outcome box is open.
+        emit pluginTransferFinished(step.message);
+        m_state = Idle;
+    } else {
+        // The box runs the event loop and a tick may start a probe meanwhile:
+        // the state must not be touched once it has been shown.
+        m_state = Idle;
+        emit pluginTransferFinished(step.message);
+    }
 }
 
 Node *DeviceSequencer::nodeAt(int list, int index) const

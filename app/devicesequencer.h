@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/requests.h"
+#include "plugins/plugintransfer.h"
 
 #include <QByteArray>
 #include <QList>
@@ -83,7 +84,11 @@ public:
     bool verifyPluginReadBack();
 
     // Plugin transfer state (the transfer itself runs in states 5 and 6).
-    void setPluginImage(const QByteArray &image) { m_pluginImage = image; }
+    void setPluginImage(const QByteArray &image)
+    {
+        m_pluginImage = image;
+        m_pluginTransfer.setImage(image);
+    }
     QByteArray pluginImage() const { return m_pluginImage; }
     qint32 pluginOffset() const { return m_pluginOffset; }
     qint32 pluginBlockCount() const { return m_pluginBlockCount; }
@@ -103,6 +108,13 @@ public slots:
 signals:
     // The probe's outcome differs from what was known.
     void connectionStatusChanged(bool connected);
+    // The plugin transfer's progress window.
+    void pluginProgressLabelChanged(const QString &text);
+    void pluginProgressChanged(int value);
+    void pluginProgressVisibleChanged(bool visible);
+    // The transfer's outcome, for a modal message box: connect it directly, so
+    // that the state after a verification outcome is set once the box closed.
+    void pluginTransferFinished(const QString &message);
 
 private:
     Node *nodeAt(int list, int index) const;
@@ -119,6 +131,7 @@ private:
     void startPluginWrite();
     void advancePluginWrite();
     void advancePluginVerify();
+    void applyPluginStep(const PluginTransfer::Step &step);
 
     HIDThread *m_hid;
     ParamTree *m_tree;
@@ -133,6 +146,7 @@ private:
     QList<int> m_pendingEvents;
     bool m_connected = false;
     bool m_levelReading = false;
+    PluginTransfer m_pluginTransfer;
 };
 
 // What the connection indicator shows.
