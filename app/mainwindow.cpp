@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QShortcut>
 
 namespace {
@@ -68,6 +69,7 @@ MainWindow::MainWindow(QWidget *parent)
     buildSettingsMenu();
 
     ui->setupUi(this);
+    makeScrollAreasTransparent();
 
     m_paramTree = std::make_unique<ParamTree>(treeWidget(), m_frequencyGrid, m_channelCount);
     m_sequencer = new DeviceSequencer(m_hidThread, m_paramTree.get(), treeWidget(), this);
@@ -95,6 +97,17 @@ MainWindow::~MainWindow() = default;
 TreeWidget *MainWindow::treeWidget() const
 {
     return m_paramTreeDialog->treeWidget();
+}
+
+// The 16 x 14 routing matrix and the subwoofer list would make the window
+// taller than a laptop screen; they scroll instead, on the theme's own
+// background.
+void MainWindow::makeScrollAreasTransparent()
+{
+    for (QScrollArea *area : {ui->routingScrollArea, ui->remoteScrollArea}) {
+        area->viewport()->setAutoFillBackground(false);
+        area->widget()->setAutoFillBackground(false);
+    }
 }
 
 void MainWindow::buildSettingsMenu()
@@ -188,15 +201,15 @@ void MainWindow::addRoutingMatrix()
                          : QStringLiteral("A-Input %0").arg(++analog));
 
     for (int r = 0; r < m_channelCount; ++r) {
-        auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(r + 1), ui->routingTab);
+        auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(r + 1), ui->routingContents);
         ui->routingTable->addWidget(rowLabel, r + 1, 0);
         m_routingLabels.append(rowLabel);
         SourcesNode *sources = m_paramTree->output(r)->sources;
         for (int c = 0; c < headings.size(); ++c) {
             if (r == 0)
-                ui->routingTable->addWidget(new QLabel(headings.at(c), ui->routingTab), 0, c + 1,
-                                            Qt::AlignCenter);
-            auto *box = new CustomCheckBox(ui->routingTab);
+                ui->routingTable->addWidget(new QLabel(headings.at(c), ui->routingContents), 0,
+                                            c + 1, Qt::AlignCenter);
+            auto *box = new CustomCheckBox(ui->routingContents);
             box->setProperty("className", QStringLiteral("routing-checkbox"));
             ui->routingTable->addWidget(box, r + 1, c + 1, Qt::AlignCenter);
             sources->bindWidgets(c, box);
@@ -224,10 +237,10 @@ void MainWindow::bindDacAndRemote()
 void MainWindow::addSubwooferMatrix()
 {
     for (int i = 0; i < m_channelCount; ++i) {
-        auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(i + 1), ui->remoteTab);
+        auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(i + 1), ui->remoteContents);
         ui->subwooferChannels->addWidget(rowLabel, i, 0);
         m_subwooferLabels.append(rowLabel);
-        auto *box = new CustomCheckBox(ui->remoteTab);
+        auto *box = new CustomCheckBox(ui->remoteContents);
         ui->subwooferChannels->addWidget(box, i, 1);
         m_paramTree->bindSubwooferChannel(i, box);
     }

@@ -105,6 +105,7 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    void makeScrollAreasTransparent();
     void buildSettingsMenu();
     void bindTopBar();
     void addOutputStrips();

@@ -1,0 +1,243 @@
+// How long the user waits for the main window of the 16-output variant, and
+// for a theme switch.
+//
+//   bench_startup                      Google Benchmark: building and showing
+//                                      the window, F11 then F12 on a shown one
+//   bench_startup --first-frame        one start as the program makes it: the
+//                                      time from process start (and from main)
+//                                      to the window's first painted frame
+//   bench_startup --shots <directory>  attaches the virtual processor, waits
+//                                      for the read-all and saves every tab,
+//                                      the About dialog, the settings menu and
+//                                      a preset pop-up in both themes
+//
+// The settings store is redirected to a temporary directory. Run it on a real
+// display server (xvfb-run) for figures that include the window system.
+#include "app/aboutdialog.h"
+#include "app/channelcount.h"
+#include "app/mainwindow.h"
+#include "emulator/virtualhidbackend.h"
+#include "emulator/virtualprocessor.h"
+#include "widgets/customcombobox.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QMenu>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// Seconds since boot at which this process started (/proc, 10 ms ticks).
+double processStartSeconds()
+{
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1.0;
+    const QByteArray text = stat.readAll();
+    // Fields after the command name, which sits in parentheses.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    // starttime is field 22 of the whole line, 20 after the name.
+    return fields.size() > 19 ? fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK)) : -1.0;
+}
+
+double bootSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Calls `done` once the widget has painted its first frame.
+class FirstFrameWatcher : public QObject
+{
+public:
+    FirstFrameWatcher(QWidget *widget, std::function<void()> done)
+        : m_done(std::move(done))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_done) {
+            watched->removeEventFilter(this);
+            // After the paint event: the frame is flushed when it returns.
+            QTimer::singleShot(0, this, m_done);
+            m_done = nullptr;
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_done;
+};
+
+void attachProcessor()
+{
+    auto processor = std::make_shared<VirtualProcessor>(16);
+    processor->setDacModel(QStringLiteral("SABRE"));
+    processor->setFirmwareVersion(QStringLiteral("2.4.1"));
+    processor->setPluginVersion(QStringLiteral("1.0.7"));
+    processor->setLevelSimulation(true);
+    VirtualHidBackend::attach(processor);
+}
+
+void wait(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+void BM_BuildAndShowMainWindow(benchmark::State &state)
+{
+    for (auto _ : state) {
+        MainWindow window;
+        window.show();
+        window.repaint();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_BuildAndShowMainWindow)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// F11 then F12 on a shown window, each repainted before the next.
+void BM_ThemeSwitchDarkThenLight(benchmark::State &state)
+{
+    MainWindow window;
+    window.show();
+    window.repaint();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        window.reloadStyleblue();
+        window.repaint();
+        QApplication::processEvents();
+        window.reloadStyle();
+        window.repaint();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_ThemeSwitchDarkThenLight)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int firstFrame(int argc, char **argv)
+{
+    QElapsedTimer sinceMain;
+    sinceMain.start();
+    const double started = processStartSeconds();
+    attachProcessor();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    QFontDatabase::addApplicationFont(QStringLiteral(":Roboto-Regular.ttf"));
+    MainWindow window;
+    const qint64 built = sinceMain.elapsed();
+    FirstFrameWatcher watcher(&window, [&] {
+        const qint64 fromMain = sinceMain.elapsed();
+        const double fromStart = (bootSeconds() - started) * 1000.0;
+        QTextStream(stdout) << "main window built: " << built << " ms after main\n"
+                            << "first frame: " << fromMain << " ms after main, "
+                            << qRound(fromStart) << " ms after process start\n";
+        QApplication::quit();
+    });
+    window.show();
+    const int result = app.exec();
+    VirtualHidBackend::detach();
+    return result;
+}
+
+void save(QWidget *widget, const QString &directory, const QString &name)
+{
+    widget->grab().save(QDir(directory).filePath(name + QStringLiteral(".png")));
+}
+
+int shots(int argc, char **argv, const QString &directory)
+{
+    attachProcessor();
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    QFontDatabase::addApplicationFont(QStringLiteral(":Roboto-Regular.ttf"));
+    QDir().mkpath(directory);
+    auto window = std::make_unique<MainWindow>();
+    window->show();
+    // First probe after a second, then the read-all of the whole tree.
+    wait(4000);
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
+    QTextStream(stdout) << "window " << window->width() << "x" << window->height() << ", minimum "
+                        << window->minimumSizeHint().width() << "x"
+                        << window->minimumSizeHint().height() << "\n";
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        if (theme == QLatin1String("dark"))
+            window->reloadStyleblue();
+        else
+            window->reloadStyle();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!tabs->isTabVisible(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            wait(300);
+            save(window.get(), directory, QStringLiteral("%1-tab%2").arg(theme).arg(i));
+        }
+        tabs->setCurrentIndex(0);
+        window->onActionAboutTriggered(false);
+        wait(200);
+        save(window->aboutDialog(), directory, theme + QStringLiteral("-about"));
+        window->aboutDialog()->hide();
+        window->settingsMenu()->popup(window->mapToGlobal(QPoint(900, 60)));
+        wait(200);
+        save(window->settingsMenu(), directory, theme + QStringLiteral("-menu"));
+        window->settingsMenu()->hide();
+        auto *preset = window->findChild<CustomComboBox *>(QStringLiteral("presetValue"));
+        preset->showPopup();
+        wait(200);
+        if (preset->popupFrame())
+            save(preset->popupFrame(), directory, theme + QStringLiteral("-preset-popup"));
+        preset->hidePopup();
+    }
+    window.reset();
+    VirtualHidBackend::detach();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Never the user's settings.
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsDir.path());
+    channelCount = 16;
+
+    if (argc > 1 && qstrcmp(argv[1], "--first-frame") == 0)
+        return firstFrame(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--shots") == 0)
+        return shots(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication app(argc, argv);
+    QFontDatabase::addApplicationFont(QStringLiteral(":Roboto-Regular.ttf"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
