@@ -29,11 +29,6 @@ void VirtualEndpoint::unplug()
     m_heldAnswer.clear();
 }
 
-void VirtualEndpoint::clearInput()
-{
-    m_output.clear();
-}
-
 int VirtualEndpoint::write(int connection, const unsigned char *data, size_t length, qint64 now)
 {
     if (!isOpen(connection))

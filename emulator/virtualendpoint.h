@@ -42,7 +42,6 @@ public:
     // A report ready at `now`, or an empty array; `nextReadyAt` is set to the
     // time the first queued report becomes ready (-1 when none is queued).
     QByteArray take(qint64 now, qint64 *nextReadyAt);
-    void clearInput();
 
     // Faults and timing.
     bool silent = false;
