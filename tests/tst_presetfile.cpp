@@ -10,6 +10,7 @@
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "params/treewidget.h"
+#include "support/storedvalues.h"
 #include "support/testsettings.h"
 
 #include <QDir>
@@ -40,43 +41,6 @@ struct Built
     std::unique_ptr<TreeWidget> view;
     std::unique_ptr<ParamTree> tree;
 };
-
-// Gives every stored parameter a value that differs from its default and from
-// its neighbours'. False when a node kind is not handled here.
-bool scramble(ParamTree &tree, int salt)
-{
-    for (int i = 0; i < tree.storedParams.size(); ++i) {
-        Node *node = tree.storedParams.at(i);
-        const int k = i + salt;
-        if (auto *check = dynamic_cast<CheckBoxNode *>(node)) {
-            check->setCheckedSilently(!check->isChecked());
-        } else if (auto *spin = dynamic_cast<DoubleSpinBoxNode *>(node)) {
-            const SpinBoxParameters &p = spin->parameters();
-            spin->setValueSilently(p.minimum + (p.maximum - p.minimum) * (k % 9 + 1) / 11.0);
-        } else if (auto *combo = dynamic_cast<ComboBoxNode *>(node)) {
-            const int count = combo->items().size();
-            if (count > 1)
-                combo->setCurrentIndexSilently((combo->currentIndex() + 1 + k % (count - 1))
-                                               % count);
-        } else if (auto *xover = dynamic_cast<XoverFilterNode *>(node)) {
-            XoverFilterSettings settings = xover->settings();
-            settings.type = 1 + quint32(k % 10);
-            settings.frequency = 20.0 + (k * 37) % 15000;
-            xover->set(settings, designXoverFilter(settings));
-        } else if (auto *band = dynamic_cast<PEQNode *>(node)) {
-            PEQSettings settings;
-            settings.type = 1 + quint32(k % 7);
-            settings.frequency = 30.0 + (k * 53) % 18000;
-            settings.gain = -19.5 + (k % 31);
-            settings.q = 0.5 + (k % 40) * 0.25;
-            band->set(settings, designPEQ(settings));
-        } else {
-            qWarning() << "no way to change" << node->name;
-            return false;
-        }
-    }
-    return true;
-}
 
 QStringList differences(const ParamTree &a, const ParamTree &b, int count)
 {
@@ -208,7 +172,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("preset.json");
         Built source(outputs);
-        QVERIFY(scramble(*source.tree, 0));
+        QVERIFY(scrambleStoredParams(*source.tree, 0));
         QVERIFY(savePresetFile(*source.tree, path));
 
         // Indented UTF-8 JSON with one member per savable top-level node.
@@ -284,7 +248,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("sixteen.json");
         Built big(16);
-        QVERIFY(scramble(*big.tree, 3));
+        QVERIFY(scrambleStoredParams(*big.tree, 3));
         QVERIFY(savePresetFile(*big.tree, path));
 
         Built small(8);

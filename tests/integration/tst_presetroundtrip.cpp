@@ -1,0 +1,542 @@
+#include "app/devicesequencer.h"
+#include "device/hidthread.h"
+#include "device/protocol.h"
+#include "dsp/crossovercontrol.h"
+#include "dsp/crossoverdialog.h"
+#include "dsp/curvesegmentsitem.h"
+#include "dsp/equalizercontrol.h"
+#include "dsp/equalizerdialog.h"
+#include "dsp/frequencyresponsegraph.h"
+#include "dsp/peqnode.h"
+#include "dsp/peqsnode.h"
+#include "dsp/response.h"
+#include "dsp/xoverfilternode.h"
+#include "dsp/xovernode.h"
+#include "emulator/parametermap.h"
+#include "emulator/virtualhidbackend.h"
+#include "emulator/virtualprocessor.h"
+#include "emulator/virtualstatus.h"
+#include "params/channelnodes.h"
+#include "params/inputnode.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
+#include "params/presetfile.h"
+#include "params/treewidget.h"
+#include "support/storedvalues.h"
+#include "support/testsettings.h"
+#include "widgets/customdoublespinbox.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A whole write of the 16-output tree takes well under a second on the
+// virtual bus; the limit only guards against a hang.
+constexpr int SequenceTimeoutMs = 60000;
+constexpr double FixedStep = 5.960464477539063e-08; // 2^-24
+constexpr double SampleRate = 96000.0;
+
+FrequencyGrid makeGrid()
+{
+    return std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+PresetFileQuestion answer(const QString &path)
+{
+    return [path](QWidget *, const QString &, const QString &, const QString &) {
+        return path;
+    };
+}
+
+// An equaliser band record as the processor holds it, decoded here on its own
+// terms: type, gain, frequency, q (float32), then a1 a2 b0 b1 b2 in 8.24.
+struct DeviceBand
+{
+    int type = -1;
+    float gain = 0;
+    float frequency = 0;
+    float q = 0;
+    double a1 = 0, a2 = 0, b0 = 0, b1 = 0, b2 = 0;
+};
+
+bool decodeBand(const QByteArray &record, DeviceBand *band)
+{
+    if (record.size() != 33)
+        return false;
+    const char *d = record.constData();
+    auto single = [d](int offset) {
+        const quint32 bits = qFromLittleEndian<quint32>(d + offset);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return f;
+    };
+    auto word = [d](int i) {
+        return qFromLittleEndian<qint32>(d + 13 + 4 * i) * FixedStep;
+    };
+    band->type = quint8(d[0]);
+    band->gain = single(1);
+    band->frequency = single(5);
+    band->q = single(9);
+    band->a1 = word(0);
+    band->a2 = word(1);
+    band->b0 = word(2);
+    band->b1 = word(3);
+    band->b2 = word(4);
+    return true;
+}
+
+// Numerator and denominator of the band at a frequency, as the processor runs
+// it: y = b0 x + b1 x' + b2 x'' + a1 y' + a2 y''.
+void evaluate(const DeviceBand &band, double frequencyHz, std::complex<double> *numerator,
+              std::complex<double> *denominator)
+{
+    const double w = 2.0 * M_PI * frequencyHz / SampleRate;
+    const std::complex<double> z1 = std::polar(1.0, -w);
+    const std::complex<double> z2 = std::polar(1.0, -2.0 * w);
+    *numerator = band.b0 + band.b1 * z1 + band.b2 * z2;
+    *denominator = 1.0 - band.a1 * z1 - band.a2 * z2;
+}
+
+// The drawn curve's points: each segment's start, then the last end.
+QVector<QPointF> curvePoints(const CurveSegmentsItem *item)
+{
+    QVector<QPointF> points;
+    const QVector<QLineF> &segments = item->segments();
+    for (const QLineF &s : segments)
+        points << s.p1();
+    if (!segments.isEmpty())
+        points << segments.last().p2();
+    return points;
+}
+
+} // namespace
+
+// Preset files and the filter editors end to end: the real HIDThread and
+// sequencer against the virtual processor, judged by the processor's memory
+// and request log.
+class TestPresetRoundTrip : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+
+    void savedPresetReachesTheProcessor_data();
+    void savedPresetReachesTheProcessor();
+    void loadWritesEveryStoredParameter_data();
+    void loadWritesEveryStoredParameter();
+    void sixteenOutputFileIntoEightOutputs();
+    void crossoverOpenResendsEveryLowpass();
+    void highpassEditSendsOnlyTheHighpass();
+    void equaliserEditReachesTheProcessorAsDrawn_data();
+    void equaliserEditReachesTheProcessorAsDrawn();
+
+private:
+    void setUp(int outputs);
+    bool isIdle() const;
+    bool waitIdle();
+    void connectDevice();
+    // Loads the file through the Load button's flow, then waits for the write run.
+    PresetFileOutcome loadAndWait(const QString &path);
+    QList<QByteArray> writtenPaths() const;
+
+    std::unique_ptr<TestSettings> m_settings;
+    std::shared_ptr<VirtualProcessor> m_processor;
+    FrequencyGrid m_grid;
+    std::unique_ptr<TreeWidget> m_view;
+    std::unique_ptr<ParamTree> m_tree;
+    std::unique_ptr<HIDThread> m_hid;
+    std::unique_ptr<DeviceSequencer> m_sequencer;
+    std::function<void()> m_afterResponse;
+};
+
+void TestPresetRoundTrip::setUp(int outputs)
+{
+    m_settings = std::make_unique<TestSettings>();
+    m_processor = std::make_shared<VirtualProcessor>(outputs);
+    m_processor->setLevelSimulation(false);
+    VirtualHidBackend::attach(m_processor);
+    m_grid = makeGrid();
+    m_view = std::make_unique<TreeWidget>();
+    m_tree = std::make_unique<ParamTree>(m_view.get(), m_grid, outputs);
+    m_hid = std::make_unique<HIDThread>();
+    m_sequencer = std::make_unique<DeviceSequencer>(m_hid.get(), m_tree.get(), m_view.get());
+    connect(m_hid.get(), &HIDThread::requestComplete, m_sequencer.get(),
+            [this](const QByteArray &response) {
+                m_sequencer->onRequestComplete(response);
+                if (m_afterResponse)
+                    m_afterResponse();
+            });
+    connect(m_view.get(), &TreeWidget::paramEnqueuedForUpdate, m_sequencer.get(),
+            &DeviceSequencer::onParamEnqueuedForUpdate);
+}
+
+void TestPresetRoundTrip::cleanup()
+{
+    if (m_processor)
+        QCOMPARE(m_processor->protocolViolations(), QStringList());
+    m_afterResponse = nullptr;
+    m_sequencer.reset();
+    m_hid.reset(); // joins the thread before the backend goes
+    m_tree.reset();
+    m_view.reset();
+    VirtualHidBackend::detach();
+    m_processor.reset();
+    m_settings.reset();
+}
+
+bool TestPresetRoundTrip::isIdle() const
+{
+    return m_sequencer->state() == DeviceSequencer::Idle && m_sequencer->pendingEvents().isEmpty();
+}
+
+bool TestPresetRoundTrip::waitIdle()
+{
+    if (isIdle())
+        return true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    m_afterResponse = [&] {
+        if (isIdle())
+            loop.quit();
+    };
+    limit.start(SequenceTimeoutMs);
+    loop.exec();
+    m_afterResponse = nullptr;
+    return isIdle();
+}
+
+void TestPresetRoundTrip::connectDevice()
+{
+    m_sequencer->onTick();
+    QVERIFY(waitIdle());
+    QVERIFY(m_sequencer->isConnected());
+    m_processor->clearRequestLog();
+}
+
+PresetFileOutcome TestPresetRoundTrip::loadAndWait(const QString &path)
+{
+    QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+    const PresetFileOutcome outcome = loadPresetInteractively(
+        nullptr, settings, *m_tree, [this] { m_sequencer->writeAll(); }, answer(path));
+    if (!waitIdle())
+        qWarning() << "the write run did not end";
+    return outcome;
+}
+
+QList<QByteArray> TestPresetRoundTrip::writtenPaths() const
+{
+    QList<QByteArray> paths;
+    for (const VirtualRequest &request : m_processor->requestLog()) {
+        if (request.command == Protocol::CmdWriteParam && request.status == VirtualStatus::Ok)
+            paths << request.path;
+    }
+    return paths;
+}
+
+void TestPresetRoundTrip::savedPresetReachesTheProcessor_data()
+{
+    QTest::addColumn<int>("outputs");
+    QTest::newRow("8") << 8;
+    QTest::newRow("12") << 12;
+    QTest::newRow("16") << 16;
+}
+
+void TestPresetRoundTrip::savedPresetReachesTheProcessor()
+{
+    QFETCH(int, outputs);
+    setUp(outputs);
+    connectDevice();
+
+    // A preset saved elsewhere, with every stored value changed.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("all.json");
+    {
+        TreeWidget view;
+        ParamTree source(&view, m_grid, outputs);
+        QVERIFY(scrambleStoredParams(source, outputs));
+        QVERIFY(savePresetFile(source, path));
+    }
+
+    QCOMPARE(loadAndWait(path), PresetFileOutcome::Done);
+
+    // Read back by a fresh tree from the same file: what the processor holds.
+    TreeWidget view;
+    ParamTree expected(&view, m_grid, outputs);
+    QVERIFY(loadPresetFile(expected, path));
+    QStringList mismatches;
+    for (const Node *node : expected.storedParams) {
+        if (m_processor->value(node->addressPath()) != node->valueBytes())
+            mismatches << node->parentName() + '/' + node->name;
+    }
+    QCOMPARE(mismatches, QStringList());
+    QCOMPARE(writtenPaths().size(), m_tree->storedParams.size());
+}
+
+void TestPresetRoundTrip::loadWritesEveryStoredParameter_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("writes");
+    QTest::addColumn<float>("volume");
+    QTest::newRow("one value") << QByteArray(R"({"Analog Output 1": {"Volume": -6}})") << true
+                               << -6.0f;
+    QTest::newRow("empty object") << QByteArray("{}") << true << -3.0f;
+    QTest::newRow("not an object") << QByteArray(R"(["Analog Output 1"])") << true << -3.0f;
+    QTest::newRow("parse error") << QByteArray(R"({"Analog Output 1": {"Volume": -6})") << false
+                                 << -3.0f;
+}
+
+void TestPresetRoundTrip::loadWritesEveryStoredParameter()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, writes);
+    QFETCH(float, volume);
+    setUp(16);
+    const QByteArray volumePath = m_tree->output(0)->volume->addressPath();
+    const QByteArray mutePath = m_tree->output(3)->mute->addressPath();
+    QVERIFY(m_processor->setValue(volumePath, VirtualParameterMap::floatBytes(-3.0f)));
+    QVERIFY(m_processor->setValue(mutePath, QByteArray(1, '\1')));
+    connectDevice();
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("p.json");
+    QVERIFY(writeFile(path, content));
+    bool viewDisabledThroughout = true;
+    m_afterResponse = nullptr;
+    const PresetFileOutcome outcome = [&] {
+        QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+        return loadPresetInteractively(
+            nullptr, settings, *m_tree,
+            [this, &viewDisabledThroughout] {
+                m_sequencer->writeAll();
+                viewDisabledThroughout = !m_view->isEnabled();
+            },
+            answer(path));
+    }();
+    QVERIFY(waitIdle());
+    QCOMPARE(outcome, writes ? PresetFileOutcome::Done : PresetFileOutcome::Failed);
+
+    // Every stored parameter in list order, each with the tree's current value.
+    QList<QByteArray> expected;
+    if (writes) {
+        QVERIFY(viewDisabledThroughout);
+        for (const Node *node : m_tree->storedParams)
+            expected << node->addressPath();
+    }
+    QCOMPARE(writtenPaths(), expected);
+    QCOMPARE(m_processor->requestLog().size(), expected.size());
+    QCOMPARE(m_processor->value(volumePath), VirtualParameterMap::floatBytes(volume));
+    // Values the file does not name go back as they were read.
+    QCOMPARE(m_processor->value(mutePath), QByteArray(1, '\1'));
+    QVERIFY(m_view->isEnabled());
+}
+
+void TestPresetRoundTrip::sixteenOutputFileIntoEightOutputs()
+{
+    setUp(8);
+    connectDevice();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sixteen.json");
+    TreeWidget bigView;
+    ParamTree big(&bigView, m_grid, 16);
+    QVERIFY(scrambleStoredParams(big, 5));
+    QVERIFY(savePresetFile(big, path));
+
+    QCOMPARE(loadAndWait(path), PresetFileOutcome::Done);
+    QCOMPARE(writtenPaths().size(), m_tree->storedParams.size());
+    QStringList mismatches;
+    for (const Node *node : big.storedParams) {
+        if (!m_processor->hasParameter(node->addressPath()))
+            continue; // outputs 9..16 do not exist here
+        if (m_processor->value(node->addressPath()) != node->valueBytes())
+            mismatches << node->parentName() + '/' + node->name;
+    }
+    QCOMPARE(mismatches, QStringList());
+    QVERIFY(!m_processor->hasParameter(big.output(8)->volume->addressPath()));
+}
+
+void TestPresetRoundTrip::crossoverOpenResendsEveryLowpass()
+{
+    setUp(16);
+    connectDevice();
+    CrossoverDialog dialog(16);
+    dialog.setFrequencyGrid(m_grid);
+    dialog.setNodes(m_tree->outputXovers(), m_tree->outputPeqs());
+    connect(&dialog, &CrossoverDialog::changed, m_view.get(), &TreeWidget::onXoverChanged);
+
+    dialog.open(2);
+    QVERIFY(waitIdle());
+    for (int i = 0; i < 16; ++i)
+        QCOMPARE(dialog.controls().at(i)->graphVisible(), i == 2);
+    QList<QByteArray> lowpasses;
+    for (const XoverNode *xover : m_tree->outputXovers()) {
+        lowpasses << xover->lowpass->addressPath();
+        QCOMPARE(m_processor->value(xover->lowpass->addressPath()), xover->lowpass->valueBytes());
+    }
+    QCOMPARE(writtenPaths(), lowpasses);
+    dialog.hide();
+}
+
+void TestPresetRoundTrip::highpassEditSendsOnlyTheHighpass()
+{
+    setUp(8);
+    connectDevice();
+    CrossoverDialog dialog(8);
+    dialog.setFrequencyGrid(m_grid);
+    dialog.setNodes(m_tree->outputXovers(), m_tree->outputPeqs());
+    connect(&dialog, &CrossoverDialog::changed, m_view.get(), &TreeWidget::onXoverChanged);
+    dialog.open(6);
+    QVERIFY(waitIdle());
+    m_processor->clearRequestLog();
+
+    XoverNode *xover = m_tree->outputXovers().at(6);
+    const QByteArray lowpass = m_processor->value(xover->lowpass->addressPath());
+    CrossoverControl *row = dialog.controls().at(6);
+    auto *frequency = row->findChild<CustomDoubleSpinBox *>("highpassFrequency");
+    QVERIFY(frequency);
+    frequency->selectAll();
+    QTest::keyClicks(frequency, "85");
+    QTest::keyClick(frequency, Qt::Key_Return);
+    QVERIFY(waitIdle());
+
+    QCOMPARE(writtenPaths(), QList<QByteArray> {xover->highpass->addressPath()});
+    QCOMPARE(m_processor->value(xover->highpass->addressPath()), xover->highpass->valueBytes());
+    QCOMPARE(xover->filterSettings(true).frequency, 85.0);
+    QCOMPARE(m_processor->value(xover->lowpass->addressPath()), lowpass);
+    dialog.hide();
+}
+
+void TestPresetRoundTrip::equaliserEditReachesTheProcessorAsDrawn_data()
+{
+    QTest::addColumn<QString>("channel");
+    QTest::addColumn<int>("band");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<double>("gain");
+    QTest::addColumn<double>("q");
+    QTest::newRow("output peak") << "Analog Output 5" << 2 << 3 << 1000.0 << 6.0 << 2.0;
+    QTest::newRow("output deep cut") << "Analog Output 16" << 4 << 3 << 60.0 << -18.0 << 8.0;
+    QTest::newRow("low shelf") << "Analog Output 1" << 0 << 1 << 120.0 << 9.5 << 0.7;
+    QTest::newRow("high shelf") << "Analog Input 7" << 1 << 2 << 8000.0 << -6.0 << 0.9;
+    QTest::newRow("low pass") << "Analog Output 9" << 3 << 6 << 3000.0 << 0.0 << 0.71;
+    QTest::newRow("high pass") << "Digital Input 2" << 2 << 7 << 40.0 << 0.0 << 1.3;
+    QTest::newRow("all pass") << "Analog Input 1" << 4 << 5 << 500.0 << 0.0 << 1.0;
+    QTest::newRow("input subwoofer") << "Digital Input 1" << 0 << 8 << 80.0 << 3.0 << 0.7;
+}
+
+void TestPresetRoundTrip::equaliserEditReachesTheProcessorAsDrawn()
+{
+    QFETCH(QString, channel);
+    QFETCH(int, band);
+    QFETCH(int, type);
+    QFETCH(double, frequency);
+    QFETCH(double, gain);
+    QFETCH(double, q);
+    setUp(16);
+    connectDevice();
+    EqualizerDialog dialog;
+    dialog.setFrequencyGrid(m_grid);
+    connect(&dialog, &EqualizerDialog::changed, m_view.get(), &TreeWidget::onPEQChanged);
+
+    PEQSNode *node = nullptr;
+    for (InputNode *input : m_tree->inputs())
+        node = input->name == channel ? input->peq : node;
+    for (OutputNode *output : m_tree->outputs())
+        node = output->name == channel ? output->peq : node;
+    QVERIFY(node);
+    dialog.open(node);
+
+    // The user's edit, widget by widget.
+    EqualizerControl *control = dialog.controls().at(band);
+    auto *typeBox = control->findChild<QComboBox *>("type");
+    const int item = typeBox->findData(type);
+    QVERIFY(item >= 0);
+    typeBox->setCurrentIndex(item);
+    const std::pair<const char *, double> values[] = {
+        {"frequency", frequency}, {"gain", gain}, {"q", q}};
+    for (const auto &value : values) {
+        auto *box = control->findChild<CustomDoubleSpinBox *>(QString::fromLatin1(value.first));
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(value.second));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(box->value(), value.second);
+    }
+    QVERIFY(waitIdle());
+    const QByteArray bandPath = node->band(band)->addressPath();
+    QVERIFY(!writtenPaths().isEmpty());
+    for (const QByteArray &path : writtenPaths())
+        QCOMPARE(path, bandPath);
+
+    // The record in the processor's memory, decoded and run there.
+    DeviceBand stored;
+    QVERIFY(decodeBand(m_processor->value(bandPath), &stored));
+    QCOMPARE(stored.type, type);
+    QCOMPARE(stored.frequency, float(frequency));
+    QCOMPARE(stored.gain, float(gain));
+    QCOMPARE(stored.q, float(q));
+
+    const QVector<FreqPair> &grid = *m_grid;
+    const QVector<QPointF> drawn = curvePoints(dialog.graph()->magnitudeSegments(band));
+    QCOMPARE(drawn.size(), grid.size());
+    int tightPoints = 0;
+    double worstDifference = 0.0;
+    double worstAtHz = 0.0;
+    double worstDeviceDb = 0.0;
+    double largestResponse = 0.0;
+    for (int k = 0; k < grid.size(); ++k) {
+        std::complex<double> numerator, denominator;
+        evaluate(stored, grid[k].first, &numerator, &denominator);
+        const double deviceDb = 20.0 * std::log10(std::abs(numerator) / std::abs(denominator));
+        // Each coefficient is within one step of 2^-24 of the designed one:
+        // three in the numerator, two in the denominator.
+        const double numeratorError = 3.0 * FixedStep / std::abs(numerator);
+        const double denominatorError = 2.0 * FixedStep / std::abs(denominator);
+        QVERIFY2(denominatorError < 0.5, qPrintable(QString::number(grid[k].first)));
+        const double tolerance =
+            20.0 * std::log10((1.0 + numeratorError) / (1.0 - denominatorError)) + 1e-9;
+        // Low, sharp filters at this sample rate are where 24 bits run short;
+        // elsewhere the bound is far below anything visible.
+        tightPoints += tolerance < 0.001;
+        if (std::abs(drawn[k].y() - deviceDb) > worstDifference) {
+            worstDifference = std::abs(drawn[k].y() - deviceDb);
+            worstAtHz = grid[k].first;
+            worstDeviceDb = deviceDb;
+        }
+        largestResponse = std::max(largestResponse, std::abs(deviceDb));
+        QCOMPARE(drawn[k].x(), grid[k].second);
+        QVERIFY2(std::abs(drawn[k].y() - deviceDb) <= tolerance,
+                 qPrintable(QStringLiteral("%1 Hz: drawn %2 dB, processor %3 dB")
+                                .arg(grid[k].first)
+                                .arg(drawn[k].y())
+                                .arg(deviceDb)));
+    }
+    // The comparison is a tight one, and the filter does something.
+    QVERIFY2(tightPoints > grid.size() / 3, qPrintable(QString::number(tightPoints)));
+    qDebug("largest difference drawn - processor: %.3g dB at %.0f Hz (%.1f dB)", worstDifference,
+           worstAtHz, worstDeviceDb);
+    if (type != 4 && type != 5)
+        QVERIFY(largestResponse > 1.0);
+    dialog.hide();
+}
+
+QTEST_MAIN(TestPresetRoundTrip)
+#include "tst_presetroundtrip.moc"
