@@ -51,8 +51,9 @@ QVector<QByteArray> toReports(const QByteArray &frame, unsigned char reportId)
     return reports;
 }
 
-ReportAssembler::ReportAssembler(unsigned char reportId)
+ReportAssembler::ReportAssembler(unsigned char reportId, int maxFrameSize)
     : m_reportId(reportId)
+    , m_maxFrameSize(maxFrameSize)
 { }
 
 ReportAssembler::Result ReportAssembler::feed(const unsigned char *report, int length)
@@ -63,6 +64,10 @@ ReportAssembler::Result ReportAssembler::feed(const unsigned char *report, int l
     // A count beyond what was actually received would read stale buffer bytes.
     if (count > Protocol::ReportPayloadMax || count > length - 2)
         return Result::Malformed;
+    if (m_buffer.size() + count > m_maxFrameSize) {
+        m_buffer.clear();
+        return Result::Malformed;
+    }
     m_buffer.append(reinterpret_cast<const char *>(report) + 2, count);
     if (!(report[1] & Protocol::ReportLastFlag))
         return Result::NeedMore;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/protocol.h"
+
 #include <QByteArray>
 #include <QVector>
 
@@ -32,10 +34,12 @@ public:
         NeedMore, // a report that is not the last of the frame was taken
         Complete, // the last report arrived and the checksum matched
         Dropped, // the last report arrived but the frame was corrupt; buffer emptied
-        Malformed, // the report itself was unusable (too short, wrong id, bad length)
+        Malformed, // the report itself was unusable (too short, wrong id, bad length),
+                   // or the answer grew past the largest frame the device sends
     };
 
-    explicit ReportAssembler(unsigned char reportId);
+    explicit ReportAssembler(unsigned char reportId,
+                             int maxFrameSize = Protocol::MaxAnswerFrameSize);
 
     // report points at `length` bytes as hid_read returned them.
     Result feed(const unsigned char *report, int length);
@@ -48,6 +52,7 @@ public:
 
 private:
     unsigned char m_reportId;
+    int m_maxFrameSize;
     QByteArray m_buffer;
     QByteArray m_message;
 };

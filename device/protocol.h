@@ -40,4 +40,9 @@ constexpr std::int32_t ServiceConfirmation = 0x5D4F35A6;
 
 constexpr int PluginBlockSize = 116;
 
+// Upper bound on one answer's frame. A plugin read-back is the largest answer
+// the device sends; a device that never sets the last-report flag must not
+// make the host's buffer grow without end.
+constexpr int MaxAnswerFrameSize = 4 * 1024 * 1024;
+
 } // namespace Protocol

@@ -196,6 +196,17 @@ private slots:
         QCOMPARE(feed(assembler, inputReport(VirtualWire::frame(good), true)), Result::Complete);
         QCOMPARE(assembler.message(), good);
     }
+
+    // A device that never ends its answer must not grow the buffer without end.
+    void answerLongerThanAnyFrameIsRefused()
+    {
+        Frame::ReportAssembler assembler(Protocol::ReportIdIn, 124);
+        const QByteArray chunk(Protocol::ReportPayloadMax, 'a');
+        QCOMPARE(feed(assembler, inputReport(chunk, false)), Result::NeedMore);
+        QCOMPARE(feed(assembler, inputReport(chunk, false)), Result::NeedMore);
+        QCOMPARE(feed(assembler, inputReport(QByteArray(1, 'a'), true)), Result::Malformed);
+        QVERIFY(assembler.pending().isEmpty());
+    }
 };
 
 QTEST_APPLESS_MAIN(TestFrame)
