@@ -1,0 +1,543 @@
+#include "app/aboutdialog.h"
+#include "app/channelcount.h"
+#include "app/devicesequencer.h"
+#include "app/mainwindow.h"
+#include "device/protocol.h"
+#include "emulator/virtualhidbackend.h"
+#include "emulator/virtualprocessor.h"
+#include "params/channelnodes.h"
+#include "params/labelnode.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
+#include "params/sourcesnode.h"
+#include "params/treewidget.h"
+#include "support/testsettings.h"
+#include "widgets/channelcontrol.h"
+#include "widgets/customcheckbox.h"
+#include "widgets/customcombobox.h"
+#include "widgets/custompushbutton.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QtEndian>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Builds the window for a channel count, as the variant choice would.
+std::unique_ptr<MainWindow> buildWindow(int channels)
+{
+    channelCount = channels;
+    return std::make_unique<MainWindow>();
+}
+
+void showActive(MainWindow &window)
+{
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+}
+
+// Runs `answer` on the next modal window that opens (message box, input
+// dialog), from inside its event loop. The watch ends with `owner`.
+void whenModalOpens(QObject *owner, std::function<void(QWidget *)> answer)
+{
+    auto *timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(modal);
+        }
+    });
+    timer->start(10);
+}
+
+QStringList stripTitles(QLayout *row)
+{
+    QStringList titles;
+    for (int i = 0; i < row->count(); ++i)
+        if (auto *strip = qobject_cast<ChannelControl *>(row->itemAt(i)->widget()))
+            titles << strip->title();
+    return titles;
+}
+
+QString cellText(QGridLayout *grid, int row, int column)
+{
+    QLayoutItem *item = grid->itemAtPosition(row, column);
+    auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr;
+    return label ? label->text() : QString();
+}
+
+// Whether the processor received a write of `path` with these value bytes.
+bool wasWritten(const VirtualProcessor &processor, const QByteArray &path, const QByteArray &value)
+{
+    for (const VirtualRequest &request : processor.requestLog())
+        if (request.command == Protocol::CmdWriteParam && request.path == path
+            && request.data == value)
+            return true;
+    return false;
+}
+
+bool hasCommand(const VirtualProcessor &processor, quint8 command)
+{
+    for (const VirtualRequest &request : processor.requestLog())
+        if (request.command == command)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup()
+    {
+        VirtualHidBackend::detach();
+        m_settings.clear();
+    }
+
+    void layoutPerVariant_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QString>("firstTab");
+        QTest::addColumn<bool>("secondTabShown");
+        QTest::addColumn<QString>("secondTab");
+
+        QTest::newRow("8") << 8 << "Outputs" << false << "Outputs 9-16";
+        QTest::newRow("12") << 12 << "Outputs 1-8" << true << "Outputs 9-12";
+        QTest::newRow("16") << 16 << "Outputs 1-8" << true << "Outputs 9-16";
+    }
+
+    void layoutPerVariant()
+    {
+        QFETCH(int, channels);
+        QFETCH(QString, firstTab);
+        QFETCH(bool, secondTabShown);
+        QFETCH(QString, secondTab);
+
+        auto window = buildWindow(channels);
+        QCOMPARE(window->outputChannelCount(), channels);
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
+        QVERIFY(tabs);
+        const QStringList texts {firstTab,  secondTab,   "Inputs",     "A-Inputs",
+                                 "Routing", "DAC Sabre", "DAC Ak449x", "Remote"};
+        for (int i = 0; i < texts.size(); ++i)
+            QCOMPARE(tabs->tabText(i), texts.at(i));
+        QCOMPARE(tabs->isTabVisible(1), secondTabShown);
+        QVERIFY(tabs->isTabVisible(2) && tabs->isTabVisible(3) && tabs->isTabVisible(4));
+        // The timer shows the DAC tab the device reports.
+        QVERIFY(!tabs->isTabVisible(5));
+        QVERIFY(!tabs->isTabVisible(6));
+        QVERIFY(tabs->isTabVisible(7));
+
+        // Strips, in two rows, each bound to its output.
+        QCOMPARE(window->outputStrips().size(), channels);
+        for (int i = 0; i < channels; ++i) {
+            QCOMPARE(window->outputStrips().at(i)->outputNode(), window->paramTree()->output(i));
+            QCOMPARE(window->outputStrips().at(i)->title(),
+                     QStringLiteral("  Output %1  ").arg(i + 1));
+        }
+        auto *first = window->findChild<QHBoxLayout *>(QStringLiteral("outputChannels"));
+        auto *second = window->findChild<QHBoxLayout *>(QStringLiteral("outputChannels2"));
+        QCOMPARE(stripTitles(first).size(), qMin(channels, 8));
+        QCOMPARE(stripTitles(second).size(), channels - qMin(channels, 8));
+        // A stretch before the first strip and after each one.
+        QCOMPARE(first->count(), 2 * qMin(channels, 8) + 1);
+
+        // Routing matrix: a row per output, a column per input.
+        auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
+        QCOMPARE(routing->rowCount(), channels + 1);
+        QCOMPARE(routing->columnCount(), 15);
+        QCOMPARE(window->routingLabels().size(), channels);
+        QCOMPARE(cellText(routing, channels, 0), QStringLiteral("Output %1").arg(channels));
+        QCOMPARE(window->subwooferLabels().size(), channels);
+        auto *subwoofer = window->findChild<QGridLayout *>(QStringLiteral("subwooferChannels"));
+        QCOMPARE(subwoofer->rowCount(), channels);
+    }
+
+    void inputStripsAndHeadings()
+    {
+        auto window = buildWindow(16);
+        auto *digital = window->findChild<QHBoxLayout *>(QStringLiteral("inputChannels"));
+        auto *analog = window->findChild<QHBoxLayout *>(QStringLiteral("analogInputChannels"));
+        QCOMPARE(stripTitles(digital), (QStringList {"  Input 1  ", "  Input 2  "}));
+        QStringList analogTitles;
+        for (int i = 1; i <= 12; ++i)
+            analogTitles << QStringLiteral("  Input %1  ").arg(i);
+        QCOMPARE(stripTitles(analog), analogTitles);
+        auto *strip = qobject_cast<ChannelControl *>(analog->itemAt(0)->widget());
+        QCOMPARE(strip->inputNode(), window->paramTree()->input(2));
+        QVERIFY(!strip->groupCheckBox()->isVisibleTo(strip));
+
+        auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
+        QCOMPARE(cellText(routing, 0, 1), QStringLiteral("Input 1"));
+        QCOMPARE(cellText(routing, 0, 2), QStringLiteral("Input 2"));
+        QCOMPARE(cellText(routing, 0, 3), QStringLiteral("A-Input 1"));
+        QCOMPARE(cellText(routing, 0, 14), QStringLiteral("A-Input 12"));
+    }
+
+    // Each matrix box writes its own parameter.
+    void matrixBoxesAreBound()
+    {
+        auto processor = std::make_shared<VirtualProcessor>(12);
+        VirtualHidBackend::attach(processor);
+        auto window = buildWindow(12);
+        auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
+        auto *box = dynamic_cast<CustomCheckBox *>(routing->itemAtPosition(3, 6)->widget());
+        QVERIFY(box);
+        QCOMPARE(box->property("className").toString(), QStringLiteral("routing-checkbox"));
+        box->click();
+        const Node *source = window->paramTree()->output(2)->sources->children.at(5);
+        QTRY_VERIFY_WITH_TIMEOUT(wasWritten(*processor, source->addressPath(), QByteArray(1, 1)),
+                                 5000);
+
+        auto *subwoofer = window->findChild<QGridLayout *>(QStringLiteral("subwooferChannels"));
+        auto *sub = dynamic_cast<CustomCheckBox *>(subwoofer->itemAtPosition(11, 1)->widget());
+        QVERIFY(sub);
+        sub->click();
+        const Node *subNode = window->paramTree()->output(11)->subwooferChannel;
+        QCOMPARE(subNode->paramIndex, 133 + 28 * 11 + 5);
+        QTRY_VERIFY_WITH_TIMEOUT(wasWritten(*processor, subNode->addressPath(), QByteArray(1, 1)),
+                                 5000);
+    }
+
+    void theElevenListsUseTheCustomPopup()
+    {
+        auto window = buildWindow(8);
+        const QStringList names {"presetValue",
+                                 "inputSourceValue",
+                                 "ak449xCh12FilterValue",
+                                 "ak449xCh34FilterValue",
+                                 "ak449xCh56FilterValue",
+                                 "ak449xCh78FilterValue",
+                                 "sabreFilterSettingsValue",
+                                 "volumeSourceValue",
+                                 "presetSourceValue",
+                                 "remoteDisplayValue",
+                                 "subwooferModeValue"};
+        for (const QString &name : names) {
+            auto *list = window->findChild<CustomComboBox *>(name);
+            QVERIFY2(list, qPrintable(name));
+            QVERIFY2(list->customPopup(), qPrintable(name));
+            QCOMPARE(list->popupClassPrefix(), QStringLiteral("preset-popup-"));
+            QCOMPARE(list->property("className").toString(), QStringLiteral("preset-combobox"));
+            QVERIFY2(list->count() >= 2, qPrintable(name));
+        }
+        // The master strip's lists keep the plain pop-up.
+        auto *master = window->findChild<ChannelControl *>(QStringLiteral("masterVolumeControl"));
+        QVERIFY(master);
+        QCOMPARE(master->title(), QStringLiteral("  Master  "));
+        QVERIFY(!master->spdifCableComboBox()->customPopup());
+        QCOMPARE(master->spdifCableComboBox()->count(), 2);
+    }
+
+    void settingsMenu()
+    {
+        auto window = buildWindow(8);
+        QMenu *menu = window->settingsMenu();
+        QStringList texts;
+        for (QAction *action : menu->actions())
+            texts << action->text();
+        QCOMPARE(texts,
+                 (QStringList {"   Read All  (F5)", "   Write Plugin", "   Read Levels",
+                               "   Dark mode", "   Service", "   About"}));
+        QCOMPARE(menu->layoutDirection(), Qt::RightToLeft);
+        QMenu *service = menu->actions().at(4)->menu();
+        QVERIFY(service);
+        QCOMPARE(service->actions().size(), 2);
+        QCOMPARE(service->actions().at(0)->text(), QStringLiteral("Reboot"));
+        QCOMPARE(service->actions().at(1)->text(), QStringLiteral("Run Bootloader"));
+        // The key is a window shortcut; the menu only names it.
+        QVERIFY(menu->actions().at(0)->shortcut().isEmpty());
+
+        QAction *levels = window->readLevelsAction();
+        QVERIFY(levels->isCheckable() && !levels->isChecked());
+        levels->setChecked(true);
+        QVERIFY(window->sequencer()->levelReading());
+        levels->setChecked(false);
+        QVERIFY(!window->sequencer()->levelReading());
+    }
+
+    void firstShowSelectsTheFirstTab()
+    {
+        auto window = buildWindow(8);
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
+        QCOMPARE(tabs->currentIndex(), 4);
+        showActive(*window);
+        QCOMPARE(tabs->currentIndex(), 0);
+        tabs->setCurrentIndex(7);
+        window->hide();
+        window->show();
+        QCOMPARE(tabs->currentIndex(), 7);
+    }
+
+    void muteKeys_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("shift");
+        QTest::addColumn<int>("output"); // -1: none
+
+        QTest::newRow("1") << 16 << int(Qt::Key_1) << false << 0;
+        QTest::newRow("3") << 16 << int(Qt::Key_3) << false << 2;
+        QTest::newRow("8") << 8 << int(Qt::Key_8) << false << 7;
+        QTest::newRow("Shift+3") << 16 << int(Qt::Key_3) << true << 10;
+        QTest::newRow("Shift+8") << 16 << int(Qt::Key_8) << true << 15;
+        QTest::newRow("Shift+3 on 12") << 12 << int(Qt::Key_3) << true << 10;
+        QTest::newRow("Shift+5 beyond 12") << 12 << int(Qt::Key_5) << true << -1;
+        QTest::newRow("Shift+1 on 8") << 8 << int(Qt::Key_1) << true << -1;
+        QTest::newRow("9") << 16 << int(Qt::Key_9) << false << -1;
+    }
+
+    void muteKeys()
+    {
+        QFETCH(int, channels);
+        QFETCH(int, key);
+        QFETCH(bool, shift);
+        QFETCH(int, output);
+
+        auto window = buildWindow(channels);
+        showActive(*window);
+        QTest::keyClick(window.get(), Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+        for (int i = 0; i < channels; ++i) {
+            QCOMPARE(window->outputStrips().at(i)->muteButton()->isChecked(), i == output);
+            QCOMPARE(window->paramTree()->output(i)->mute->isChecked(), i == output);
+        }
+        // A second press unmutes.
+        QTest::keyClick(window.get(), Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
+        for (int i = 0; i < channels; ++i)
+            QVERIFY(!window->paramTree()->output(i)->mute->isChecked());
+    }
+
+    // Outputs on both tabs form one group.
+    void outputsGroupAcrossTabs()
+    {
+        auto window = buildWindow(16);
+        const QList<ChannelControl *> &strips = window->outputStrips();
+        strips.at(1)->groupCheckBox()->setChecked(true);
+        strips.at(12)->groupCheckBox()->setChecked(true);
+        strips.at(12)->invertButton()->click();
+        for (int i = 0; i < 16; ++i)
+            QCOMPARE(window->paramTree()->output(i)->invert->isChecked(), i == 1 || i == 12);
+    }
+
+    void labelEditor_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accept");
+        QTest::addColumn<QString>("shown"); // in the editor after typing
+        QTest::addColumn<QString>("label"); // afterwards
+
+        QTest::newRow("20 characters cut to 16") << "Center left woofe"
+                                                    "r 12"
+                                                 << true << "Center left woof"
+                                                 << "Center left woof";
+        QTest::newRow("short") << "Sub" << true << "Sub"
+                               << "Sub";
+        QTest::newRow("exactly 16") << "ABCDEFGHIJKLMNOP" << true << "ABCDEFGHIJKLMNOP"
+                                    << "ABCDEFGHIJKLMNOP";
+        QTest::newRow("cancelled") << "Sub" << false << "Sub"
+                                   << "";
+    }
+
+    void labelEditor()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accept);
+        QFETCH(QString, shown);
+        QFETCH(QString, label);
+
+        auto processor = std::make_shared<VirtualProcessor>(12);
+        VirtualHidBackend::attach(processor);
+        auto window = buildWindow(12);
+        showActive(*window);
+        ChannelControl *strip = window->outputStrips().at(2);
+        QString title;
+        QString prompt;
+        QString editorText;
+        whenModalOpens(window.get(), [&](QWidget *modal) {
+            auto *dialog = qobject_cast<QInputDialog *>(modal);
+            if (!dialog) {
+                modal->close();
+                return;
+            }
+            title = dialog->windowTitle();
+            prompt = dialog->labelText();
+            auto *edit = dialog->findChild<QLineEdit *>();
+            edit->selectAll();
+            QTest::keyClicks(edit, typed);
+            editorText = dialog->textValue();
+            if (accept)
+                dialog->accept();
+            else
+                dialog->reject();
+        });
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->width() / 2, 12));
+
+        QCOMPARE(title, QStringLiteral("Output 3"));
+        QCOMPARE(prompt, QStringLiteral("Label:"));
+        QCOMPARE(editorText, shown);
+        QCOMPARE(strip->label(), label);
+        if (accept) {
+            QCOMPARE(strip->title(), QStringLiteral("  %1  ").arg(label));
+            QCOMPARE(window->routingLabels().at(2)->text(), label);
+            QCOMPARE(window->subwooferLabels().at(2)->text(), label);
+            // 16 code points of four bytes, zero-padded.
+            const Node *labelNode = window->paramTree()->output(2)->label;
+            QByteArray value;
+            for (const uint c : label.toUcs4()) {
+                const quint32 codePoint = qToLittleEndian(quint32(c));
+                value.append(reinterpret_cast<const char *>(&codePoint), 4);
+            }
+            value.append(QByteArray(64 - value.size(), '\0'));
+            QTRY_VERIFY_WITH_TIMEOUT(wasWritten(*processor, labelNode->addressPath(), value), 5000);
+        } else {
+            QCOMPARE(strip->title(), QStringLiteral("  Output 3  "));
+        }
+    }
+
+    void pressBelowTheTitleOpensNothing()
+    {
+        auto window = buildWindow(8);
+        showActive(*window);
+        ChannelControl *strip = window->outputStrips().at(0);
+        bool opened = false;
+        whenModalOpens(window.get(), [&](QWidget *modal) {
+            opened = true;
+            modal->close();
+        });
+        QTest::mouseClick(strip, Qt::LeftButton, Qt::NoModifier, QPoint(strip->width() / 2, 60));
+        QTest::qWait(100);
+        QVERIFY(!opened);
+        QCOMPARE(strip->title(), QStringLiteral("  Output 1  "));
+    }
+
+    void labelChangeOutOfRangeChangesNothing_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("N") << 8;
+        QTest::newRow("beyond") << 40;
+        QTest::newRow("negative") << -1;
+    }
+
+    void labelChangeOutOfRangeChangesNothing()
+    {
+        QFETCH(int, index);
+        auto window = buildWindow(8);
+        window->onChannelLabelChanged(index, QStringLiteral("Nowhere"));
+        for (int i = 0; i < 8; ++i) {
+            QCOMPARE(window->outputStrips().at(i)->title(),
+                     QStringLiteral("  Output %1  ").arg(i + 1));
+            QCOMPARE(window->routingLabels().at(i)->text(), QStringLiteral("Output %1").arg(i + 1));
+            QCOMPARE(window->subwooferLabels().at(i)->text(),
+                     QStringLiteral("Output %1").arg(i + 1));
+        }
+    }
+
+    // Only Yes sends the service command; the processor's log shows it.
+    void serviceQuestions_data()
+    {
+        QTest::addColumn<bool>("bootloader");
+        QTest::addColumn<bool>("yes");
+
+        QTest::newRow("reboot, No") << false << false;
+        QTest::newRow("reboot, Yes") << false << true;
+        QTest::newRow("bootloader, No") << true << false;
+        QTest::newRow("bootloader, Yes") << true << true;
+    }
+
+    void serviceQuestions()
+    {
+        QFETCH(bool, bootloader);
+        QFETCH(bool, yes);
+
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        VirtualHidBackend::attach(processor);
+        auto window = buildWindow(8);
+        QString title;
+        QString text;
+        whenModalOpens(window.get(), [&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            if (!box) {
+                modal->close();
+                return;
+            }
+            title = box->windowTitle();
+            text = box->text();
+            box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        });
+        if (bootloader)
+            window->onActionRunBootloaderTriggered(false);
+        else
+            window->onActionRebootTriggered(false);
+
+        QCOMPARE(title, QStringLiteral(" "));
+        QCOMPARE(text,
+                 bootloader ? QStringLiteral("Run bootloader?") : QStringLiteral("Reboot device?"));
+        const quint8 command = bootloader ? Protocol::CmdRunBootloader : Protocol::CmdReboot;
+        if (yes) {
+            QTRY_VERIFY_WITH_TIMEOUT(hasCommand(*processor, command), 5000);
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!hasCommand(*processor, Protocol::CmdReboot));
+            QVERIFY(!hasCommand(*processor, Protocol::CmdRunBootloader));
+        }
+        QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
+    // Before any answer the dialog shows the placeholders; the read-all that
+    // follows the first answered probe brings the versions and the DAC tab.
+    void deviceFoundFillsAboutAndDacTab()
+    {
+        auto processor = std::make_shared<VirtualProcessor>(16);
+        processor->setFirmwareVersion(QStringLiteral("2.4.1"));
+        processor->setPluginVersion(QStringLiteral("1.0.7"));
+        processor->setDacModel(QStringLiteral("AK449X"));
+        auto window = buildWindow(16);
+        AboutDialog *about = window->aboutDialog();
+        window->onActionAboutTriggered(false);
+        QVERIFY(about->isVisible());
+        auto text = [about](const char *name) {
+            return about->findChild<QLabel *>(QLatin1String(name))->text();
+        };
+        QCOMPARE(text("toolVersion"), QStringLiteral("Zelt_1.5.3"));
+        QCOMPARE(text("firmwareVersion"), QStringLiteral("?"));
+        QCOMPARE(text("pluginVersion"), QStringLiteral("?"));
+        auto *connect = window->findChild<QPushButton *>(QStringLiteral("connectButton"));
+        QCOMPARE(connect->text(), QStringLiteral("Connecting"));
+
+        QSignalSpy status(window.get(), &MainWindow::connectionStatusChanged);
+        VirtualHidBackend::attach(processor);
+        QTRY_COMPARE_WITH_TIMEOUT(text("pluginVersion"), QStringLiteral("1.0.7"), 15000);
+        QCOMPARE(text("firmwareVersion"), QStringLiteral("2.4.1"));
+        QCOMPARE(connect->text(), QStringLiteral("Connected"));
+        QCOMPARE(connect->styleSheet(), QStringLiteral("border-bottom:2px solid #00ff00;"));
+        QCOMPARE(status.count(), 1);
+        QCOMPARE(status.first().at(0).toBool(), true);
+
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
+        QTRY_VERIFY_WITH_TIMEOUT(tabs->isTabVisible(6), 5000);
+        QVERIFY(!tabs->isTabVisible(5));
+        QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
+private:
+    TestSettings m_settings;
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
