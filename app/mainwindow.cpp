@@ -271,6 +271,16 @@ void MainWindow::connectParts()
     connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
+
+    connect(m_sequencer, &DeviceSequencer::pluginProgressLabelChanged, m_pluginWritingProgress,
+            &PluginWritingProgress::setLabelText);
+    connect(m_sequencer, &DeviceSequencer::pluginProgressChanged, m_pluginWritingProgress,
+            &PluginWritingProgress::setProgress);
+    connect(m_sequencer, &DeviceSequencer::pluginProgressVisibleChanged, m_pluginWritingProgress,
+            &PluginWritingProgress::setVisible);
+    // Direct: the sequencer sets its state around the modal box.
+    connect(m_sequencer, &DeviceSequencer::pluginTransferFinished, this, &MainWindow::showMessage,
+            Qt::DirectConnection);
 }
 
 void MainWindow::useCustomPopups()
