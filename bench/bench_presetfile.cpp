@@ -1,0 +1,92 @@
+// Cost of the Save and Load buttons on the largest tree, and of opening and
+// editing in the filter editors (each step designs, stores and redraws).
+#include "dsp/crossoverdialog.h"
+#include "dsp/equalizercontrol.h"
+#include "dsp/equalizerdialog.h"
+#include "dsp/peqsnode.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
+#include "params/presetfile.h"
+#include "params/treewidget.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+struct Tree
+{
+    explicit Tree(int outputs)
+        : grid(std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)))
+        , tree(&view, grid, outputs)
+    { }
+    FrequencyGrid grid;
+    TreeWidget view;
+    ParamTree tree;
+};
+
+void BM_SavePresetFile(benchmark::State &state)
+{
+    Tree t(16);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preset.json");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(savePresetFile(t.tree, path));
+    state.counters["bytes"] = double(presetFileText(t.tree).size());
+}
+BENCHMARK(BM_SavePresetFile)->Unit(benchmark::kMillisecond);
+
+// Parsing and applying, including the redesign of every filter it names.
+void BM_LoadPresetFile(benchmark::State &state)
+{
+    Tree t(16);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preset.json");
+    savePresetFile(t.tree, path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(loadPresetFile(t.tree, path));
+}
+BENCHMARK(BM_LoadPresetFile)->Unit(benchmark::kMillisecond);
+
+// Opening the crossover editor re-designs and redraws every output channel.
+void BM_CrossoverOpen(benchmark::State &state)
+{
+    Tree t(16);
+    CrossoverDialog dialog(16);
+    dialog.setFrequencyGrid(t.grid);
+    dialog.setNodes(t.tree.outputXovers(), t.tree.outputPeqs());
+    for (auto _ : state)
+        dialog.open(int(state.iterations() % 16));
+    dialog.hide();
+}
+BENCHMARK(BM_CrossoverOpen)->Unit(benchmark::kMillisecond);
+
+// One spin box step in an equaliser band: design, store, band and sum curves.
+void BM_EqualizerBandStep(benchmark::State &state)
+{
+    Tree t(16);
+    EqualizerDialog dialog;
+    dialog.setFrequencyGrid(t.grid);
+    dialog.open(t.tree.output(0)->peq);
+    for (auto _ : state)
+        dialog.onControlChanged(int(state.iterations() % 5));
+    dialog.hide();
+}
+BENCHMARK(BM_EqualizerBandStep)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
