@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/devicesequencer.h"
 #include "params/buildcontext.h"
 
 #include <QByteArray>
@@ -17,6 +18,7 @@ class CrossoverDialog;
 class DeviceSequencer;
 class EqualizerDialog;
 class HIDThread;
+class Node;
 class PEQSNode;
 class ParamTree;
 class ParamTreeDialog;
@@ -73,6 +75,27 @@ public:
 
     // The request sequencer's entry point.
     void handleEvent(int event);
+
+    // The sequencer's request builders and checks of the last response; the
+    // sequencer keeps the current index, the plugin image and the last response.
+    bool sendReadRequest(int list) { return m_sequencer->sendReadRequest(list); }
+    bool sendWriteRequest(int list) { return m_sequencer->sendWriteRequest(list); }
+    void sendWriteRequest(Node *node) { m_sequencer->sendWriteRequest(node); }
+    bool sendNextQueuedWrite() { return m_sequencer->sendNextQueuedWrite(); }
+    bool sendPluginBlock() { return m_sequencer->sendPluginBlock(); }
+    bool sendPluginReadBack() { return m_sequencer->sendPluginReadBack(); }
+    bool sendReboot() { return m_sequencer->sendReboot(); }
+    bool sendRunBootloader() { return m_sequencer->sendRunBootloader(); }
+    Requests::ReadResult parseReadResponse(int list, bool apply)
+    {
+        return m_sequencer->parseReadResponse(list, apply);
+    }
+    bool isWriteAcknowledged() const { return m_sequencer->isWriteAcknowledged(); }
+    Requests::PluginBlockAck checkPluginBlockAck() const
+    {
+        return m_sequencer->checkPluginBlockAck();
+    }
+    bool verifyPluginReadBack() { return m_sequencer->verifyPluginReadBack(); }
 
 signals:
     void connectionStatusChanged(bool connected);
