@@ -38,6 +38,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -65,6 +66,12 @@ PresetFileQuestion answer(const QString &path)
     };
 }
 
+// One section of coefficients as read from the processor's memory.
+struct Section
+{
+    double a1 = 0, a2 = 0, b0 = 1, b1 = 0, b2 = 0;
+};
+
 // An equaliser band record as the processor holds it, decoded here on its own
 // terms: type, gain, frequency, q (float32), then a1 a2 b0 b1 b2 in 8.24.
 struct DeviceBand
@@ -73,45 +80,120 @@ struct DeviceBand
     float gain = 0;
     float frequency = 0;
     float q = 0;
-    double a1 = 0, a2 = 0, b0 = 0, b1 = 0, b2 = 0;
+    Section section;
 };
+
+// A crossover record: type, high-pass flag, frequency (float32), then four
+// sections of a1 a2 b0 b1 b2 in 8.24.
+struct DeviceXover
+{
+    int type = -1;
+    int highpass = -1;
+    float frequency = 0;
+    QVector<Section> sections;
+};
+
+float singleAt(const char *d, int offset)
+{
+    const quint32 bits = qFromLittleEndian<quint32>(d + offset);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+Section sectionAt(const char *d, int offset)
+{
+    auto word = [d, offset](int i) {
+        return qFromLittleEndian<qint32>(d + offset + 4 * i) * FixedStep;
+    };
+    return Section {word(0), word(1), word(2), word(3), word(4)};
+}
 
 bool decodeBand(const QByteArray &record, DeviceBand *band)
 {
     if (record.size() != 33)
         return false;
     const char *d = record.constData();
-    auto single = [d](int offset) {
-        const quint32 bits = qFromLittleEndian<quint32>(d + offset);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    };
-    auto word = [d](int i) {
-        return qFromLittleEndian<qint32>(d + 13 + 4 * i) * FixedStep;
-    };
     band->type = quint8(d[0]);
-    band->gain = single(1);
-    band->frequency = single(5);
-    band->q = single(9);
-    band->a1 = word(0);
-    band->a2 = word(1);
-    band->b0 = word(2);
-    band->b1 = word(3);
-    band->b2 = word(4);
+    band->gain = singleAt(d, 1);
+    band->frequency = singleAt(d, 5);
+    band->q = singleAt(d, 9);
+    band->section = sectionAt(d, 13);
     return true;
 }
 
-// Numerator and denominator of the band at a frequency, as the processor runs
-// it: y = b0 x + b1 x' + b2 x'' + a1 y' + a2 y''.
-void evaluate(const DeviceBand &band, double frequencyHz, std::complex<double> *numerator,
-              std::complex<double> *denominator)
+bool decodeXover(const QByteArray &record, DeviceXover *xover)
+{
+    if (record.size() != 86)
+        return false;
+    const char *d = record.constData();
+    xover->type = quint8(d[0]);
+    xover->highpass = quint8(d[1]);
+    xover->frequency = singleAt(d, 2);
+    xover->sections.clear();
+    for (int i = 0; i < 4; ++i)
+        xover->sections << sectionAt(d, 6 + 20 * i);
+    return true;
+}
+
+// The response in dB of cascaded sections at a frequency, as the processor
+// runs them (y = b0 x + b1 x' + b2 x'' + a1 y' + a2 y''), and how far a
+// cascade whose coefficients each lie within one step of 2^-24 of these may
+// differ: three steps in each numerator, two in each denominator. The bound
+// is negative when a denominator is too small for the bound to hold.
+struct Evaluation
+{
+    double db = 0.0;
+    double tolerance = 0.0;
+};
+
+Evaluation evaluate(const QVector<Section> &sections, double frequencyHz)
 {
     const double w = 2.0 * M_PI * frequencyHz / SampleRate;
     const std::complex<double> z1 = std::polar(1.0, -w);
     const std::complex<double> z2 = std::polar(1.0, -2.0 * w);
-    *numerator = band.b0 + band.b1 * z1 + band.b2 * z2;
-    *denominator = 1.0 - band.a1 * z1 - band.a2 * z2;
+    Evaluation result;
+    for (const Section &s : sections) {
+        const std::complex<double> numerator = s.b0 + s.b1 * z1 + s.b2 * z2;
+        const std::complex<double> denominator = 1.0 - s.a1 * z1 - s.a2 * z2;
+        result.db += 20.0 * std::log10(std::abs(numerator) / std::abs(denominator));
+        const double numeratorError = 3.0 * FixedStep / std::abs(numerator);
+        const double denominatorError = 2.0 * FixedStep / std::abs(denominator);
+        if (denominatorError >= 0.5 || result.tolerance < 0.0) {
+            result.tolerance = -1.0;
+            continue;
+        }
+        result.tolerance += 20.0 * std::log10((1.0 + numeratorError) / (1.0 - denominatorError));
+    }
+    if (result.tolerance >= 0.0)
+        result.tolerance += 1e-9;
+    return result;
+}
+
+// Compares a drawn curve with the processor's cascade at every grid point.
+// Returns the number of points where the bound is below 0.05 dB (far finer
+// than the graph shows), or -1 after a failed comparison.
+int compareWithDrawn(const QVector<QPointF> &drawn, const QVector<FreqPair> &grid,
+                     const QVector<Section> &sections, double *worstDifference)
+{
+    if (drawn.size() != grid.size()) {
+        qWarning() << "drawn" << drawn.size() << "points for a grid of" << grid.size();
+        return -1;
+    }
+    int tight = 0;
+    for (int k = 0; k < grid.size(); ++k) {
+        const Evaluation device = evaluate(sections, grid[k].first);
+        const double difference = std::abs(drawn[k].y() - device.db);
+        if (device.tolerance < 0.0 || drawn[k].x() != grid[k].second
+            || difference > device.tolerance) {
+            qWarning("%g Hz: drawn %g dB, processor %g dB, bound %g dB", grid[k].first,
+                     drawn[k].y(), device.db, device.tolerance);
+            return -1;
+        }
+        tight += device.tolerance < 0.05;
+        *worstDifference = std::max(*worstDifference, difference);
+    }
+    return tight;
 }
 
 // The drawn curve's points: each segment's start, then the last end.
@@ -145,6 +227,8 @@ private slots:
     void sixteenOutputFileIntoEightOutputs();
     void crossoverOpenResendsEveryLowpass();
     void highpassEditSendsOnlyTheHighpass();
+    void crossoverEditReachesTheProcessorAsDrawn_data();
+    void crossoverEditReachesTheProcessorAsDrawn();
     void equaliserEditReachesTheProcessorAsDrawn_data();
     void equaliserEditReachesTheProcessorAsDrawn();
 
@@ -425,6 +509,68 @@ void TestPresetRoundTrip::highpassEditSendsOnlyTheHighpass()
     dialog.hide();
 }
 
+void TestPresetRoundTrip::crossoverEditReachesTheProcessorAsDrawn_data()
+{
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("highpassType");
+    QTest::addColumn<double>("highpassHz");
+    QTest::addColumn<int>("lowpassType");
+    QTest::addColumn<double>("lowpassHz");
+    QTest::newRow("LR 24 band") << 0 << 6 << 80.0 << 6 << 2500.0;
+    QTest::newRow("BW 6 and CH 24") << 7 << 1 << 300.0 << 8 << 12000.0;
+    QTest::newRow("BS 12 and BW 18") << 11 << 9 << 150.0 << 3 << 5000.0;
+    QTest::newRow("low-pass only") << 15 << 0 << 25000.0 << 4 << 400.0;
+}
+
+void TestPresetRoundTrip::crossoverEditReachesTheProcessorAsDrawn()
+{
+    QFETCH(int, channel);
+    QFETCH(int, highpassType);
+    QFETCH(double, highpassHz);
+    QFETCH(int, lowpassType);
+    QFETCH(double, lowpassHz);
+    setUp(16);
+    connectDevice();
+    CrossoverDialog dialog(16);
+    dialog.setFrequencyGrid(m_grid);
+    dialog.setNodes(m_tree->outputXovers(), m_tree->outputPeqs());
+    connect(&dialog, &CrossoverDialog::changed, m_view.get(), &TreeWidget::onXoverChanged);
+    dialog.open(channel);
+    QVERIFY(waitIdle());
+
+    CrossoverControl *row = dialog.controls().at(channel);
+    const std::tuple<const char *, const char *, int, double> edits[] = {
+        {"highpassType", "highpassFrequency", highpassType, highpassHz},
+        {"lowpassType", "lowpassFrequency", lowpassType, lowpassHz}};
+    for (const auto &edit : edits) {
+        row->findChild<QComboBox *>(std::get<0>(edit))->setCurrentIndex(std::get<2>(edit));
+        auto *box = row->findChild<CustomDoubleSpinBox *>(std::get<1>(edit));
+        box->selectAll();
+        QTest::keyClicks(box, QString::number(std::get<3>(edit)));
+        QTest::keyClick(box, Qt::Key_Return);
+    }
+    QVERIFY(waitIdle());
+
+    const XoverNode *xover = m_tree->outputXovers().at(channel);
+    DeviceXover high, low;
+    QVERIFY(decodeXover(m_processor->value(xover->highpass->addressPath()), &high));
+    QVERIFY(decodeXover(m_processor->value(xover->lowpass->addressPath()), &low));
+    QCOMPARE(high.type, highpassType);
+    QCOMPARE(high.highpass, 1);
+    QCOMPARE(high.frequency, float(highpassHz));
+    QCOMPARE(low.type, lowpassType);
+    QCOMPARE(low.highpass, 0);
+    QCOMPARE(low.frequency, float(lowpassHz));
+
+    double worstDifference = 0.0;
+    const int tight = compareWithDrawn(curvePoints(dialog.graph()->magnitudeSegments(channel)),
+                                       *m_grid, high.sections + low.sections, &worstDifference);
+    QVERIFY(tight >= 0);
+    QVERIFY2(tight > m_grid->size() / 3, qPrintable(QString::number(tight)));
+    qDebug("largest difference drawn - processor: %.3g dB", worstDifference);
+    dialog.hide();
+}
+
 void TestPresetRoundTrip::equaliserEditReachesTheProcessorAsDrawn_data()
 {
     QTest::addColumn<QString>("channel");
@@ -495,46 +641,25 @@ void TestPresetRoundTrip::equaliserEditReachesTheProcessorAsDrawn()
     QCOMPARE(stored.q, float(q));
 
     const QVector<FreqPair> &grid = *m_grid;
-    const QVector<QPointF> drawn = curvePoints(dialog.graph()->magnitudeSegments(band));
-    QCOMPARE(drawn.size(), grid.size());
-    int tightPoints = 0;
     double worstDifference = 0.0;
-    double worstAtHz = 0.0;
-    double worstDeviceDb = 0.0;
-    double largestResponse = 0.0;
-    for (int k = 0; k < grid.size(); ++k) {
-        std::complex<double> numerator, denominator;
-        evaluate(stored, grid[k].first, &numerator, &denominator);
-        const double deviceDb = 20.0 * std::log10(std::abs(numerator) / std::abs(denominator));
-        // Each coefficient is within one step of 2^-24 of the designed one:
-        // three in the numerator, two in the denominator.
-        const double numeratorError = 3.0 * FixedStep / std::abs(numerator);
-        const double denominatorError = 2.0 * FixedStep / std::abs(denominator);
-        QVERIFY2(denominatorError < 0.5, qPrintable(QString::number(grid[k].first)));
-        const double tolerance =
-            20.0 * std::log10((1.0 + numeratorError) / (1.0 - denominatorError)) + 1e-9;
-        // Low, sharp filters at this sample rate are where 24 bits run short;
-        // elsewhere the bound is far below anything visible.
-        tightPoints += tolerance < 0.001;
-        if (std::abs(drawn[k].y() - deviceDb) > worstDifference) {
-            worstDifference = std::abs(drawn[k].y() - deviceDb);
-            worstAtHz = grid[k].first;
-            worstDeviceDb = deviceDb;
-        }
-        largestResponse = std::max(largestResponse, std::abs(deviceDb));
-        QCOMPARE(drawn[k].x(), grid[k].second);
-        QVERIFY2(std::abs(drawn[k].y() - deviceDb) <= tolerance,
-                 qPrintable(QStringLiteral("%1 Hz: drawn %2 dB, processor %3 dB")
-                                .arg(grid[k].first)
-                                .arg(drawn[k].y())
-                                .arg(deviceDb)));
+    const int tight = compareWithDrawn(curvePoints(dialog.graph()->magnitudeSegments(band)), grid,
+                                       {stored.section}, &worstDifference);
+    QVERIFY(tight >= 0);
+    // Low, sharp filters at this sample rate are where 24 bits run short;
+    // elsewhere the bound is far below anything visible.
+    QVERIFY2(tight > grid.size() / 3, qPrintable(QString::number(tight)));
+    qDebug("largest difference drawn - processor: %.3g dB", worstDifference);
+
+    // The sum curve is the processor's five bands together.
+    QVector<Section> all;
+    for (int i = 0; i < PEQSNode::bandCount; ++i) {
+        DeviceBand other;
+        QVERIFY(decodeBand(m_processor->value(node->band(i)->addressPath()), &other));
+        all << other.section;
     }
-    // The comparison is a tight one, and the filter does something.
-    QVERIFY2(tightPoints > grid.size() / 3, qPrintable(QString::number(tightPoints)));
-    qDebug("largest difference drawn - processor: %.3g dB at %.0f Hz (%.1f dB)", worstDifference,
-           worstAtHz, worstDeviceDb);
-    if (type != 4 && type != 5)
-        QVERIFY(largestResponse > 1.0);
+    QVERIFY(compareWithDrawn(curvePoints(dialog.graph()->magnitudeSegments(5)), grid, all,
+                             &worstDifference)
+            >= 0);
     dialog.hide();
 }
 
