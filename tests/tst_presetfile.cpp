@@ -213,6 +213,19 @@ private slots:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {"preset.json"});
     }
 
+    void savingThroughALinkWritesItsTarget()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath("real.json");
+        const QString link = dir.filePath("link.json");
+        QVERIFY(writeFile(target, "{}"));
+        QVERIFY(QFile::link(target, link));
+        Built source(8);
+        QVERIFY(savePresetFile(*source.tree, link));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QCOMPARE(readAll(target), presetFileText(*source.tree));
+    }
+
     void failedSaveKeepsThePreviousFile()
     {
         QTemporaryDir dir;
