@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShortcut>
 
@@ -61,7 +62,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_equalizerDialog->setFrequencyGrid(m_frequencyGrid);
     m_crossoverDialog = new CrossoverDialog(m_channelCount, this);
     m_crossoverDialog->setFrequencyGrid(m_frequencyGrid);
-    m_paramTreeDialog = new ParamTreeDialog(this);
+    m_paramTreeDialog = std::make_unique<ParamTreeDialog>();
     m_pluginChoiceDialog = new PluginChoiceDialog(this);
     m_pluginWritingProgress = new PluginWritingProgress(this);
     m_hidThread = new HIDThread(this);
@@ -335,13 +336,17 @@ void MainWindow::reloadStyleblue()
     if (!applyBlueStyle(this))
         return;
     m_settings.setValue(themeKey, QStringLiteral("dark"));
-    // Checking an unchecked action comes back here once through changestyle;
-    // the second pass finds it checked and stops.
+    // Checking an unchecked action reports back through changestyle(true).
+    // The dark sheet is on already: applying it again would only polish
+    // every widget a second time.
+    const QScopedValueRollback<bool> applying(m_applyingTheme, true);
     m_darkModeAction->setChecked(true);
 }
 
 void MainWindow::changestyle(bool bw)
 {
+    if (m_applyingTheme)
+        return;
     if (bw)
         reloadStyleblue();
     else

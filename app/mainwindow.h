@@ -152,7 +152,9 @@ private:
     AboutDialog *m_aboutDialog = nullptr;
     EqualizerDialog *m_equalizerDialog = nullptr;
     CrossoverDialog *m_crossoverDialog = nullptr;
-    ParamTreeDialog *m_paramTreeDialog = nullptr;
+    // Never shown, so kept out of the window's children: a theme switch
+    // would otherwise polish its ~600 editor widgets each time.
+    std::unique_ptr<ParamTreeDialog> m_paramTreeDialog;
     PluginChoiceDialog *m_pluginChoiceDialog = nullptr;
     PluginWritingProgress *m_pluginWritingProgress = nullptr;
 
@@ -173,6 +175,7 @@ private:
 
     QString m_dacModelText;
     bool m_firstShowDone = false;
+    bool m_applyingTheme = false;
     const int m_channelCount;
     int m_timerId = 0;
     QSettings m_settings;

@@ -112,19 +112,21 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QStringList>("shown");
         QTest::addColumn<QStringList>("hidden");
+        QTest::addColumn<QStringList>("absent");
 
+        const QStringList masterLists {"volumeSource", "spdifCable"};
         QTest::newRow("output") << 0 << "  Output 3  "
                                 << QStringList {"group",  "volumeSlider", "volume", "mute",
                                                 "invert", "delay",        "xover",  "peq"}
-                                << QStringList {"volumeSource", "spdifCable"};
+                                << QStringList {} << masterLists;
         QTest::newRow("input") << 1 << "  Input 2  "
                                << QStringList {"volumeSlider", "volume", "mute", "peq"}
-                               << QStringList {"group",  "delay",        "xover",
-                                               "invert", "volumeSource", "spdifCable"};
+                               << QStringList {"group", "delay", "xover", "invert"} << masterLists;
         QTest::newRow("master") << 2 << "  Master  "
                                 << QStringList {"volumeSlider", "volume", "spdifCable"}
                                 << QStringList {"group", "delay", "mute",        "invert",
-                                                "peq",   "xover", "volumeSource"};
+                                                "peq",   "xover", "volumeSource"}
+                                << QStringList {};
     }
 
     void formOfEachKind()
@@ -133,6 +135,7 @@ private slots:
         QFETCH(QString, title);
         QFETCH(QStringList, shown);
         QFETCH(QStringList, hidden);
+        QFETCH(QStringList, absent);
 
         std::unique_ptr<ChannelControl> strip;
         if (kind == 0)
@@ -155,6 +158,8 @@ private slots:
             QVERIFY2(child, qPrintable(name));
             QVERIFY2(!child->isVisibleTo(strip.get()), qPrintable(name));
         }
+        for (const QString &name : absent)
+            QVERIFY2(!strip->findChild<QWidget *>(name), qPrintable(name));
         // The master fader shows no level.
         QCOMPARE(strip->volumeSlider()->meter()->isVisibleTo(strip.get()), kind != 2);
         QCOMPARE(strip->font().family(), QStringLiteral("Roboto"));

@@ -15,8 +15,13 @@ ChannelControl::ChannelControl(const QString &title, bool isInput, QWidget *pare
     : ChannelControl(parent)
 {
     setTitle(title);
-    ui->volumeSource->hide();
-    ui->spdifCable->hide();
+    // Only the master strip shows these two lists. A channel strip would keep
+    // 2 x 30 hidden lists whose pop-ups every theme switch polishes again, so
+    // they go instead of being hidden.
+    delete ui->volumeSource;
+    ui->volumeSource = nullptr;
+    delete ui->spdifCable;
+    ui->spdifCable = nullptr;
     if (isInput) {
         ui->group->hide();
         ui->delay->hide();
@@ -63,7 +68,8 @@ void ChannelControl::setMasterMode()
     ui->invert->hide();
     ui->peq->hide();
     ui->xover->hide();
-    ui->volumeSource->hide();
+    if (ui->volumeSource)
+        ui->volumeSource->hide();
     ui->volumeSlider->meter()->hide();
 }
 

@@ -73,6 +73,7 @@ public:
     CustomDoubleSpinBox *delaySpinBox() const;
     CustomPushButton *muteButton() const;
     CustomPushButton *invertButton() const;
+    // Null in channel strips: only the master strip has these lists.
     CustomComboBox *volumeSourceComboBox() const;
     CustomComboBox *spdifCableComboBox() const;
     QPushButton *xoverButton() const;
