@@ -109,9 +109,11 @@ PluginTransfer::Step PluginTransfer::onReadBackAnswer(const QByteArray &response
     step.request = nextReadBack();
     if (!step.ended())
         return step;
-    return finish(
+    Step done = finish(
         QStringLiteral("The plugin has been written successfully! Restart the device, please."),
         true, true);
+    done.progress = step.progress;
+    return done;
 }
 
 QByteArray PluginTransfer::nextBlock()

@@ -129,7 +129,7 @@ void TestPluginTransfer::successfulTransfer_data()
     const QByteArray i116 = makeImage(116);
     QTest::newRow("116 bytes: one block without padding")
         << 116 << 200 << QList<QByteArray> {hex("0400000000") + i116, hex("0300000000")}
-        << QList<int> {0, 0, -1};
+        << QList<int> {0, 0, 100};
 
     // The second read-back answer brings 64 bytes where only 53 remain.
     const QByteArray i117 = makeImage(117);
@@ -138,7 +138,7 @@ void TestPluginTransfer::successfulTransfer_data()
         << QList<QByteArray> {hex("0400000000") + i116,
                               hex("0474000000") + i117.mid(116, 1) + hex("000000"),
                               hex("0300000000"), hex("0340000000")}
-        << QList<int> {0, 99, 0, 54, -1};
+        << QList<int> {0, 99, 0, 54, 100};
 
     const QByteArray i351 = makeImage(351);
     QTest::newRow("351 bytes: last block at 0x15C padded by one byte")
@@ -147,12 +147,12 @@ void TestPluginTransfer::successfulTransfer_data()
                               hex("0474000000") + i351.mid(116, 116),
                               hex("04E8000000") + i351.mid(232, 116),
                               hex("045C010000") + i351.mid(348, 3) + hex("00"), hex("0300000000")}
-        << QList<int> {0, 33, 66, 99, 0, -1};
+        << QList<int> {0, 33, 66, 99, 0, 100};
 
     QTest::newRow("1 byte read back one byte at a time")
         << 1 << 1
         << QList<QByteArray> {hex("0400000000") + makeImage(1) + hex("000000"), hex("0300000000")}
-        << QList<int> {0, 0, -1};
+        << QList<int> {0, 0, 100};
 }
 
 void TestPluginTransfer::successfulTransfer()

@@ -1,0 +1,135 @@
+#include "app/channelcount.h"
+#include "app/devicesequencer.h"
+#include "app/mainwindow.h"
+#include "emulator/virtualhidbackend.h"
+#include "emulator/virtualprocessor.h"
+#include "plugins/pluginchoicedialog.h"
+#include "plugins/pluginwritingprogress.h"
+#include "support/testsettings.h"
+
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QByteArray makeImage(int size)
+{
+    QByteArray image(size, '\0');
+    for (int i = 0; i < size; ++i)
+        image[i] = char((i * 17 + 1) & 0xFF);
+    return image;
+}
+
+int countCommand(const VirtualProcessor &processor, quint8 command)
+{
+    int count = 0;
+    for (const VirtualRequest &request : processor.requestLog())
+        count += request.command == command;
+    return count;
+}
+
+} // namespace
+
+// A plugin chosen in the catalogue dialog, written by the main window through
+// its sequencer and HIDThread into the virtual processor.
+class TestPluginWriteMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void chosenPluginIsWrittenAndReported();
+    void unreadableFileStartsNothing();
+
+private:
+    TestSettings m_settings;
+    QTemporaryDir m_dir;
+    std::shared_ptr<VirtualProcessor> m_processor;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestPluginWriteMainWindow::init()
+{
+    m_processor = std::make_shared<VirtualProcessor>(12);
+    m_processor->setLevelSimulation(false);
+    VirtualHidBackend::attach(m_processor);
+    channelCount = 12;
+    m_window = std::make_unique<MainWindow>();
+}
+
+void TestPluginWriteMainWindow::cleanup()
+{
+    m_window.reset(); // joins the HID thread before the backend goes
+    if (m_processor)
+        QCOMPARE(m_processor->protocolViolations(), QStringList());
+    VirtualHidBackend::detach();
+    m_processor.reset();
+}
+
+void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
+{
+    const QByteArray image = makeImage(1000);
+    m_processor->setEraseBusyAnswers(2);
+    m_processor->setExpectedPluginSize(image.size());
+    QFile file(m_dir.filePath("effect.bin"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(image);
+    file.close();
+
+    auto *progress = m_window->findChild<PluginWritingProgress *>();
+    auto *chooser = m_window->findChild<PluginChoiceDialog *>();
+    QVERIFY(progress && chooser);
+
+    // The progress window is up while blocks go out.
+    bool seenVisibleDuringTransfer = false;
+    connect(m_window->sequencer(), &DeviceSequencer::pluginProgressChanged, this,
+            [&] { seenVisibleDuringTransfer |= progress->isVisible(); });
+
+    // The outcome box: what it says, and the state the sequencer holds meanwhile.
+    QString boxText;
+    bool progressVisibleAtBox = true;
+    int stateAtBox = -1;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        watcher.stop();
+        boxText = box->text();
+        progressVisibleAtBox = progress->isVisible();
+        stateAtBox = m_window->sequencer()->state();
+        box->accept();
+    });
+    watcher.start(5);
+
+    emit chooser->pluginChoosen(file.fileName());
+    QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), 30000);
+
+    QCOMPARE(
+        boxText,
+        QStringLiteral("The plugin has been written successfully! Restart the device, please."));
+    QVERIFY(seenVisibleDuringTransfer);
+    QVERIFY(!progressVisibleAtBox);
+    QCOMPARE(stateAtBox, int(DeviceSequencer::VerifyingPlugin));
+    QTRY_COMPARE(m_window->sequencer()->state(), int(DeviceSequencer::Idle));
+    QCOMPARE(m_processor->pluginMemory().left(image.size()), image);
+    QCOMPARE(progress->findChild<QProgressBar *>("progressBar")->value(), 100);
+}
+
+void TestPluginWriteMainWindow::unreadableFileStartsNothing()
+{
+    auto *chooser = m_window->findChild<PluginChoiceDialog *>();
+    QVERIFY(chooser);
+    emit chooser->pluginChoosen(m_dir.filePath("missing.bin"));
+    QCOMPARE(m_window->sequencer()->state(), int(DeviceSequencer::Idle));
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(countCommand(*m_processor, 0x04), 0);
+}
+
+QTEST_MAIN(TestPluginWriteMainWindow)
+#include "tst_pluginwritemainwindow.moc"
