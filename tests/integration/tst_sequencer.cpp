@@ -118,6 +118,7 @@ private slots:
     void editWhileIdleIsWrittenAtOnce();
     void editsDuringWriteFoldIntoOneWrite();
     void tickDroppedAndReadAllQueuedDuringReadAll();
+    void pendingEventsRunInOrder();
     void presetSwitch_data();
     void presetSwitch();
     void writeAllWalksStoredParams();
@@ -358,6 +359,8 @@ void TestSequencer::editsDuringWriteFoldIntoOneWrite()
         m_view->enqueue(second->paramIndex);
     }
     QCOMPARE(m_view->queuedIndices(), QList<int> {second->paramIndex});
+    // One pending ParameterChanged covers the whole queue.
+    QCOMPARE(m_sequencer->pendingEvents(), QList<int> {DeviceSequencer::ParameterChanged});
     QVERIFY(waitIdle());
 
     const QVector<VirtualRequest> log = m_processor->requestLog();
@@ -386,6 +389,27 @@ void TestSequencer::tickDroppedAndReadAllQueuedDuringReadAll()
     QCOMPARE(log.size(), 2 * n);
     for (int i = 0; i < 2 * n; ++i)
         QCOMPARE(log.at(i).path, m_tree->params.at(i % n)->addressPath());
+}
+
+void TestSequencer::pendingEventsRunInOrder()
+{
+    connectDevice();
+    m_processor->setServiceSilenceMs(0);
+    m_processor->clearRequestLog();
+    m_sequencer->readAll();
+    m_sequencer->writeAll();
+    m_sequencer->runBootloader();
+    QCOMPARE(m_sequencer->pendingEvents(),
+             (QList<int> {DeviceSequencer::WriteAll, DeviceSequencer::RunBootloader}));
+    QVERIFY(waitIdle());
+
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    const int reads = m_tree->params.size();
+    const int writes = m_tree->storedParams.size();
+    QCOMPARE(log.size(), reads + writes + 1);
+    QCOMPARE(countCommand(log.mid(0, reads), Protocol::CmdReadParam), reads);
+    QCOMPARE(countCommand(log.mid(reads, writes), Protocol::CmdWriteParam), writes);
+    QCOMPARE(log.last().command, Protocol::CmdRunBootloader);
 }
 
 void TestSequencer::presetSwitch_data()
