@@ -83,7 +83,9 @@ public:
     Requests::PluginBlockAck checkPluginBlockAck() const;
     bool verifyPluginReadBack();
 
-    // Plugin transfer state (the transfer itself runs in states 5 and 6).
+    // Plugin image and the offset and block count of sendPluginBlock,
+    // sendPluginReadBack and verifyPluginReadBack. The transfer of states 5
+    // and 6 keeps its own figures in its PluginTransfer, not these.
     void setPluginImage(const QByteArray &image)
     {
         m_pluginImage = image;
