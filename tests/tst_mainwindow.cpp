@@ -15,6 +15,7 @@
 #include "widgets/channelcontrol.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
+#include "widgets/customdoublespinbox.h"
 #include "widgets/custompushbutton.h"
 
 #include <QGridLayout>
@@ -320,6 +321,23 @@ private slots:
         // A second press unmutes.
         QTest::keyClick(window.get(), Qt::Key(key), shift ? Qt::ShiftModifier : Qt::NoModifier);
         for (int i = 0; i < channels; ++i)
+            QVERIFY(!window->paramTree()->output(i)->mute->isChecked());
+    }
+
+    // A digit typed into a value box is a digit, not a mute key.
+    void digitsTypedIntoAValueBoxStayThere()
+    {
+        auto window = buildWindow(8);
+        showActive(*window);
+        CustomDoubleSpinBox *delay = window->outputStrips().at(0)->delaySpinBox();
+        delay->setFocus();
+        QTRY_VERIFY(delay->hasFocus());
+        auto *edit = delay->findChild<QLineEdit *>();
+        QVERIFY(edit);
+        edit->setCursorPosition(0);
+        QTest::keyClick(delay, Qt::Key_1);
+        QCOMPARE(edit->text(), QStringLiteral("10.00 ms"));
+        for (int i = 0; i < 8; ++i)
             QVERIFY(!window->paramTree()->output(i)->mute->isChecked());
     }
 
