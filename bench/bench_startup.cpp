@@ -18,6 +18,7 @@
 #include "app/mainwindow.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
+#include "widgets/channelcontrol.h"
 #include "widgets/customcombobox.h"
 
 #include <QAbstractEventDispatcher>
@@ -28,6 +29,7 @@
 #include <QFontDatabase>
 #include <QFrame>
 #include <QMenu>
+#include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -204,6 +206,18 @@ int shots(int argc, char **argv, const QString &directory)
         wait(200);
         save(window->settingsMenu(), directory, theme + QStringLiteral("-menu"));
         window->settingsMenu()->hide();
+        // The editors, opened from the first output strip as a user would.
+        for (const QString &button : {QStringLiteral("xover"), QStringLiteral("peq")}) {
+            window->outputStrips().first()->findChild<QPushButton *>(button)->click();
+            wait(300);
+            QWidget *dialog = QApplication::activeModalWidget();
+            if (!dialog)
+                dialog = QApplication::activeWindow();
+            if (dialog && dialog != window.get()) {
+                save(dialog, directory, theme + QStringLiteral("-") + button);
+                dialog->hide();
+            }
+        }
         auto *preset = window->findChild<CustomComboBox *>(QStringLiteral("presetValue"));
         preset->showPopup();
         wait(200);
