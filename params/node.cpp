@@ -53,8 +53,13 @@ void Node::readJson(const QJsonObject &parentObject)
     if (!value.isObject())
         return;
     const QJsonObject object = value.toObject();
-    for (Node *child : children)
-        child->readJson(object);
+    // Read back only what a preset stores: the write run after a load sends
+    // stored parameters only, so anything else set here would be shown but
+    // never reach the device.
+    for (Node *child : children) {
+        if (child->savable && !child->readOnly)
+            child->readJson(object);
+    }
 }
 
 QByteArray Node::addressPath() const

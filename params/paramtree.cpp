@@ -148,8 +148,11 @@ void ParamTree::readDocument(const QJsonDocument &document)
     if (!document.isObject())
         return;
     const QJsonObject object = document.object();
-    for (Node *child : qAsConst(children))
-        child->readJson(object);
+    // Same rule as the containers: only what the document stores is read.
+    for (Node *child : qAsConst(children)) {
+        if (child->savable && !child->readOnly)
+            child->readJson(object);
+    }
 }
 
 void ParamTree::bindMasterVolume(CustomDoubleSpinBox *spinBox, VolumeSlider *slider,

@@ -6,9 +6,11 @@
 #include "params/checkboxnode.h"
 #include "params/comboboxnode.h"
 #include "params/doublespinboxnode.h"
+#include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
+#include "params/settingnodes.h"
 #include "params/treewidget.h"
 #include "support/storedvalues.h"
 #include "support/testsettings.h"
@@ -341,6 +343,27 @@ private slots:
         b.tree->output(1)->mute->setCheckedSilently(true);
         QVERIFY(loadPresetFile(*b.tree, path));
         QVERIFY(b.tree->output(1)->mute->isChecked());
+    }
+
+    // A hand-edited file may name settings that presets do not store; the
+    // write run after a load would not send them, so the screen would show a
+    // value the device does not have.
+    void settingsOutsideThePresetAreNotRead()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.json");
+        QVERIFY(writeFile(path, R"({"Master Volume": -20, "Preset": "3",
+            "Analog Output 1": {"Label": "Sub", "Subwoofer Channel": true, "Volume": -3}})"));
+        Built b(8);
+        const double masterBefore = b.tree->masterVolume->value();
+        const int presetBefore = b.tree->preset->currentIndex();
+        const QString labelBefore = b.tree->output(0)->label->text();
+        QVERIFY(loadPresetFile(*b.tree, path));
+        QCOMPARE(b.tree->output(0)->volume->value(), -3.0);
+        QCOMPARE(b.tree->masterVolume->value(), masterBefore);
+        QCOMPARE(b.tree->preset->currentIndex(), presetBefore);
+        QCOMPARE(b.tree->output(0)->label->text(), labelBefore);
+        QVERIFY(!b.tree->output(0)->subwooferChannel->isChecked());
     }
 
     void unreadableFilesChangeNothing_data()
