@@ -90,6 +90,14 @@ bool wasWritten(const VirtualProcessor &processor, const QByteArray &path, const
     return false;
 }
 
+// The first probe is answered and the read-all that follows has ended: from
+// here on an edit is not superseded by a value read back from the device.
+bool settled(const MainWindow &window)
+{
+    return window.sequencer()->isConnected()
+        && window.sequencer()->state() == DeviceSequencer::Idle;
+}
+
 bool hasCommand(const VirtualProcessor &processor, quint8 command)
 {
     for (const VirtualRequest &request : processor.requestLog())
@@ -197,6 +205,7 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(12);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(12);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
         auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
         auto *box = dynamic_cast<CustomCheckBox *>(routing->itemAtPosition(3, 6)->widget());
         QVERIFY(box);
@@ -383,6 +392,7 @@ private slots:
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(12);
         showActive(*window);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
         ChannelControl *strip = window->outputStrips().at(2);
         QString title;
         QString prompt;
