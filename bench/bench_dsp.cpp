@@ -5,6 +5,8 @@
 #include "dsp/response.h"
 #include "dsp/xoverdesign.h"
 
+#include "benchsupport.h"
+
 #include <QApplication>
 #include <QPixmap>
 
@@ -149,13 +151,4 @@ BENCHMARK(BM_Paint16Curves)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ROR_WIDGET_BENCHMARK_MAIN()

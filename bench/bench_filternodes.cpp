@@ -7,7 +7,8 @@
 #include "dsp/xovernode.h"
 #include "params/treewidget.h"
 
-#include <QApplication>
+#include "benchsupport.h"
+
 #include <QJsonObject>
 
 #include <benchmark/benchmark.h>
@@ -94,13 +95,4 @@ BENCHMARK(BM_EncodeChannelFilterRecords)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ROR_WIDGET_BENCHMARK_MAIN()

@@ -4,7 +4,8 @@
 #include "widgets/taper.h"
 #include "widgets/volumemeter.h"
 
-#include <QApplication>
+#include "benchsupport.h"
+
 #include <QImage>
 #include <QPainter>
 
@@ -65,13 +66,4 @@ BENCHMARK(BM_FaderPositionRoundTrip);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ROR_WIDGET_BENCHMARK_MAIN()

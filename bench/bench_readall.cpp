@@ -11,7 +11,8 @@
 #include "params/paramtree.h"
 #include "params/treewidget.h"
 
-#include <QApplication>
+#include "benchsupport.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -114,13 +115,4 @@ BENCHMARK(BM_ReportSleep)->Unit(benchmark::kMicrosecond)->Iterations(1000);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ROR_WIDGET_BENCHMARK_MAIN()
