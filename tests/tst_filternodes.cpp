@@ -6,6 +6,8 @@
 #include "dsp/xoverfilternode.h"
 #include "dsp/xovernode.h"
 #include "params/treewidget.h"
+#include "support/biquadcompare.h"
+#include "support/filtercases.h"
 #include "support/testsettings.h"
 
 #include <QJsonArray>
@@ -19,20 +21,7 @@
 #include <limits>
 #include <memory>
 
-// Table cells wrap the settings, so these tests do not claim the settings' own meta-type ids.
-struct XoverCase
-{
-    XoverFilterSettings settings;
-};
-struct PEQCase
-{
-    PEQSettings settings;
-};
-Q_DECLARE_METATYPE(XoverCase)
-Q_DECLARE_METATYPE(PEQCase)
-
 namespace {
-const double Step = std::ldexp(1.0, -24);
 
 // A small model: a root, "Analog Output 3" (address 2, 3) and the filter nodes
 // built under it, with a real tree widget and the start-up frequency grid.
@@ -69,22 +58,6 @@ QStringList childTexts(const QTreeWidgetItem *item, int column)
 QStringList rowValues(const IIRCoeffsNode *node)
 {
     return childTexts(node->treeItem, 1);
-}
-
-bool sameWithinStep(const BiquadSection &a, const BiquadSection &b)
-{
-    return std::fabs(a.a1 - b.a1) < Step && std::fabs(a.a2 - b.a2) < Step
-        && std::fabs(a.b0 - b.b0) < Step && std::fabs(a.b1 - b.b1) < Step
-        && std::fabs(a.b2 - b.b2) < Step;
-}
-
-QByteArray float32Bytes(float value)
-{
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    QByteArray out(4, '\0');
-    qToLittleEndian(bits, out.data());
-    return out;
 }
 
 bool sameResponse(const QVector<FreqPair> &a, const QVector<FreqPair> &b)

@@ -1,4 +1,6 @@
 #include "dsp/filterrecords.h"
+#include "support/biquadcompare.h"
+#include "support/filtercases.h"
 
 #include <QtTest>
 
@@ -6,29 +8,7 @@
 #include <cstring>
 #include <limits>
 
-// Table cells wrap the settings, so these tests do not claim the settings' own meta-type ids.
-struct XoverCase
-{
-    XoverFilterSettings settings;
-};
-struct PEQCase
-{
-    PEQSettings settings;
-};
-Q_DECLARE_METATYPE(XoverCase)
-Q_DECLARE_METATYPE(PEQCase)
-
 namespace {
-const double Step = std::ldexp(1.0, -24);
-
-QByteArray float32Bytes(float value)
-{
-    quint32 bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    QByteArray out(4, '\0');
-    qToLittleEndian(bits, out.data());
-    return out;
-}
 
 // The identity section as it appears on the wire: 0, 0, 1.0, 0, 0.
 QByteArray identityWords()
@@ -50,12 +30,6 @@ XoverCoefficients sampleCoefficients()
     return c;
 }
 
-bool sameWithinStep(const BiquadSection &a, const BiquadSection &b)
-{
-    return std::fabs(a.a1 - b.a1) < Step && std::fabs(a.a2 - b.a2) < Step
-        && std::fabs(a.b0 - b.b0) < Step && std::fabs(a.b1 - b.b1) < Step
-        && std::fabs(a.b2 - b.b2) < Step;
-}
 } // namespace
 
 class TestFilterRecords : public QObject
@@ -110,9 +84,9 @@ void TestFilterRecords::xoverCoefficientWords_data()
     QTest::newRow("-2.0") << -2.0 << QByteArray::fromHex("000000fe");
     QTest::newRow("200 saturates") << 200.0 << QByteArray::fromHex("ffffff7f");
     QTest::newRow("-200 saturates") << -200.0 << QByteArray::fromHex("00000080");
-    QTest::newRow("half a step") << 0.5 * Step << QByteArray::fromHex("00000000");
-    QTest::newRow("minus half a step") << -0.5 * Step << QByteArray::fromHex("00000000");
-    QTest::newRow("one step") << Step << QByteArray::fromHex("01000000");
+    QTest::newRow("half a step") << 0.5 * CoefficientStep << QByteArray::fromHex("00000000");
+    QTest::newRow("minus half a step") << -0.5 * CoefficientStep << QByteArray::fromHex("00000000");
+    QTest::newRow("one step") << CoefficientStep << QByteArray::fromHex("01000000");
     QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN()
                          << QByteArray::fromHex("00000000");
 }
@@ -228,7 +202,7 @@ void TestFilterRecords::peqLayout()
     settings.gain = -6.5;
     settings.frequency = 1000.0;
     settings.q = 2.0;
-    const BiquadSection section {1.0, -2.0, 200.0, -200.0, 0.5 * Step};
+    const BiquadSection section {1.0, -2.0, 200.0, -200.0, 0.5 * CoefficientStep};
 
     const QByteArray record = encodePEQRecord(settings, section);
     QCOMPARE(record.size(), 33);

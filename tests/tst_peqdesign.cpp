@@ -1,6 +1,7 @@
 #include "dsp/peqdesign.h"
 #include "dsp/response.h"
 #include "dsp/xoverdesign.h"
+#include "support/biquadcompare.h"
 
 #include <QtTest>
 
@@ -10,23 +11,6 @@ Q_DECLARE_METATYPE(BiquadSection)
 Q_DECLARE_METATYPE(PEQSettings)
 
 namespace {
-
-bool closeTo(double actual, double expected)
-{
-    if (expected == 0.0)
-        return actual == 0.0;
-    return std::abs(actual - expected) <= 1e-12 * std::abs(expected);
-}
-
-QString describe(const BiquadSection &s)
-{
-    return QStringLiteral("%1, %2, %3, %4, %5")
-        .arg(s.a1, 0, 'g', 17)
-        .arg(s.a2, 0, 'g', 17)
-        .arg(s.b0, 0, 'g', 17)
-        .arg(s.b1, 0, 'g', 17)
-        .arg(s.b2, 0, 'g', 17);
-}
 
 PEQSettings band(PEQType type, double frequency, double gain, double q)
 {
@@ -107,10 +91,7 @@ private slots:
         QFETCH(PEQSettings, settings);
         QFETCH(BiquadSection, expected);
         const BiquadSection s = designPEQ(settings);
-        const bool close = closeTo(s.a1, expected.a1) && closeTo(s.a2, expected.a2)
-            && closeTo(s.b0, expected.b0) && closeTo(s.b1, expected.b1)
-            && closeTo(s.b2, expected.b2);
-        QVERIFY2(close, qPrintable(describe(s)));
+        QVERIFY2(sectionCloseTo(s, expected), qPrintable(describe(s)));
     }
 
     // Settings within the editor's limits, for the properties that must hold everywhere.

@@ -1,5 +1,6 @@
 #include "dsp/response.h"
 #include "dsp/xoverdesign.h"
+#include "support/biquadcompare.h"
 
 #include <QtTest>
 
@@ -8,30 +9,6 @@
 Q_DECLARE_METATYPE(BiquadSection)
 
 namespace {
-
-// Relative error within 1e-12; an expected exact zero must come out as exact zero.
-bool closeTo(double actual, double expected)
-{
-    if (expected == 0.0)
-        return actual == 0.0;
-    return std::abs(actual - expected) <= 1e-12 * std::abs(expected);
-}
-
-QString describe(const BiquadSection &s)
-{
-    return QStringLiteral("%1, %2, %3, %4, %5")
-        .arg(s.a1, 0, 'g', 17)
-        .arg(s.a2, 0, 'g', 17)
-        .arg(s.b0, 0, 'g', 17)
-        .arg(s.b1, 0, 'g', 17)
-        .arg(s.b2, 0, 'g', 17);
-}
-
-bool sectionCloseTo(const BiquadSection &a, const BiquadSection &e)
-{
-    return closeTo(a.a1, e.a1) && closeTo(a.a2, e.a2) && closeTo(a.b0, e.b0) && closeTo(a.b1, e.b1)
-        && closeTo(a.b2, e.b2);
-}
 
 XoverFilterSettings xover(XoverType type, bool highpass, double frequency)
 {
