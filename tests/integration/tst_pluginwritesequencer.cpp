@@ -5,7 +5,7 @@
 #include "emulator/virtualprocessor.h"
 #include "params/paramtree.h"
 #include "params/treewidget.h"
-#include "support/testsettings.h"
+#include "support/sequencerrig.h"
 
 #include <QtTest>
 
@@ -62,13 +62,7 @@ private:
     // the outcome handler started to end.
     bool writePlugin(const QByteArray &image);
 
-    std::unique_ptr<TestSettings> m_settings;
-    std::shared_ptr<VirtualProcessor> m_processor;
-    std::unique_ptr<TreeWidget> m_view;
-    std::unique_ptr<ParamTree> m_tree;
-    std::unique_ptr<HIDThread> m_hid;
-    std::unique_ptr<DeviceSequencer> m_sequencer;
-    std::function<void()> m_afterResponse;
+    std::unique_ptr<SequencerRig> m_rig;
     // Stands in for the main window's message box, which runs the event loop.
     std::function<void(const QString &)> m_onOutcome;
     QStringList m_messages;
@@ -79,79 +73,47 @@ private:
 
 void TestPluginWriteSequencer::init()
 {
-    m_settings = std::make_unique<TestSettings>();
-    m_processor = std::make_shared<VirtualProcessor>(Outputs);
-    m_processor->setLevelSimulation(false);
-    VirtualHidBackend::attach(m_processor);
-    m_view = std::make_unique<TreeWidget>();
-    m_tree = std::make_unique<ParamTree>(
-        m_view.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)),
-        Outputs);
-    m_hid = std::make_unique<HIDThread>();
-    m_sequencer = std::make_unique<DeviceSequencer>(m_hid.get(), m_tree.get(), m_view.get());
-    m_afterResponse = nullptr;
+    m_rig = std::make_unique<SequencerRig>(Outputs);
     m_onOutcome = nullptr;
     m_messages.clear();
     m_statesAtMessage.clear();
     m_visibility.clear();
     m_labels.clear();
 
-    connect(m_hid.get(), &HIDThread::requestComplete, m_sequencer.get(),
-            [this](const QByteArray &response) {
-                m_sequencer->onRequestComplete(response);
-                if (m_afterResponse)
-                    m_afterResponse();
-            });
-    connect(m_sequencer.get(), &DeviceSequencer::pluginTransferFinished, this,
+    connect(m_rig->sequencer.get(), &DeviceSequencer::pluginTransferFinished, this,
             [this](const QString &message) {
                 m_messages << message;
-                m_statesAtMessage << m_sequencer->state();
+                m_statesAtMessage << m_rig->sequencer->state();
                 if (m_onOutcome)
                     m_onOutcome(message);
             });
-    connect(m_sequencer.get(), &DeviceSequencer::pluginProgressVisibleChanged, this,
+    connect(m_rig->sequencer.get(), &DeviceSequencer::pluginProgressVisibleChanged, this,
             [this](bool visible) { m_visibility << visible; });
-    connect(m_sequencer.get(), &DeviceSequencer::pluginProgressLabelChanged, this,
+    connect(m_rig->sequencer.get(), &DeviceSequencer::pluginProgressLabelChanged, this,
             [this](const QString &text) { m_labels << text; });
 }
 
 void TestPluginWriteSequencer::cleanup()
 {
-    if (m_processor)
-        QCOMPARE(m_processor->protocolViolations(), QStringList());
-    m_sequencer.reset();
-    m_hid.reset(); // joins the thread before the backend goes
-    m_tree.reset();
-    m_view.reset();
-    VirtualHidBackend::detach();
-    m_processor.reset();
-    m_settings.reset();
+    if (m_rig)
+        QCOMPARE(m_rig->processor->protocolViolations(), QStringList());
+    m_rig.reset();
 }
 
 bool TestPluginWriteSequencer::isIdle() const
 {
-    return m_sequencer->state() == DeviceSequencer::Idle && m_sequencer->pendingEvents().isEmpty();
+    return m_rig->isIdle();
 }
 
 bool TestPluginWriteSequencer::waitIdle()
 {
-    if (isIdle())
-        return true;
-    QEventLoop loop;
-    QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
-    m_afterResponse = [&] {
-        if (isIdle())
-            loop.quit();
-    };
-    loop.exec();
-    m_afterResponse = nullptr;
-    return isIdle();
+    return m_rig->waitIdle(TimeoutMs);
 }
 
 bool TestPluginWriteSequencer::writePlugin(const QByteArray &image)
 {
-    m_sequencer->setPluginImage(image);
-    m_sequencer->handleEvent(DeviceSequencer::WritePlugin);
+    m_rig->sequencer->setPluginImage(image);
+    m_rig->sequencer->handleEvent(DeviceSequencer::WritePlugin);
     return waitIdle();
 }
 
@@ -192,18 +154,18 @@ void TestPluginWriteSequencer::outcomes()
     QFETCH(int, stateAtMessage);
 
     const QByteArray image = makeImage(imageSize);
-    m_processor->setEraseBusyAnswers(busyAnswers);
-    m_processor->setPluginReadChunk(readChunk);
-    m_processor->setExpectedPluginSize(imageSize);
+    m_rig->processor->setEraseBusyAnswers(busyAnswers);
+    m_rig->processor->setPluginReadChunk(readChunk);
+    m_rig->processor->setExpectedPluginSize(imageSize);
     if (corruptBeforeVerify) {
         // The verification label comes before the first read-back goes out.
-        connect(m_sequencer.get(), &DeviceSequencer::pluginProgressLabelChanged, this,
+        connect(m_rig->sequencer.get(), &DeviceSequencer::pluginProgressLabelChanged, this,
                 [this](const QString &text) {
                     if (text != QLatin1String("Verifying plugin..."))
                         return;
-                    QByteArray stored = m_processor->pluginMemory();
+                    QByteArray stored = m_rig->processor->pluginMemory();
                     stored[200] = char(stored.at(200) ^ 0x10);
-                    m_processor->setPluginMemory(stored);
+                    m_rig->processor->setPluginMemory(stored);
                 });
     }
 
@@ -215,12 +177,12 @@ void TestPluginWriteSequencer::outcomes()
     QCOMPARE(m_visibility.last(), false);
     QCOMPARE(m_visibility.contains(true), imageSize > 0);
     if (message == successMessage) {
-        QCOMPARE(m_processor->pluginMemory().left(imageSize), image);
+        QCOMPARE(m_rig->processor->pluginMemory().left(imageSize), image);
         QCOMPARE(m_labels.count(QStringLiteral("Writing plugin...")), 1 + busyAnswers);
         QCOMPARE(m_labels.count(QStringLiteral("Verifying plugin...")), 1);
     }
     if (imageSize == 0)
-        QCOMPARE(m_processor->requestLog().size(), 0);
+        QCOMPARE(m_rig->processor->requestLog().size(), 0);
 }
 
 void TestPluginWriteSequencer::verificationBoxHoldsOtherExchanges()
@@ -230,10 +192,10 @@ void TestPluginWriteSequencer::verificationBoxHoldsOtherExchanges()
     QList<int> pendingInBox;
     int readsBeforeBoxClosed = -1;
     m_onOutcome = [&](const QString &) {
-        m_sequencer->readAll();
-        stateInBox = m_sequencer->state();
-        pendingInBox = m_sequencer->pendingEvents();
-        readsBeforeBoxClosed = countCommand(m_processor->requestLog(), 0x01);
+        m_rig->sequencer->readAll();
+        stateInBox = m_rig->sequencer->state();
+        pendingInBox = m_rig->sequencer->pendingEvents();
+        readsBeforeBoxClosed = countCommand(m_rig->processor->requestLog(), 0x01);
     };
     QVERIFY(writePlugin(makeImage(200)));
 
@@ -242,31 +204,31 @@ void TestPluginWriteSequencer::verificationBoxHoldsOtherExchanges()
     QCOMPARE(pendingInBox, QList<int> {DeviceSequencer::ReadAll});
     QCOMPARE(readsBeforeBoxClosed, 0);
     // ... and runs once it has.
-    QCOMPARE(countCommand(m_processor->requestLog(), 0x01), m_tree->params.size());
+    QCOMPARE(countCommand(m_rig->processor->requestLog(), 0x01), m_rig->tree->params.size());
 }
 
 void TestPluginWriteSequencer::errorBoxLetsOtherExchangesRun()
 {
     // An error box leaves the sequencer Idle; a tick during it sends its probe,
     // and closing the box must not knock the sequencer out of that exchange.
-    m_processor->setEraseBusyAnswers(INT_MAX);
+    m_rig->processor->setEraseBusyAnswers(INT_MAX);
     int stateAfterBox = -1;
     m_onOutcome = [&](const QString &) {
-        m_sequencer->onTick();
+        m_rig->sequencer->onTick();
     };
-    m_afterResponse = nullptr;
-    m_sequencer->setPluginImage(makeImage(300));
-    m_sequencer->handleEvent(DeviceSequencer::WritePlugin);
+    m_rig->afterResponse = nullptr;
+    m_rig->sequencer->setPluginImage(makeImage(300));
+    m_rig->sequencer->handleEvent(DeviceSequencer::WritePlugin);
     QEventLoop loop;
     QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
-    m_afterResponse = [&] {
+    m_rig->afterResponse = [&] {
         if (!m_messages.isEmpty() && stateAfterBox < 0) {
-            stateAfterBox = m_sequencer->state();
+            stateAfterBox = m_rig->sequencer->state();
             loop.quit();
         }
     };
     loop.exec();
-    m_afterResponse = nullptr;
+    m_rig->afterResponse = nullptr;
 
     QCOMPARE(m_messages,
              QStringList {QStringLiteral("Error: can't write plugin (116/300, code=8)")});
@@ -274,7 +236,7 @@ void TestPluginWriteSequencer::errorBoxLetsOtherExchangesRun()
     QCOMPARE(stateAfterBox, int(DeviceSequencer::Polling));
     // The probe's answer arrives and is handled as the probe's.
     QVERIFY(waitIdle());
-    QVERIFY(m_sequencer->isConnected());
+    QVERIFY(m_rig->sequencer->isConnected());
 }
 
 QTEST_MAIN(TestPluginWriteSequencer)

@@ -15,7 +15,7 @@
 #include "params/settingnodes.h"
 #include "params/treewidget.h"
 #include "params/versionnode.h"
-#include "support/testsettings.h"
+#include "support/sequencerrig.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
 
@@ -145,110 +145,55 @@ private:
     // Plain parameters whose tool value differs from the device's.
     QStringList mismatches() const;
 
-    std::unique_ptr<TestSettings> m_settings;
-    std::shared_ptr<VirtualProcessor> m_processor;
-    std::unique_ptr<TreeWidget> m_view;
-    std::unique_ptr<ParamTree> m_tree;
-    std::unique_ptr<HIDThread> m_hid;
-    std::unique_ptr<DeviceSequencer> m_sequencer;
-    // Runs before each response reaches the sequencer, to act at an exact
-    // point of a sequence.
-    std::function<void()> m_beforeResponse;
-    std::function<void()> m_afterResponse;
+    std::unique_ptr<SequencerRig> m_rig;
 };
 
 void TestSequencer::init()
 {
-    m_settings = std::make_unique<TestSettings>();
-    m_processor = std::make_shared<VirtualProcessor>(Outputs);
-    m_processor->setLevelSimulation(false);
-    VirtualHidBackend::attach(m_processor);
-
-    m_view = std::make_unique<TreeWidget>();
-    m_tree = std::make_unique<ParamTree>(
-        m_view.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)),
-        Outputs);
-    m_hid = std::make_unique<HIDThread>();
-    m_sequencer = std::make_unique<DeviceSequencer>(m_hid.get(), m_tree.get(), m_view.get());
-    m_beforeResponse = nullptr;
-    m_afterResponse = nullptr;
-
-    connect(m_hid.get(), &HIDThread::requestComplete, m_sequencer.get(),
-            [this](const QByteArray &response) {
-                if (m_beforeResponse)
-                    m_beforeResponse();
-                m_sequencer->onRequestComplete(response);
-                if (m_afterResponse)
-                    m_afterResponse();
-            });
-    connect(m_view.get(), &TreeWidget::paramEnqueuedForUpdate, m_sequencer.get(),
-            &DeviceSequencer::onParamEnqueuedForUpdate);
-    connect(m_view.get(), &TreeWidget::presetChanged, m_sequencer.get(),
-            &DeviceSequencer::onPresetChanged);
+    m_rig = std::make_unique<SequencerRig>(Outputs);
 }
 
 void TestSequencer::cleanup()
 {
-    if (m_processor)
-        QCOMPARE(m_processor->protocolViolations(), QStringList());
-    m_sequencer.reset();
-    m_hid.reset(); // joins the thread before the backend goes
-    m_tree.reset();
-    m_view.reset();
-    VirtualHidBackend::detach();
-    m_processor.reset();
-    m_settings.reset();
+    if (m_rig)
+        QCOMPARE(m_rig->processor->protocolViolations(), QStringList());
+    m_rig.reset();
 }
 
 bool TestSequencer::isIdle() const
 {
-    return m_sequencer->state() == DeviceSequencer::Idle && m_sequencer->pendingEvents().isEmpty();
+    return m_rig->isIdle();
 }
 
-// Checked after each response rather than by polling: QTest::qWaitFor sleeps
-// between its checks, which would dominate a sequence of a thousand exchanges.
 bool TestSequencer::waitIdle()
 {
-    if (isIdle())
-        return true;
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    m_afterResponse = [&] {
-        if (isIdle())
-            loop.quit();
-    };
-    limit.start(SequenceTimeoutMs);
-    loop.exec();
-    m_afterResponse = nullptr;
-    return isIdle();
+    return m_rig->waitIdle(SequenceTimeoutMs);
 }
 
 void TestSequencer::connectDevice()
 {
-    m_sequencer->onTick();
+    m_rig->sequencer->onTick();
     QVERIFY(waitIdle());
-    QVERIFY(m_sequencer->isConnected());
+    QVERIFY(m_rig->sequencer->isConnected());
 }
 
 void TestSequencer::fillDevice(int preset, int salt)
 {
-    const QVector<VirtualParameter> parameters = m_processor->parameters();
-    const QByteArray presetPath = m_tree->presetParam()->addressPath();
+    const QVector<VirtualParameter> parameters = m_rig->processor->parameters();
+    const QByteArray presetPath = m_rig->tree->presetParam()->addressPath();
     for (int i = 0; i < parameters.size(); ++i) {
         const VirtualParameter &p = parameters.at(i);
         if (p.path == presetPath || !p.inPreset())
             continue;
         const QByteArray value = otherValue(p, i + salt);
         if (!value.isEmpty())
-            QVERIFY(m_processor->setPresetValue(preset, p.path, value));
+            QVERIFY(m_rig->processor->setPresetValue(preset, p.path, value));
     }
 }
 
 Node *TestSequencer::nodeFor(const QByteArray &path) const
 {
-    for (Node *node : m_tree->params) {
+    for (Node *node : m_rig->tree->params) {
         if (node->addressPath() == path)
             return node;
     }
@@ -258,14 +203,14 @@ Node *TestSequencer::nodeFor(const QByteArray &path) const
 QStringList TestSequencer::mismatches() const
 {
     QStringList result;
-    const QVector<VirtualParameter> parameters = m_processor->parameters();
+    const QVector<VirtualParameter> parameters = m_rig->processor->parameters();
     for (const VirtualParameter &p : parameters) {
         if (!comparable(p))
             continue;
         const Node *node = nodeFor(p.path);
         if (!node)
             result.append(p.name + " (no node)");
-        else if (!sameValue(p, node->valueBytes(), m_processor->value(p.path)))
+        else if (!sameValue(p, node->valueBytes(), m_rig->processor->value(p.path)))
             result.append(p.name);
     }
     return result;
@@ -274,138 +219,139 @@ QStringList TestSequencer::mismatches() const
 void TestSequencer::startProbesThenReadsAll()
 {
     fillDevice(0, 0);
-    m_processor->setDacModel(QStringLiteral("AK449X"));
-    m_processor->setFirmwareVersion(QStringLiteral("9.8.7"));
+    m_rig->processor->setDacModel(QStringLiteral("AK449X"));
+    m_rig->processor->setFirmwareVersion(QStringLiteral("9.8.7"));
     // The tool starts on its defaults, so most values differ before the read.
-    QVERIFY(mismatches().size() > m_tree->params.size() / 4);
+    QVERIFY(mismatches().size() > m_rig->tree->params.size() / 4);
 
-    QSignalSpy status(m_sequencer.get(), &DeviceSequencer::connectionStatusChanged);
+    QSignalSpy status(m_rig->sequencer.get(), &DeviceSequencer::connectionStatusChanged);
     bool sawViewDisabled = false;
     int readsSeenWhileDisabled = 0;
-    m_beforeResponse = [&] {
-        if (m_sequencer->state() == DeviceSequencer::ReadingAll) {
-            sawViewDisabled = !m_view->isEnabled();
-            readsSeenWhileDisabled += !m_view->isEnabled();
+    m_rig->beforeResponse = [&] {
+        if (m_rig->sequencer->state() == DeviceSequencer::ReadingAll) {
+            sawViewDisabled = !m_rig->view->isEnabled();
+            readsSeenWhileDisabled += !m_rig->view->isEnabled();
         }
     };
 
-    m_sequencer->onTick();
-    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::Polling));
+    m_rig->sequencer->onTick();
+    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::Polling));
     QVERIFY(waitIdle());
 
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.at(0).at(0).toBool(), true);
-    QVERIFY(m_sequencer->isConnected());
-    QVERIFY(m_view->isEnabled());
+    QVERIFY(m_rig->sequencer->isConnected());
+    QVERIFY(m_rig->view->isEnabled());
     QVERIFY(sawViewDisabled);
-    QCOMPARE(readsSeenWhileDisabled, m_tree->params.size());
+    QCOMPARE(readsSeenWhileDisabled, m_rig->tree->params.size());
 
-    const QVector<VirtualRequest> log = m_processor->requestLog();
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
     // The probe, then one read per parameter in the order of the list.
-    QCOMPARE(log.size(), 1 + m_tree->params.size());
+    QCOMPARE(log.size(), 1 + m_rig->tree->params.size());
     QCOMPARE(log.at(0).command, Protocol::CmdReadParam);
-    QCOMPARE(log.at(0).path, m_tree->levelParams.at(0)->addressPath());
-    for (int i = 0; i < m_tree->params.size(); ++i) {
+    QCOMPARE(log.at(0).path, m_rig->tree->levelParams.at(0)->addressPath());
+    for (int i = 0; i < m_rig->tree->params.size(); ++i) {
         const VirtualRequest &request = log.at(1 + i);
         QCOMPARE(request.command, Protocol::CmdReadParam);
-        QCOMPARE(request.path, m_tree->params.at(i)->addressPath());
+        QCOMPARE(request.path, m_rig->tree->params.at(i)->addressPath());
         QCOMPARE(int(request.status), int(VirtualStatus::Ok));
     }
     QCOMPARE(mismatches(), QStringList());
-    QCOMPARE(m_tree->dacModel->text(), QStringLiteral("AK449X"));
-    QCOMPARE(m_tree->firmwareVersion->text(), QStringLiteral("9.8.7"));
+    QCOMPARE(m_rig->tree->dacModel->text(), QStringLiteral("AK449X"));
+    QCOMPARE(m_rig->tree->firmwareVersion->text(), QStringLiteral("9.8.7"));
 
     // Connected and idle: the next tick is one probe and nothing more.
-    m_processor->clearRequestLog();
-    m_sequencer->onTick();
+    m_rig->processor->clearRequestLog();
+    m_rig->sequencer->onTick();
     QVERIFY(waitIdle());
-    QCOMPARE(m_processor->requestLog().size(), 1);
+    QCOMPARE(m_rig->processor->requestLog().size(), 1);
     QCOMPARE(status.count(), 1);
 }
 
 void TestSequencer::editWhileIdleIsWrittenAtOnce()
 {
     connectDevice();
-    m_processor->clearRequestLog();
-    CheckBoxNode *check = m_tree->output(4)->mute;
+    m_rig->processor->clearRequestLog();
+    CheckBoxNode *check = m_rig->tree->output(4)->mute;
     const bool before = check->isChecked();
 
     // A user toggle of the editor goes through the tree view's slot.
     check->editor()->setChecked(!before);
-    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::WritingChanges));
+    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingChanges));
     QVERIFY(waitIdle());
 
-    const QVector<VirtualRequest> log = m_processor->requestLog();
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
     QCOMPARE(log.size(), 1);
     QCOMPARE(log.at(0).command, Protocol::CmdWriteParam);
     QCOMPARE(log.at(0).path, check->addressPath());
-    QCOMPARE(m_processor->value(check->addressPath()), QByteArray(1, before ? '\0' : '\1'));
-    QVERIFY(m_view->queuedIndices().isEmpty());
+    QCOMPARE(m_rig->processor->value(check->addressPath()), QByteArray(1, before ? '\0' : '\1'));
+    QVERIFY(m_rig->view->queuedIndices().isEmpty());
 }
 
 void TestSequencer::editsDuringWriteFoldIntoOneWrite()
 {
     connectDevice();
-    m_processor->clearRequestLog();
-    auto *first = m_tree->output(0)->volume;
-    auto *second = m_tree->output(1)->volume;
+    m_rig->processor->clearRequestLog();
+    auto *first = m_rig->tree->output(0)->volume;
+    auto *second = m_rig->tree->output(1)->volume;
 
     first->setValueSilently(-6.0);
-    m_view->enqueue(first->paramIndex);
-    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::WritingChanges));
+    m_rig->view->enqueue(first->paramIndex);
+    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingChanges));
     // Three edits of one parameter while the first write is in flight.
     for (double value : {-1.0, -2.0, -3.0}) {
         second->setValueSilently(value);
-        m_view->enqueue(second->paramIndex);
+        m_rig->view->enqueue(second->paramIndex);
     }
-    QCOMPARE(m_view->queuedIndices(), QList<int> {second->paramIndex});
+    QCOMPARE(m_rig->view->queuedIndices(), QList<int> {second->paramIndex});
     // One pending ParameterChanged covers the whole queue.
-    QCOMPARE(m_sequencer->pendingEvents(), QList<int> {DeviceSequencer::ParameterChanged});
+    QCOMPARE(m_rig->sequencer->pendingEvents(), QList<int> {DeviceSequencer::ParameterChanged});
     QVERIFY(waitIdle());
 
-    const QVector<VirtualRequest> log = m_processor->requestLog();
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
     QCOMPARE(paths(log, Protocol::CmdWriteParam),
              (QList<QByteArray> {first->addressPath(), second->addressPath()}));
     QCOMPARE(log.size(), 2);
-    QCOMPARE(m_processor->value(second->addressPath()), VirtualParameterMap::floatBytes(-3.0f));
-    QCOMPARE(m_processor->value(first->addressPath()), VirtualParameterMap::floatBytes(-6.0f));
+    QCOMPARE(m_rig->processor->value(second->addressPath()),
+             VirtualParameterMap::floatBytes(-3.0f));
+    QCOMPARE(m_rig->processor->value(first->addressPath()), VirtualParameterMap::floatBytes(-6.0f));
 }
 
 void TestSequencer::tickDroppedAndReadAllQueuedDuringReadAll()
 {
     connectDevice();
-    m_processor->clearRequestLog();
-    m_sequencer->readAll();
-    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::ReadingAll));
-    m_sequencer->onTick();
-    QVERIFY(m_sequencer->pendingEvents().isEmpty());
-    m_sequencer->readAll();
-    QCOMPARE(m_sequencer->pendingEvents(), QList<int> {DeviceSequencer::ReadAll});
+    m_rig->processor->clearRequestLog();
+    m_rig->sequencer->readAll();
+    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::ReadingAll));
+    m_rig->sequencer->onTick();
+    QVERIFY(m_rig->sequencer->pendingEvents().isEmpty());
+    m_rig->sequencer->readAll();
+    QCOMPARE(m_rig->sequencer->pendingEvents(), QList<int> {DeviceSequencer::ReadAll});
     QVERIFY(waitIdle());
 
     // Two whole passes and no probe from the dropped tick.
-    const QVector<VirtualRequest> log = m_processor->requestLog();
-    const int n = m_tree->params.size();
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
+    const int n = m_rig->tree->params.size();
     QCOMPARE(log.size(), 2 * n);
     for (int i = 0; i < 2 * n; ++i)
-        QCOMPARE(log.at(i).path, m_tree->params.at(i % n)->addressPath());
+        QCOMPARE(log.at(i).path, m_rig->tree->params.at(i % n)->addressPath());
 }
 
 void TestSequencer::pendingEventsRunInOrder()
 {
     connectDevice();
-    m_processor->setServiceSilenceMs(0);
-    m_processor->clearRequestLog();
-    m_sequencer->readAll();
-    m_sequencer->writeAll();
-    m_sequencer->runBootloader();
-    QCOMPARE(m_sequencer->pendingEvents(),
+    m_rig->processor->setServiceSilenceMs(0);
+    m_rig->processor->clearRequestLog();
+    m_rig->sequencer->readAll();
+    m_rig->sequencer->writeAll();
+    m_rig->sequencer->runBootloader();
+    QCOMPARE(m_rig->sequencer->pendingEvents(),
              (QList<int> {DeviceSequencer::WriteAll, DeviceSequencer::RunBootloader}));
     QVERIFY(waitIdle());
 
-    const QVector<VirtualRequest> log = m_processor->requestLog();
-    const int reads = m_tree->params.size();
-    const int writes = m_tree->storedParams.size();
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
+    const int reads = m_rig->tree->params.size();
+    const int writes = m_rig->tree->storedParams.size();
     QCOMPARE(log.size(), reads + writes + 1);
     QCOMPARE(countCommand(log.mid(0, reads), Protocol::CmdReadParam), reads);
     QCOMPARE(countCommand(log.mid(reads, writes), Protocol::CmdWriteParam), writes);
@@ -425,73 +371,75 @@ void TestSequencer::presetSwitch()
     connectDevice();
     fillDevice(2, 7);
     QVERIFY(mismatches().isEmpty()); // preset 0 is active still
-    const QByteArray presetPath = m_tree->presetParam()->addressPath();
+    const QByteArray presetPath = m_rig->tree->presetParam()->addressPath();
     if (refused)
-        m_processor->injectStatus(presetPath, VirtualStatus::Injected);
-    m_processor->clearRequestLog();
+        m_rig->processor->injectStatus(presetPath, VirtualStatus::Injected);
+    m_rig->processor->clearRequestLog();
 
     // An edit queued for the old preset while the switch is in flight.
-    auto *volume = m_tree->output(3)->volume;
-    const QByteArray deviceVolumeBefore = m_processor->value(volume->addressPath());
+    auto *volume = m_rig->tree->output(3)->volume;
+    const QByteArray deviceVolumeBefore = m_rig->processor->value(volume->addressPath());
 
-    m_tree->preset->editor()->setCurrentIndex(2);
-    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::WritingPreset));
+    m_rig->tree->preset->editor()->setCurrentIndex(2);
+    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingPreset));
     volume->setValueSilently(-42.0);
-    m_view->enqueue(volume->paramIndex);
+    m_rig->view->enqueue(volume->paramIndex);
     QVERIFY(waitIdle());
 
-    const QVector<VirtualRequest> log = m_processor->requestLog();
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
     QCOMPARE(log.at(0).command, Protocol::CmdWriteParam);
     QCOMPARE(log.at(0).path, presetPath);
     QCOMPARE(log.at(0).data, QByteArray(1, '\2'));
     if (refused) {
-        QCOMPARE(m_processor->activePreset(), 0);
+        QCOMPARE(m_rig->processor->activePreset(), 0);
         QCOMPARE(countCommand(log, Protocol::CmdReadParam), 0);
         // The edit made meanwhile is still written.
         QCOMPARE(paths(log, Protocol::CmdWriteParam).mid(1),
                  QList<QByteArray> {volume->addressPath()});
-        QCOMPARE(m_processor->value(volume->addressPath()), VirtualParameterMap::floatBytes(-42));
+        QCOMPARE(m_rig->processor->value(volume->addressPath()),
+                 VirtualParameterMap::floatBytes(-42));
         return;
     }
-    QCOMPARE(m_processor->activePreset(), 2);
-    QCOMPARE(countCommand(log, Protocol::CmdReadParam), m_tree->params.size());
+    QCOMPARE(m_rig->processor->activePreset(), 2);
+    QCOMPARE(countCommand(log, Protocol::CmdReadParam), m_rig->tree->params.size());
     // The other preset's values are on screen; the old preset's edit was not
     // written into the new one.
     QCOMPARE(countCommand(log, Protocol::CmdWriteParam), 1);
     QCOMPARE(mismatches(), QStringList());
-    QVERIFY(m_processor->value(volume->addressPath()) != deviceVolumeBefore);
-    QCOMPARE(volume->valueBytes(), m_processor->value(volume->addressPath()));
-    QVERIFY(m_view->queuedIndices().isEmpty());
+    QVERIFY(m_rig->processor->value(volume->addressPath()) != deviceVolumeBefore);
+    QCOMPARE(volume->valueBytes(), m_rig->processor->value(volume->addressPath()));
+    QVERIFY(m_rig->view->queuedIndices().isEmpty());
 }
 
 void TestSequencer::writeAllWalksStoredParams()
 {
     connectDevice();
-    m_processor->clearRequestLog();
+    m_rig->processor->clearRequestLog();
     // Values loaded into the tree (as a preset file does) differ from the device.
-    auto *volume = m_tree->output(7)->volume;
+    auto *volume = m_rig->tree->output(7)->volume;
     volume->setValueSilently(-12.5);
 
     bool viewDisabledThroughout = true;
-    m_beforeResponse = [&] {
-        viewDisabledThroughout &= !m_view->isEnabled();
+    m_rig->beforeResponse = [&] {
+        viewDisabledThroughout &= !m_rig->view->isEnabled();
     };
-    m_sequencer->writeAll();
-    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::WritingAll));
+    m_rig->sequencer->writeAll();
+    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingAll));
     QVERIFY(waitIdle());
     QVERIFY(viewDisabledThroughout);
-    QVERIFY(m_view->isEnabled());
+    QVERIFY(m_rig->view->isEnabled());
 
-    const QVector<VirtualRequest> log = m_processor->requestLog();
-    QCOMPARE(log.size(), m_tree->storedParams.size());
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
+    QCOMPARE(log.size(), m_rig->tree->storedParams.size());
     for (int i = 0; i < log.size(); ++i) {
-        const Node *node = m_tree->storedParams.at(i);
+        const Node *node = m_rig->tree->storedParams.at(i);
         QCOMPARE(log.at(i).command, Protocol::CmdWriteParam);
         QCOMPARE(log.at(i).path, node->addressPath());
         QCOMPARE(log.at(i).data, node->valueBytes());
         QCOMPARE(int(log.at(i).status), int(VirtualStatus::Ok));
     }
-    QCOMPARE(m_processor->value(volume->addressPath()), VirtualParameterMap::floatBytes(-12.5f));
+    QCOMPARE(m_rig->processor->value(volume->addressPath()),
+             VirtualParameterMap::floatBytes(-12.5f));
 }
 
 void TestSequencer::levelReading_data()
@@ -505,22 +453,22 @@ void TestSequencer::levelReading()
 {
     QFETCH(bool, on);
     connectDevice();
-    const QList<Node *> levels = m_tree->levelParams;
+    const QList<Node *> levels = m_rig->tree->levelParams;
     QVERIFY(levels.size() >= Outputs);
     for (int i = 0; i < levels.size(); ++i) {
-        QVERIFY(m_processor->setValue(levels.at(i)->addressPath(),
-                                      VirtualParameterMap::floatBytes(-20.0f - i)));
+        QVERIFY(m_rig->processor->setValue(levels.at(i)->addressPath(),
+                                           VirtualParameterMap::floatBytes(-20.0f - i)));
     }
     // What the read-all brought in is overwritten with a marker below every level.
     for (Node *level : levels)
         QVERIFY(level->setFromBytes(VirtualParameterMap::floatBytes(-150.0f)));
-    m_processor->clearRequestLog();
+    m_rig->processor->clearRequestLog();
 
-    m_sequencer->setLevelReading(on);
-    m_sequencer->onTick();
+    m_rig->sequencer->setLevelReading(on);
+    m_rig->sequencer->onTick();
     QVERIFY(waitIdle());
 
-    const QVector<VirtualRequest> log = m_processor->requestLog();
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
     QCOMPARE(log.size(), on ? levels.size() : 1);
     for (int i = 0; i < levels.size(); ++i) {
         const int shown = static_cast<LevelNode *>(levels.at(i))->editor()->value();
@@ -533,30 +481,32 @@ void TestSequencer::levelReading()
 void TestSequencer::unplugAndReturn()
 {
     connectDevice();
-    QSignalSpy status(m_sequencer.get(), &DeviceSequencer::connectionStatusChanged);
+    QSignalSpy status(m_rig->sequencer.get(), &DeviceSequencer::connectionStatusChanged);
 
     VirtualHidBackend::detach();
-    m_sequencer->onTick();
+    m_rig->sequencer->onTick();
     QVERIFY(waitIdle());
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.at(0).at(0).toBool(), false);
-    QCOMPARE(connectionIndicator(m_sequencer->isConnected()).text, QStringLiteral("Connecting"));
+    QCOMPARE(connectionIndicator(m_rig->sequencer->isConnected()).text,
+             QStringLiteral("Connecting"));
 
     // Still gone: no further change.
-    m_sequencer->onTick();
+    m_rig->sequencer->onTick();
     QVERIFY(waitIdle());
     QCOMPARE(status.count(), 1);
 
-    m_processor->clearRequestLog();
-    VirtualHidBackend::attach(m_processor);
-    m_sequencer->onTick();
+    m_rig->processor->clearRequestLog();
+    VirtualHidBackend::attach(m_rig->processor);
+    m_rig->sequencer->onTick();
     QVERIFY(waitIdle());
     QCOMPARE(status.count(), 2);
     QCOMPARE(status.at(1).at(0).toBool(), true);
-    QCOMPARE(connectionIndicator(m_sequencer->isConnected()).text, QStringLiteral("Connected"));
+    QCOMPARE(connectionIndicator(m_rig->sequencer->isConnected()).text,
+             QStringLiteral("Connected"));
     // The probe and a new read-all.
-    QCOMPARE(countCommand(m_processor->requestLog(), Protocol::CmdReadParam),
-             1 + m_tree->params.size());
+    QCOMPARE(countCommand(m_rig->processor->requestLog(), Protocol::CmdReadParam),
+             1 + m_rig->tree->params.size());
 }
 
 // An edit of a parameter that the read-all has already read must still reach
@@ -565,29 +515,30 @@ void TestSequencer::unplugAndReturn()
 void TestSequencer::editAfterItsReadIsWrittenWhenReadAllEnds()
 {
     connectDevice();
-    m_processor->clearRequestLog();
-    auto *volume = m_tree->output(0)->volume;
+    m_rig->processor->clearRequestLog();
+    auto *volume = m_rig->tree->output(0)->volume;
     const int index = volume->paramIndex;
     bool edited = false;
-    m_beforeResponse = [&] {
-        if (!edited && m_sequencer->state() == DeviceSequencer::ReadingAll
-            && m_sequencer->currentIndex() == index + 5) {
+    m_rig->beforeResponse = [&] {
+        if (!edited && m_rig->sequencer->state() == DeviceSequencer::ReadingAll
+            && m_rig->sequencer->currentIndex() == index + 5) {
             edited = true;
             volume->setValueSilently(-7.5);
-            m_view->enqueue(index);
+            m_rig->view->enqueue(index);
         }
     };
-    m_sequencer->readAll();
+    m_rig->sequencer->readAll();
     QVERIFY(waitIdle());
     QVERIFY(edited);
 
-    const QVector<VirtualRequest> log = m_processor->requestLog();
-    QCOMPARE(countCommand(log, Protocol::CmdReadParam), m_tree->params.size());
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
+    QCOMPARE(countCommand(log, Protocol::CmdReadParam), m_rig->tree->params.size());
     QCOMPARE(paths(log, Protocol::CmdWriteParam), QList<QByteArray> {volume->addressPath()});
     QCOMPARE(log.last().command, Protocol::CmdWriteParam);
-    QCOMPARE(m_processor->value(volume->addressPath()), VirtualParameterMap::floatBytes(-7.5f));
+    QCOMPARE(m_rig->processor->value(volume->addressPath()),
+             VirtualParameterMap::floatBytes(-7.5f));
     QCOMPARE(volume->value(), -7.5);
-    QVERIFY(m_view->queuedIndices().isEmpty());
+    QVERIFY(m_rig->view->queuedIndices().isEmpty());
 }
 
 // An edit queued before the read of its parameter is superseded by the value
@@ -595,31 +546,32 @@ void TestSequencer::editAfterItsReadIsWrittenWhenReadAllEnds()
 void TestSequencer::editBeforeItsReadIsSuperseded()
 {
     connectDevice();
-    m_processor->clearRequestLog();
-    auto *early = m_tree->output(0)->volume;
-    auto *late = m_tree->output(15)->volume;
+    m_rig->processor->clearRequestLog();
+    auto *early = m_rig->tree->output(0)->volume;
+    auto *late = m_rig->tree->output(15)->volume;
     QVERIFY(early->paramIndex < late->paramIndex);
-    const QByteArray deviceLate = m_processor->value(late->addressPath());
+    const QByteArray deviceLate = m_rig->processor->value(late->addressPath());
     bool edited = false;
-    m_beforeResponse = [&] {
-        if (!edited && m_sequencer->state() == DeviceSequencer::ReadingAll
-            && m_sequencer->currentIndex() == early->paramIndex + 1) {
+    m_rig->beforeResponse = [&] {
+        if (!edited && m_rig->sequencer->state() == DeviceSequencer::ReadingAll
+            && m_rig->sequencer->currentIndex() == early->paramIndex + 1) {
             edited = true;
             late->setValueSilently(-33.0);
-            m_view->enqueue(late->paramIndex);
+            m_rig->view->enqueue(late->paramIndex);
             early->setValueSilently(-44.0);
-            m_view->enqueue(early->paramIndex);
+            m_rig->view->enqueue(early->paramIndex);
         }
     };
-    m_sequencer->readAll();
+    m_rig->sequencer->readAll();
     QVERIFY(waitIdle());
     QVERIFY(edited);
 
     QCOMPARE(late->value(), double(qFromLittleEndian<float>(deviceLate.constData())));
-    QCOMPARE(m_processor->value(late->addressPath()), deviceLate);
-    const QVector<VirtualRequest> log = m_processor->requestLog();
+    QCOMPARE(m_rig->processor->value(late->addressPath()), deviceLate);
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
     QCOMPARE(paths(log, Protocol::CmdWriteParam), QList<QByteArray> {early->addressPath()});
-    QCOMPARE(m_processor->value(early->addressPath()), VirtualParameterMap::floatBytes(-44.0f));
+    QCOMPARE(m_rig->processor->value(early->addressPath()),
+             VirtualParameterMap::floatBytes(-44.0f));
 }
 
 // Slow on purpose (about 5 s): two requests each wait out the transport's five
@@ -627,19 +579,19 @@ void TestSequencer::editBeforeItsReadIsSuperseded()
 void TestSequencer::rebootUnansweredEndsIdle()
 {
     connectDevice();
-    QSignalSpy status(m_sequencer.get(), &DeviceSequencer::connectionStatusChanged);
-    m_processor->setSilent(true);
-    const int framesBefore = m_processor->framesReceived();
+    QSignalSpy status(m_rig->sequencer.get(), &DeviceSequencer::connectionStatusChanged);
+    m_rig->processor->setSilent(true);
+    const int framesBefore = m_rig->processor->framesReceived();
 
-    m_sequencer->reboot();
-    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::ServiceCommand));
+    m_rig->sequencer->reboot();
+    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::ServiceCommand));
     QVERIFY(waitIdle());
-    QVERIFY(m_sequencer->lastResponse().isEmpty());
-    QCOMPARE(m_processor->framesReceived() - framesBefore, Protocol::AttemptsPerRequest);
+    QVERIFY(m_rig->sequencer->lastResponse().isEmpty());
+    QCOMPARE(m_rig->processor->framesReceived() - framesBefore, Protocol::AttemptsPerRequest);
     QCOMPARE(status.count(), 0);
 
     // While it stays silent, the next probe reports it lost.
-    m_sequencer->onTick();
+    m_rig->sequencer->onTick();
     QVERIFY(waitIdle());
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.at(0).at(0).toBool(), false);
@@ -659,36 +611,36 @@ void TestSequencer::serviceCommands()
     QFETCH(int, event);
     QFETCH(QByteArray, message);
     connectDevice();
-    m_processor->setServiceSilenceMs(0);
-    m_processor->clearRequestLog();
+    m_rig->processor->setServiceSilenceMs(0);
+    m_rig->processor->clearRequestLog();
 
-    m_sequencer->handleEvent(event);
-    QCOMPARE(m_sequencer->state(), int(DeviceSequencer::ServiceCommand));
+    m_rig->sequencer->handleEvent(event);
+    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::ServiceCommand));
     // Queued behind the command, run once it was answered.
-    m_sequencer->readAll();
+    m_rig->sequencer->readAll();
     QVERIFY(waitIdle());
 
-    const QVector<VirtualRequest> log = m_processor->requestLog();
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
     QCOMPARE(log.at(0).message.toHex(' '), message.toHex(' '));
     QCOMPARE(int(log.at(0).status), int(VirtualStatus::Ok));
-    QCOMPARE(log.size(), 1 + m_tree->params.size());
+    QCOMPARE(log.size(), 1 + m_rig->tree->params.size());
 }
 
 void TestSequencer::refusedWriteIsNotRetried()
 {
     connectDevice();
-    auto *volume = m_tree->output(2)->volume;
-    const QByteArray deviceBefore = m_processor->value(volume->addressPath());
-    m_processor->injectStatus(volume->addressPath(), VirtualStatus::Injected);
-    m_processor->clearRequestLog();
+    auto *volume = m_rig->tree->output(2)->volume;
+    const QByteArray deviceBefore = m_rig->processor->value(volume->addressPath());
+    m_rig->processor->injectStatus(volume->addressPath(), VirtualStatus::Injected);
+    m_rig->processor->clearRequestLog();
 
     volume->setValueSilently(-9.0);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged: 02 0c$"));
-    m_view->enqueue(volume->paramIndex);
+    m_rig->view->enqueue(volume->paramIndex);
     QVERIFY(waitIdle());
 
-    QCOMPARE(m_processor->requestLog().size(), 1);
-    QCOMPARE(m_processor->value(volume->addressPath()), deviceBefore);
+    QCOMPARE(m_rig->processor->requestLog().size(), 1);
+    QCOMPARE(m_rig->processor->value(volume->addressPath()), deviceBefore);
     // The control keeps the value the device did not take.
     QCOMPARE(volume->value(), -9.0);
 }
@@ -699,26 +651,26 @@ void TestSequencer::readAllWithoutDeviceWalksWholeList()
 {
     VirtualHidBackend::detach();
     VirtualHidBackend::resetCounters();
-    auto *volume = m_tree->output(0)->volume;
+    auto *volume = m_rig->tree->output(0)->volume;
     volume->setValueSilently(-5.0);
     int responses = 0;
     bool viewDisabledThroughout = true;
-    m_beforeResponse = [&] {
+    m_rig->beforeResponse = [&] {
         ++responses;
-        viewDisabledThroughout &= !m_view->isEnabled();
+        viewDisabledThroughout &= !m_rig->view->isEnabled();
     };
 
-    m_sequencer->readAll();
-    QVERIFY(!m_view->isEnabled());
+    m_rig->sequencer->readAll();
+    QVERIFY(!m_rig->view->isEnabled());
     QVERIFY(waitIdle());
 
-    QCOMPARE(responses, m_tree->params.size());
+    QCOMPARE(responses, m_rig->tree->params.size());
     QVERIFY(viewDisabledThroughout);
-    QVERIFY(m_view->isEnabled());
+    QVERIFY(m_rig->view->isEnabled());
     QCOMPARE(VirtualHidBackend::counters().openAttempts,
-             Protocol::AttemptsPerRequest * m_tree->params.size());
+             Protocol::AttemptsPerRequest * m_rig->tree->params.size());
     QCOMPARE(volume->value(), -5.0);
-    QVERIFY(!m_sequencer->isConnected());
+    QVERIFY(!m_rig->sequencer->isConnected());
 }
 
 QTEST_MAIN(TestSequencer)

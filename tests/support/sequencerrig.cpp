@@ -1,0 +1,79 @@
+#include "support/sequencerrig.h"
+
+#include "app/devicesequencer.h"
+#include "device/hidthread.h"
+#include "emulator/virtualhidbackend.h"
+#include "emulator/virtualprocessor.h"
+#include "params/paramtree.h"
+#include "params/treewidget.h"
+
+#include <QEventLoop>
+#include <QTimer>
+
+FrequencyGrid SequencerRig::defaultGrid()
+{
+    return std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01));
+}
+
+SequencerRig::SequencerRig(int outputs, FrequencyGrid frequencyGrid)
+    : processor(std::make_shared<VirtualProcessor>(outputs))
+    , grid(std::move(frequencyGrid))
+{
+    processor->setLevelSimulation(false);
+    VirtualHidBackend::attach(processor);
+
+    view = std::make_unique<TreeWidget>();
+    tree = std::make_unique<ParamTree>(view.get(), grid, outputs);
+    hid = std::make_unique<HIDThread>();
+    sequencer = std::make_unique<DeviceSequencer>(hid.get(), tree.get(), view.get());
+
+    QObject::connect(hid.get(), &HIDThread::requestComplete, sequencer.get(),
+                     [this](const QByteArray &response) {
+                         if (beforeResponse)
+                             beforeResponse();
+                         sequencer->onRequestComplete(response);
+                         if (afterResponse)
+                             afterResponse();
+                     });
+    QObject::connect(view.get(), &TreeWidget::paramEnqueuedForUpdate, sequencer.get(),
+                     &DeviceSequencer::onParamEnqueuedForUpdate);
+    QObject::connect(view.get(), &TreeWidget::presetChanged, sequencer.get(),
+                     &DeviceSequencer::onPresetChanged);
+}
+
+SequencerRig::~SequencerRig()
+{
+    beforeResponse = nullptr;
+    afterResponse = nullptr;
+    sequencer.reset();
+    hid.reset(); // joins the thread before the backend goes
+    tree.reset();
+    view.reset();
+    VirtualHidBackend::detach();
+    processor.reset();
+}
+
+bool SequencerRig::isIdle() const
+{
+    return sequencer->state() == DeviceSequencer::Idle && sequencer->pendingEvents().isEmpty();
+}
+
+// Checked after each response rather than by polling: QTest::qWaitFor sleeps
+// between its checks, which would dominate a sequence of a thousand exchanges.
+bool SequencerRig::waitIdle(int timeoutMs)
+{
+    if (isIdle())
+        return true;
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    afterResponse = [&] {
+        if (isIdle())
+            loop.quit();
+    };
+    limit.start(timeoutMs);
+    loop.exec();
+    afterResponse = nullptr;
+    return isIdle();
+}
