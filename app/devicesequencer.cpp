@@ -273,21 +273,19 @@ bool DeviceSequencer::sendNextQueuedWrite()
 
 bool DeviceSequencer::sendPluginBlock()
 {
-    const int length = Requests::pluginBlockLength(m_pluginImage.size(), m_pluginOffset);
-    if (length == 0)
+    const QByteArray request = m_pluginTransfer.takeBlock();
+    if (request.isEmpty())
         return false;
-    const QByteArray request = Requests::pluginBlock(m_pluginImage, m_pluginOffset);
-    m_pluginOffset += length;
-    ++m_pluginBlockCount;
     send(request);
     return true;
 }
 
 bool DeviceSequencer::sendPluginReadBack()
 {
-    if (m_pluginOffset >= m_pluginImage.size())
+    const QByteArray request = m_pluginTransfer.readBackRequest();
+    if (request.isEmpty())
         return false;
-    send(Requests::pluginReadBack(m_pluginOffset));
+    send(request);
     return true;
 }
 
@@ -323,7 +321,7 @@ Requests::PluginBlockAck DeviceSequencer::checkPluginBlockAck() const
 
 bool DeviceSequencer::verifyPluginReadBack()
 {
-    return Requests::verifyPluginReadBack(m_lastResponse, m_pluginImage, m_pluginOffset);
+    return m_pluginTransfer.acceptReadBack(m_lastResponse);
 }
 
 ConnectionIndicator connectionIndicator(bool connected)

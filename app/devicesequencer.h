@@ -83,17 +83,13 @@ public:
     Requests::PluginBlockAck checkPluginBlockAck() const;
     bool verifyPluginReadBack();
 
-    // Plugin image and the offset and block count of sendPluginBlock,
-    // sendPluginReadBack and verifyPluginReadBack. The transfer of states 5
-    // and 6 keeps its own figures in its PluginTransfer, not these.
-    void setPluginImage(const QByteArray &image)
-    {
-        m_pluginImage = image;
-        m_pluginTransfer.setImage(image);
-    }
-    QByteArray pluginImage() const { return m_pluginImage; }
-    qint32 pluginOffset() const { return m_pluginOffset; }
-    qint32 pluginBlockCount() const { return m_pluginBlockCount; }
+    // The plugin image, and the offset and block count of its transfer.
+    // sendPluginBlock, sendPluginReadBack and verifyPluginReadBack step the
+    // same transfer that states 5 and 6 run, so there is one set of figures.
+    void setPluginImage(const QByteArray &image) { m_pluginTransfer.setImage(image); }
+    QByteArray pluginImage() const { return m_pluginTransfer.image(); }
+    qint32 pluginOffset() const { return m_pluginTransfer.offset(); }
+    qint32 pluginBlockCount() const { return m_pluginTransfer.blockCount(); }
 
 public slots:
     void onRequestComplete(const QByteArray &response);
@@ -140,10 +136,7 @@ private:
     TreeWidget *m_view;
 
     qint32 m_currentIndex = 0;
-    qint32 m_pluginOffset = 0;
-    qint32 m_pluginBlockCount = 0;
     qint32 m_state = Idle;
-    QByteArray m_pluginImage;
     QByteArray m_lastResponse;
     QList<int> m_pendingEvents;
     bool m_connected = false;

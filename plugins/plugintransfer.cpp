@@ -12,6 +12,11 @@ PluginTransfer::PluginTransfer(Limits limits)
 void PluginTransfer::setImage(const QByteArray &image)
 {
     m_image = image;
+    if (m_phase == Phase::Idle) {
+        m_sending = image;
+        m_offset = 0;
+        m_blockCount = 0;
+    }
 }
 
 PluginTransfer::Step PluginTransfer::start()
@@ -41,7 +46,7 @@ PluginTransfer::Step PluginTransfer::beginWriting()
     m_offset = 0;
     m_blockCount = 0;
     Step step;
-    step.request = nextBlock();
+    step.request = takeBlock();
     if (step.ended())
         return finish(QStringLiteral("Error: can't start plugin writing."), false);
     m_phase = Phase::Writing;
@@ -57,7 +62,7 @@ PluginTransfer::Step PluginTransfer::onBlockAnswer(const QByteArray &response)
     if (ack.ok) {
         Step step;
         step.progress = percentDone();
-        step.request = nextBlock();
+        step.request = takeBlock();
         if (!step.ended())
             return step;
         return beginVerifying();
@@ -80,7 +85,7 @@ PluginTransfer::Step PluginTransfer::beginVerifying()
 {
     m_offset = 0;
     Step step;
-    step.request = nextReadBack();
+    step.request = readBackRequest();
     if (step.ended())
         return finish(QStringLiteral("Error: can't start plugin verification."), false);
     m_phase = Phase::Verifying;
@@ -92,7 +97,7 @@ PluginTransfer::Step PluginTransfer::beginVerifying()
 PluginTransfer::Step PluginTransfer::onReadBackAnswer(const QByteArray &response)
 {
     const qint32 before = m_offset;
-    if (!Requests::verifyPluginReadBack(response, m_sending, m_offset))
+    if (!acceptReadBack(response))
         return finish(QStringLiteral("Plugin verification failed!"), true);
     // An answer without data leaves the offset where it was, and the same
     // bytes are asked for again; only so many times in a row.
@@ -106,7 +111,7 @@ PluginTransfer::Step PluginTransfer::onReadBackAnswer(const QByteArray &response
     }
     Step step;
     step.progress = percentDone();
-    step.request = nextReadBack();
+    step.request = readBackRequest();
     if (!step.ended())
         return step;
     Step done = finish(
@@ -116,7 +121,7 @@ PluginTransfer::Step PluginTransfer::onReadBackAnswer(const QByteArray &response
     return done;
 }
 
-QByteArray PluginTransfer::nextBlock()
+QByteArray PluginTransfer::takeBlock()
 {
     const QByteArray request = Requests::pluginBlock(m_sending, m_offset);
     if (!request.isEmpty()) {
@@ -126,11 +131,16 @@ QByteArray PluginTransfer::nextBlock()
     return request;
 }
 
-QByteArray PluginTransfer::nextReadBack() const
+QByteArray PluginTransfer::readBackRequest() const
 {
     if (m_offset >= m_sending.size())
         return {};
     return Requests::pluginReadBack(m_offset);
+}
+
+bool PluginTransfer::acceptReadBack(const QByteArray &response)
+{
+    return Requests::verifyPluginReadBack(response, m_sending, m_offset);
 }
 
 int PluginTransfer::percentDone() const

@@ -44,7 +44,8 @@ public:
     explicit PluginTransfer(Limits limits);
 
     // Replaces the image for the next start(); a transfer in progress keeps
-    // the image it started with.
+    // the image it started with. While none runs, the single steps below
+    // work on the new image from its start.
     void setImage(const QByteArray &image);
     const QByteArray &image() const { return m_image; }
     Phase phase() const { return m_phase; }
@@ -57,13 +58,23 @@ public:
     // Advances with the device's answer to the request last handed out.
     Step onResponse(const QByteArray &response);
 
+    // Single steps on the transfer's own image and position, the same ones
+    // start() and onResponse() take, for a caller that drives the exchange.
+    // The block request at offset(), advancing offset() and blockCount();
+    // empty once the whole image has been sent.
+    QByteArray takeBlock();
+    // The read-back request at offset(); empty at the end of the image.
+    QByteArray readBackRequest() const;
+    // Compares a read-back answer with the image at offset() and advances
+    // past the bytes compared; false for a mismatch, and false with offset()
+    // unchanged for an answer that is not a successful read-back.
+    bool acceptReadBack(const QByteArray &response);
+
 private:
     Step beginWriting();
     Step onBlockAnswer(const QByteArray &response);
     Step onReadBackAnswer(const QByteArray &response);
     Step beginVerifying();
-    QByteArray nextBlock();
-    QByteArray nextReadBack() const;
     int percentDone() const;
     Step finish(const QString &message, bool verified, bool succeeded = false);
 

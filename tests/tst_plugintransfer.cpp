@@ -117,6 +117,9 @@ private slots:
     void emptyReadBacks();
     void answerWhileIdleIsIgnored();
     void newImageWaitsForNextStart();
+    void singleSteps_data();
+    void singleSteps();
+    void singleStepsDuringTransferKeepItsImage();
 };
 
 void TestPluginTransfer::successfulTransfer_data()
@@ -432,6 +435,88 @@ void TestPluginTransfer::newImageWaitsForNextStart()
     QCOMPARE(run.last.message, successMessage);
     QCOMPARE(fresh.memory.left(second.size()), second);
     QCOMPARE(run.requests.first(), hex("0400000000") + second.left(116));
+}
+
+void TestPluginTransfer::singleSteps_data()
+{
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("empty") << 0 << 0;
+    QTest::newRow("one byte") << 1 << 1;
+    QTest::newRow("one full block") << 116 << 1;
+    QTest::newRow("one byte over a block") << 117 << 2;
+    QTest::newRow("three blocks") << 300 << 3;
+}
+
+// The single steps walk the figures offset() and blockCount() report, on the
+// image set last, and a new image while idle starts them over.
+void TestPluginTransfer::singleSteps()
+{
+    QFETCH(int, imageSize);
+    QFETCH(int, blocks);
+    const QByteArray image = makeImage(imageSize);
+    PluginTransfer transfer;
+    transfer.setImage(makeImage(50));
+    QVERIFY(!transfer.takeBlock().isEmpty());
+    transfer.setImage(image);
+    QCOMPARE(transfer.offset(), 0);
+    QCOMPARE(transfer.blockCount(), 0);
+
+    FakeDevice device;
+    device.readChunk = 100;
+    for (int i = 0; i < blocks; ++i) {
+        const QByteArray request = transfer.takeBlock();
+        QByteArray header = hex("0400000000");
+        qToLittleEndian<qint32>(116 * i, header.data() + 1);
+        QCOMPARE(request.left(5), header);
+        QCOMPARE(device.answer(request), hex("0400"));
+        QCOMPARE(transfer.blockCount(), i + 1);
+        QCOMPARE(transfer.offset(), qMin(116 * (i + 1), imageSize));
+    }
+    QVERIFY(transfer.takeBlock().isEmpty());
+    QCOMPARE(transfer.blockCount(), blocks);
+    QCOMPARE(device.memory.left(imageSize), image);
+    QCOMPARE(transfer.phase(), PluginTransfer::Phase::Idle);
+
+    // Read back from the start of the same image.
+    transfer.setImage(image);
+    QCOMPARE(transfer.offset(), 0);
+    int readBacks = 0;
+    for (QByteArray request = transfer.readBackRequest(); !request.isEmpty();
+         request = transfer.readBackRequest()) {
+        const qint32 before = transfer.offset();
+        QVERIFY(transfer.acceptReadBack(device.answer(request)));
+        QCOMPARE(transfer.offset(), qMin(before + 100, imageSize));
+        QVERIFY(++readBacks <= imageSize);
+    }
+    QCOMPARE(readBacks, (imageSize + 99) / 100);
+    QCOMPARE(transfer.offset(), imageSize);
+
+    if (imageSize > 0) {
+        transfer.setImage(image);
+        QByteArray wrong = hex("0300") + image.left(1);
+        wrong[2] = char(wrong.at(2) ^ 0xFF);
+        QVERIFY(!transfer.acceptReadBack(hex("0400")));
+        QCOMPARE(transfer.offset(), 0);
+        QVERIFY(!transfer.acceptReadBack(wrong));
+    }
+}
+
+void TestPluginTransfer::singleStepsDuringTransferKeepItsImage()
+{
+    const QByteArray image = makeImage(300);
+    PluginTransfer transfer;
+    transfer.setImage(image);
+    const PluginTransfer::Step step = transfer.start();
+    QCOMPARE(transfer.offset(), 116);
+
+    // A new image for the next start leaves the running transfer's position.
+    transfer.setImage(makeImage(20));
+    QCOMPARE(transfer.offset(), 116);
+    QCOMPARE(transfer.takeBlock(), hex("0474000000") + image.mid(116, 116));
+    QCOMPARE(transfer.offset(), 232);
+    QCOMPARE(transfer.blockCount(), 2);
+    QVERIFY(!step.ended());
 }
 
 QTEST_APPLESS_MAIN(TestPluginTransfer)
