@@ -54,6 +54,7 @@ private slots:
     void outcomes();
     void verificationBoxHoldsOtherExchanges();
     void errorBoxLetsOtherExchangesRun();
+    void singleStepsShareTheTransferFigures();
 
 private:
     bool isIdle() const;
@@ -237,6 +238,54 @@ void TestPluginWriteSequencer::errorBoxLetsOtherExchangesRun()
     // The probe's answer arrives and is handled as the probe's.
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->isConnected());
+}
+
+// The operations for single plugin steps walk the offset and block count of
+// the transfer that event 5 runs: there is one set of figures, not two.
+void TestPluginWriteSequencer::singleStepsShareTheTransferFigures()
+{
+    DeviceSequencer &sequencer = *m_rig->sequencer;
+    const QByteArray image = makeImage(200);
+    int answers = 0;
+    m_rig->afterResponse = [&] {
+        ++answers;
+    };
+    const auto answered = [&](int count) {
+        return QTest::qWaitFor([&] { return answers == count; }, TimeoutMs);
+    };
+
+    sequencer.setPluginImage(image);
+    for (int block = 1; block <= 2; ++block) {
+        QVERIFY(sequencer.sendPluginBlock());
+        QVERIFY(answered(block));
+        QVERIFY(sequencer.checkPluginBlockAck().ok);
+        QCOMPARE(sequencer.pluginBlockCount(), block);
+        QCOMPARE(sequencer.pluginOffset(), qMin(116 * block, image.size()));
+    }
+    QVERIFY(!sequencer.sendPluginBlock());
+    QCOMPARE(m_rig->processor->pluginMemory().left(image.size()), image);
+
+    // The image set again while idle is read back from its start.
+    sequencer.setPluginImage(image);
+    QCOMPARE(sequencer.pluginOffset(), 0);
+    int readBacks = 0;
+    while (sequencer.sendPluginReadBack()) {
+        QVERIFY(answered(2 + ++readBacks));
+        QVERIFY(sequencer.verifyPluginReadBack());
+    }
+    QVERIFY(readBacks > 0);
+    QCOMPARE(sequencer.pluginOffset(), image.size());
+    QCOMPARE(sequencer.state(), int(DeviceSequencer::Idle));
+    m_rig->afterResponse = nullptr;
+
+    // After a transfer through event 5 the same figures tell where it ended.
+    const QByteArray second = makeImage(300);
+    m_rig->processor->setExpectedPluginSize(second.size());
+    QVERIFY(writePlugin(second));
+    QCOMPARE(m_messages, QStringList {successMessage});
+    QCOMPARE(sequencer.pluginBlockCount(), 3);
+    QCOMPARE(sequencer.pluginOffset(), second.size());
+    QCOMPARE(sequencer.pluginImage(), second);
 }
 
 QTEST_MAIN(TestPluginWriteSequencer)
