@@ -12,6 +12,7 @@
 #include "params/settingnodes.h"
 #include "params/sourcesnode.h"
 #include "params/treewidget.h"
+#include "support/builttree.h"
 #include "support/testsettings.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
@@ -29,22 +30,6 @@
 #include <memory>
 
 namespace {
-FrequencyGrid smallGrid()
-{
-    return std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.25));
-}
-
-// The tree and the view it fills, in the order the main window keeps them.
-struct Built
-{
-    explicit Built(int outputs)
-        : view(std::make_unique<TreeWidget>())
-        , tree(std::make_unique<ParamTree>(view.get(), smallGrid(), outputs))
-    { }
-    std::unique_ptr<TreeWidget> view;
-    std::unique_ptr<ParamTree> tree;
-};
-
 QString pathOf(const Node *node)
 {
     QStringList names;
@@ -69,13 +54,13 @@ class TestParamTree : public QObject
 private:
     TestSettings m_settings;
     // Read-only checks share one tree per variant.
-    std::map<int, std::unique_ptr<Built>> m_shared;
+    std::map<int, std::unique_ptr<BuiltTree>> m_shared;
 
-    Built &shared(int outputs)
+    BuiltTree &shared(int outputs)
     {
-        std::unique_ptr<Built> &built = m_shared[outputs];
+        std::unique_ptr<BuiltTree> &built = m_shared[outputs];
         if (!built)
-            built = std::make_unique<Built>(outputs);
+            built = std::make_unique<BuiltTree>(outputs);
         return *built;
     }
 
@@ -98,7 +83,7 @@ private slots:
         QFETCH(int, params);
         QFETCH(int, levels);
         QFETCH(int, stored);
-        Built b(outputs);
+        BuiltTree b(outputs);
         ParamTree &tree = *b.tree;
         QCOMPARE(tree.params.size(), params);
         QCOMPARE(tree.levelParams.size(), levels);
@@ -125,7 +110,7 @@ private slots:
     void listsFollowParams()
     {
         QFETCH(int, outputs);
-        Built b(outputs);
+        BuiltTree b(outputs);
         ParamTree &tree = *b.tree;
         QList<Node *> levels;
         QList<Node *> stored;
@@ -150,7 +135,7 @@ private slots:
 
     void nodeLookup()
     {
-        Built b(8);
+        BuiltTree b(8);
         ParamTree &tree = *b.tree;
         QCOMPARE(tree.nodeAt(ParamTree::AllParams, -1), nullptr);
         QCOMPARE(tree.nodeAt(ParamTree::AllParams, 357), nullptr);
@@ -241,7 +226,7 @@ private slots:
         QFETCH(int, index);
         QFETCH(QString, path);
         QFETCH(QByteArray, address);
-        Built &b = shared(outputs);
+        BuiltTree &b = shared(outputs);
         Node *node = b.tree->nodeAt(ParamTree::AllParams, index);
         QVERIFY(node);
         QCOMPARE(pathOf(node), path);
@@ -250,7 +235,7 @@ private slots:
 
     void channelSubtrees()
     {
-        Built b(8);
+        BuiltTree b(8);
         ParamTree &tree = *b.tree;
         QCOMPARE(childNames(tree.input(0)), (QStringList {"Level", "Volume", "Mute", "PEQ"}));
         QCOMPARE(childNames(tree.output(0)),
@@ -322,7 +307,7 @@ private slots:
     {
         QFETCH(QString, path);
         QFETCH(bool, stored);
-        Built &b = shared(8);
+        BuiltTree &b = shared(8);
         Node *found = nullptr;
         for (Node *node : qAsConst(b.tree->params)) {
             if (pathOf(node) == path)
@@ -334,7 +319,7 @@ private slots:
 
     void documentShape()
     {
-        Built b(8);
+        BuiltTree b(8);
         const QJsonObject doc = b.tree->writeDocument().object();
         QStringList keys {"DAC AK449X", "DAC SABRE", "Digital Input 1", "Digital Input 2"};
         for (int n = 1; n <= 12; ++n)
@@ -368,7 +353,7 @@ private slots:
 
     void documentRoundTripAcrossVariants()
     {
-        Built big(16);
+        BuiltTree big(16);
         big.tree->output(1)->volume->setValueSilently(-6.0);
         big.tree->output(1)->sources->sources.at(6)->setCheckedSilently(true);
         big.tree->output(12)->mute->setCheckedSilently(true);
@@ -377,7 +362,7 @@ private slots:
         big.tree->masterVolume->setValueSilently(-20.0); // not savable
         const QJsonDocument doc = big.tree->writeDocument();
 
-        Built small(8);
+        BuiltTree small(8);
         QSignalSpy queued(small.view.get(), &TreeWidget::paramEnqueuedForUpdate);
         small.tree->readDocument(doc);
         QCOMPARE(small.tree->output(1)->volume->value(), -6.0);
@@ -393,7 +378,7 @@ private slots:
 
     void documentWithWrongTypes()
     {
-        Built b(8);
+        BuiltTree b(8);
         b.tree->output(1)->mute->setCheckedSilently(false);
         QJsonObject output2 {{"Mute", "true"}, {"Volume", -6}};
         b.tree->readDocument(QJsonDocument(QJsonObject {{"Analog Output 2", output2}}));
@@ -413,7 +398,7 @@ private slots:
 
     void bindingEntryPoints()
     {
-        Built b(8);
+        BuiltTree b(8);
         ParamTree &tree = *b.tree;
         CustomDoubleSpinBox masterSpin;
         VolumeSlider masterSlider;
@@ -475,7 +460,7 @@ private slots:
 
     void channelStripBinding()
     {
-        Built b(8);
+        BuiltTree b(8);
         CustomPushButton mute, invert;
         mute.setCheckable(true);
         invert.setCheckable(true);
@@ -511,12 +496,12 @@ private slots:
         // The main window drops the tree before the view; the other order
         // must not touch freed widgets either (checked under the sanitizer).
         {
-            Built b(16);
+            BuiltTree b(16);
             b.tree.reset();
             b.view.reset();
         }
         {
-            Built b(8);
+            BuiltTree b(8);
             b.view.reset();
             b.tree.reset();
         }
@@ -524,7 +509,7 @@ private slots:
             // Shared handles taken by a binder may outlive the tree.
             std::shared_ptr<DacSabreNode> sabre;
             {
-                Built b(12);
+                BuiltTree b(12);
                 sabre = b.tree->dacSabre;
                 b.tree.reset();
             }
