@@ -475,7 +475,7 @@ void MainWindow::onChannelLabelChanged(int channelIndex, const QString &text)
     if (channelIndex < 0)
         return;
     if (channelIndex < m_outputStrips.size())
-        m_outputStrips.at(channelIndex)->setTitle(QStringLiteral("  %1  ").arg(text));
+        m_outputStrips.at(channelIndex)->setLabelTitle(text);
     if (channelIndex < m_routingLabels.size())
         m_routingLabels.at(channelIndex)->setText(text);
     if (channelIndex < m_subwooferLabels.size())

@@ -225,6 +225,12 @@ int shots(int argc, char **argv, const QString &directory)
             save(preset->popupFrame(), directory, theme + QStringLiteral("-preset-popup"));
         preset->hidePopup();
     }
+    // The longest labels the device keeps, in the strip titles.
+    for (ChannelControl *strip : window->outputStrips())
+        strip->setLabel(QStringLiteral("WWWWWWWWWWWWWWWW"));
+    tabs->setCurrentIndex(0);
+    wait(300);
+    save(window.get(), directory, QStringLiteral("dark-long-labels"));
     window.reset();
     VirtualHidBackend::detach();
     return 0;

@@ -479,6 +479,36 @@ private slots:
         QCOMPARE(input.label(), QString());
     }
 
+    void labelTitleKeepsTheStripWidth_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("whole");
+
+        QTest::newRow("short") << "Sub" << true;
+        QTest::newRow("sixteen wide characters") << "WWWWWWWWWWWWWWWW" << false;
+        QTest::newRow("empty") << "" << true;
+    }
+
+    void labelTitleKeepsTheStripWidth()
+    {
+        QFETCH(QString, label);
+        QFETCH(bool, whole);
+
+        ChannelControl strip(QStringLiteral("  Output 1  "), false);
+        const int width = strip.sizeHint().width();
+        strip.setLabelTitle(label);
+        QCOMPARE(strip.sizeHint().width(), width);
+        QCOMPARE(strip.minimumSizeHint().width() <= width, true);
+        if (whole) {
+            QCOMPARE(strip.title(), QStringLiteral("  %1  ").arg(label));
+            QCOMPARE(strip.toolTip(), QString());
+        } else {
+            QVERIFY(strip.title().endsWith(QStringLiteral("\u2026  ")));
+            QVERIFY(strip.title().startsWith(QStringLiteral("  W")));
+            QCOMPARE(strip.toolTip(), label);
+        }
+    }
+
     void masterStripBindsTheMasterNodes()
     {
         Strips s;

@@ -421,7 +421,11 @@ private slots:
         QCOMPARE(editorText, shown);
         QCOMPARE(strip->label(), label);
         if (accept) {
-            QCOMPARE(strip->title(), QStringLiteral("  %1  ").arg(label));
+            // The title shows the label, elided when wider than the strip.
+            QVERIFY2(strip->title() == QStringLiteral("  %1  ").arg(label)
+                         || (strip->title().endsWith(QStringLiteral("\u2026  "))
+                             && strip->toolTip() == label),
+                     qPrintable(strip->title()));
             QCOMPARE(window->routingLabels().at(2)->text(), label);
             QCOMPARE(window->subwooferLabels().at(2)->text(), label);
             // 16 code points of four bytes, zero-padded.

@@ -9,6 +9,7 @@
 #include "params/paramtree.h"
 #include "widgets/volumemeter.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 
 ChannelControl::ChannelControl(const QString &title, bool isInput, QWidget *parent)
@@ -90,6 +91,23 @@ void ChannelControl::setLabel(const QString &text)
 {
     if (m_outputNode && m_outputNode->label)
         m_outputNode->label->setLabel(text);
+}
+
+void ChannelControl::setLabelTitle(const QString &text)
+{
+    // The rows set the strip's width (sizeHint ignores the title); the group
+    // box asks at least the title's width as its minimum, with whatever frame
+    // the style draws around it. Elide until that fits.
+    const QFontMetrics metrics(font());
+    const int width = sizeHint().width();
+    QString shown = text;
+    setTitle(QStringLiteral("  %1  ").arg(shown));
+    for (int room = metrics.horizontalAdvance(text); room > 0 && minimumSizeHint().width() > width;
+         room -= metrics.averageCharWidth()) {
+        shown = metrics.elidedText(text, Qt::ElideRight, room);
+        setTitle(QStringLiteral("  %1  ").arg(shown));
+    }
+    setToolTip(shown == text ? QString() : text);
 }
 
 CustomCheckBox *ChannelControl::groupCheckBox() const

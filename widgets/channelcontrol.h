@@ -63,6 +63,11 @@ public:
     // The output's label; empty without an output node.
     QString label() const;
     void setLabel(const QString &text);
+    // Shows a channel label as the title "  text  ". A label wider than the
+    // strip is elided (whole in the tool tip) rather than widening the strip:
+    // sixteen wide characters would otherwise push eight strips past the
+    // window.
+    void setLabelTitle(const QString &text);
 
     InputNode *inputNode() const { return m_inputNode; }
     OutputNode *outputNode() const { return m_outputNode; }
