@@ -191,11 +191,15 @@ int shots(int argc, char **argv, const QString &directory)
         else
             window->reloadStyle();
         for (int i = 0; i < tabs->count(); ++i) {
-            if (!tabs->isTabVisible(i))
-                continue;
+            // The processor reports a Sabre DAC; the other DAC tab is shown
+            // for its picture only.
+            const bool hidden = !tabs->isTabVisible(i);
+            tabs->setTabVisible(i, true);
             tabs->setCurrentIndex(i);
             wait(300);
             save(window.get(), directory, QStringLiteral("%1-tab%2").arg(theme).arg(i));
+            if (hidden)
+                tabs->setTabVisible(i, false);
         }
         tabs->setCurrentIndex(0);
         window->onActionAboutTriggered(false);
