@@ -489,6 +489,16 @@ void MainWindow::onOutputTitlePressed()
         editOutputLabel(index);
 }
 
+QString MainWindow::cutLabel(const QString &text)
+{
+    if (text.size() <= maxLabelLength)
+        return text;
+    int length = maxLabelLength;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
 void MainWindow::editOutputLabel(int index)
 {
     ChannelControl *strip = m_outputStrips.at(index);
@@ -499,8 +509,9 @@ void MainWindow::editOutputLabel(int index)
     dialog.setTextValue(strip->label());
     // The device keeps 16 characters: cut longer text while it is typed.
     connect(&dialog, &QInputDialog::textValueChanged, &dialog, [&dialog](const QString &text) {
-        if (text.size() > maxLabelLength)
-            dialog.setTextValue(text.left(maxLabelLength));
+        const QString kept = cutLabel(text);
+        if (kept != text)
+            dialog.setTextValue(kept);
     });
     if (dialog.exec() == QDialog::Accepted)
         strip->setLabel(dialog.textValue());

@@ -65,6 +65,9 @@ public:
     static QPoint settingsMenuPosition(const QRect &buttonRect, int menuWidth);
     // Labels longer than this are cut while they are typed (the device keeps 16).
     static constexpr int maxLabelLength = 16;
+    // A typed label cut to maxLabelLength, never between the two halves of a
+    // character outside the BMP: half of one would reach the device as U+FFFD.
+    static QString cutLabel(const QString &text);
 
     // A modal message box over this window; returns when it is closed.
     void showMessage(const QString &text);

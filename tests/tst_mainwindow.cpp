@@ -458,6 +458,28 @@ private slots:
         QCOMPARE(strip->title(), QStringLiteral("  Output 1  "));
     }
 
+    void labelCut_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        const QString speaker = QString::fromUcs4(U"\U0001F50A");
+        QTest::newRow("short") << "Sub"
+                               << "Sub";
+        QTest::newRow("20 characters") << "ABCDEFGHIJKLMNOPQRST"
+                                       << "ABCDEFGHIJKLMNOP";
+        QTest::newRow("pair ends at 16")
+            << "ABCDEFGHIJKLMN" + speaker << "ABCDEFGHIJKLMN" + speaker;
+        // Cutting at 16 would keep half of the character, sent as U+FFFD.
+        QTest::newRow("pair across 16") << "ABCDEFGHIJKLMNO" + speaker << "ABCDEFGHIJKLMNO";
+        QTest::newRow("nine pairs") << speaker.repeated(9) << speaker.repeated(8);
+    }
+    void labelCut()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QCOMPARE(MainWindow::cutLabel(typed), kept);
+    }
+
     void labelChangeOutOfRangeChangesNothing_data()
     {
         QTest::addColumn<int>("index");
