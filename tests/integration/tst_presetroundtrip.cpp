@@ -22,8 +22,8 @@
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "params/treewidget.h"
+#include "support/sequencerrig.h"
 #include "support/storedvalues.h"
-#include "support/testsettings.h"
 #include "widgets/customdoublespinbox.h"
 
 #include <QComboBox>
@@ -47,11 +47,6 @@ namespace {
 constexpr int SequenceTimeoutMs = 60000;
 constexpr double FixedStep = 5.960464477539063e-08; // 2^-24
 constexpr double SampleRate = 96000.0;
-
-FrequencyGrid makeGrid()
-{
-    return std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01));
-}
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -234,94 +229,40 @@ private slots:
 
 private:
     void setUp(int outputs);
-    bool isIdle() const;
-    bool waitIdle();
+    bool waitIdle() { return m_rig->waitIdle(SequenceTimeoutMs); }
     void connectDevice();
     // Loads the file through the Load button's flow, then waits for the write run.
     PresetFileOutcome loadAndWait(const QString &path);
     QList<QByteArray> writtenPaths() const;
 
-    std::unique_ptr<TestSettings> m_settings;
-    std::shared_ptr<VirtualProcessor> m_processor;
-    FrequencyGrid m_grid;
-    std::unique_ptr<TreeWidget> m_view;
-    std::unique_ptr<ParamTree> m_tree;
-    std::unique_ptr<HIDThread> m_hid;
-    std::unique_ptr<DeviceSequencer> m_sequencer;
-    std::function<void()> m_afterResponse;
+    std::unique_ptr<SequencerRig> m_rig;
 };
 
 void TestPresetRoundTrip::setUp(int outputs)
 {
-    m_settings = std::make_unique<TestSettings>();
-    m_processor = std::make_shared<VirtualProcessor>(outputs);
-    m_processor->setLevelSimulation(false);
-    VirtualHidBackend::attach(m_processor);
-    m_grid = makeGrid();
-    m_view = std::make_unique<TreeWidget>();
-    m_tree = std::make_unique<ParamTree>(m_view.get(), m_grid, outputs);
-    m_hid = std::make_unique<HIDThread>();
-    m_sequencer = std::make_unique<DeviceSequencer>(m_hid.get(), m_tree.get(), m_view.get());
-    connect(m_hid.get(), &HIDThread::requestComplete, m_sequencer.get(),
-            [this](const QByteArray &response) {
-                m_sequencer->onRequestComplete(response);
-                if (m_afterResponse)
-                    m_afterResponse();
-            });
-    connect(m_view.get(), &TreeWidget::paramEnqueuedForUpdate, m_sequencer.get(),
-            &DeviceSequencer::onParamEnqueuedForUpdate);
+    m_rig = std::make_unique<SequencerRig>(outputs);
 }
 
 void TestPresetRoundTrip::cleanup()
 {
-    if (m_processor)
-        QCOMPARE(m_processor->protocolViolations(), QStringList());
-    m_afterResponse = nullptr;
-    m_sequencer.reset();
-    m_hid.reset(); // joins the thread before the backend goes
-    m_tree.reset();
-    m_view.reset();
-    VirtualHidBackend::detach();
-    m_processor.reset();
-    m_settings.reset();
-}
-
-bool TestPresetRoundTrip::isIdle() const
-{
-    return m_sequencer->state() == DeviceSequencer::Idle && m_sequencer->pendingEvents().isEmpty();
-}
-
-bool TestPresetRoundTrip::waitIdle()
-{
-    if (isIdle())
-        return true;
-    QEventLoop loop;
-    QTimer limit;
-    limit.setSingleShot(true);
-    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    m_afterResponse = [&] {
-        if (isIdle())
-            loop.quit();
-    };
-    limit.start(SequenceTimeoutMs);
-    loop.exec();
-    m_afterResponse = nullptr;
-    return isIdle();
+    if (m_rig)
+        QCOMPARE(m_rig->processor->protocolViolations(), QStringList());
+    m_rig.reset();
 }
 
 void TestPresetRoundTrip::connectDevice()
 {
-    m_sequencer->onTick();
+    m_rig->sequencer->onTick();
     QVERIFY(waitIdle());
-    QVERIFY(m_sequencer->isConnected());
-    m_processor->clearRequestLog();
+    QVERIFY(m_rig->sequencer->isConnected());
+    m_rig->processor->clearRequestLog();
 }
 
 PresetFileOutcome TestPresetRoundTrip::loadAndWait(const QString &path)
 {
     QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
     const PresetFileOutcome outcome = loadPresetInteractively(
-        nullptr, settings, *m_tree, [this] { m_sequencer->writeAll(); }, answer(path));
+        nullptr, settings, *m_rig->tree, [this] { m_rig->sequencer->writeAll(); }, answer(path));
     if (!waitIdle())
         qWarning() << "the write run did not end";
     return outcome;
@@ -330,7 +271,7 @@ PresetFileOutcome TestPresetRoundTrip::loadAndWait(const QString &path)
 QList<QByteArray> TestPresetRoundTrip::writtenPaths() const
 {
     QList<QByteArray> paths;
-    for (const VirtualRequest &request : m_processor->requestLog()) {
+    for (const VirtualRequest &request : m_rig->processor->requestLog()) {
         if (request.command == Protocol::CmdWriteParam && request.status == VirtualStatus::Ok)
             paths << request.path;
     }
@@ -356,7 +297,7 @@ void TestPresetRoundTrip::savedPresetReachesTheProcessor()
     const QString path = dir.filePath("all.json");
     {
         TreeWidget view;
-        ParamTree source(&view, m_grid, outputs);
+        ParamTree source(&view, m_rig->grid, outputs);
         QVERIFY(scrambleStoredParams(source, outputs));
         QVERIFY(savePresetFile(source, path));
     }
@@ -365,15 +306,15 @@ void TestPresetRoundTrip::savedPresetReachesTheProcessor()
 
     // Read back by a fresh tree from the same file: what the processor holds.
     TreeWidget view;
-    ParamTree expected(&view, m_grid, outputs);
+    ParamTree expected(&view, m_rig->grid, outputs);
     QVERIFY(loadPresetFile(expected, path));
     QStringList mismatches;
     for (const Node *node : expected.storedParams) {
-        if (m_processor->value(node->addressPath()) != node->valueBytes())
+        if (m_rig->processor->value(node->addressPath()) != node->valueBytes())
             mismatches << node->parentName() + '/' + node->name;
     }
     QCOMPARE(mismatches, QStringList());
-    QCOMPARE(writtenPaths().size(), m_tree->storedParams.size());
+    QCOMPARE(writtenPaths().size(), m_rig->tree->storedParams.size());
 }
 
 void TestPresetRoundTrip::loadWritesEveryStoredParameter_data()
@@ -395,24 +336,24 @@ void TestPresetRoundTrip::loadWritesEveryStoredParameter()
     QFETCH(bool, writes);
     QFETCH(float, volume);
     setUp(16);
-    const QByteArray volumePath = m_tree->output(0)->volume->addressPath();
-    const QByteArray mutePath = m_tree->output(3)->mute->addressPath();
-    QVERIFY(m_processor->setValue(volumePath, VirtualParameterMap::floatBytes(-3.0f)));
-    QVERIFY(m_processor->setValue(mutePath, QByteArray(1, '\1')));
+    const QByteArray volumePath = m_rig->tree->output(0)->volume->addressPath();
+    const QByteArray mutePath = m_rig->tree->output(3)->mute->addressPath();
+    QVERIFY(m_rig->processor->setValue(volumePath, VirtualParameterMap::floatBytes(-3.0f)));
+    QVERIFY(m_rig->processor->setValue(mutePath, QByteArray(1, '\1')));
     connectDevice();
 
     QTemporaryDir dir;
     const QString path = dir.filePath("p.json");
     QVERIFY(writeFile(path, content));
     bool viewDisabledThroughout = true;
-    m_afterResponse = nullptr;
+    m_rig->afterResponse = nullptr;
     const PresetFileOutcome outcome = [&] {
         QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
         return loadPresetInteractively(
-            nullptr, settings, *m_tree,
+            nullptr, settings, *m_rig->tree,
             [this, &viewDisabledThroughout] {
-                m_sequencer->writeAll();
-                viewDisabledThroughout = !m_view->isEnabled();
+                m_rig->sequencer->writeAll();
+                viewDisabledThroughout = !m_rig->view->isEnabled();
             },
             answer(path));
     }();
@@ -423,15 +364,15 @@ void TestPresetRoundTrip::loadWritesEveryStoredParameter()
     QList<QByteArray> expected;
     if (writes) {
         QVERIFY(viewDisabledThroughout);
-        for (const Node *node : m_tree->storedParams)
+        for (const Node *node : m_rig->tree->storedParams)
             expected << node->addressPath();
     }
     QCOMPARE(writtenPaths(), expected);
-    QCOMPARE(m_processor->requestLog().size(), expected.size());
-    QCOMPARE(m_processor->value(volumePath), VirtualParameterMap::floatBytes(volume));
+    QCOMPARE(m_rig->processor->requestLog().size(), expected.size());
+    QCOMPARE(m_rig->processor->value(volumePath), VirtualParameterMap::floatBytes(volume));
     // Values the file does not name go back as they were read.
-    QCOMPARE(m_processor->value(mutePath), QByteArray(1, '\1'));
-    QVERIFY(m_view->isEnabled());
+    QCOMPARE(m_rig->processor->value(mutePath), QByteArray(1, '\1'));
+    QVERIFY(m_rig->view->isEnabled());
 }
 
 void TestPresetRoundTrip::sixteenOutputFileIntoEightOutputs()
@@ -441,21 +382,21 @@ void TestPresetRoundTrip::sixteenOutputFileIntoEightOutputs()
     QTemporaryDir dir;
     const QString path = dir.filePath("sixteen.json");
     TreeWidget bigView;
-    ParamTree big(&bigView, m_grid, 16);
+    ParamTree big(&bigView, m_rig->grid, 16);
     QVERIFY(scrambleStoredParams(big, 5));
     QVERIFY(savePresetFile(big, path));
 
     QCOMPARE(loadAndWait(path), PresetFileOutcome::Done);
-    QCOMPARE(writtenPaths().size(), m_tree->storedParams.size());
+    QCOMPARE(writtenPaths().size(), m_rig->tree->storedParams.size());
     QStringList mismatches;
     for (const Node *node : big.storedParams) {
-        if (!m_processor->hasParameter(node->addressPath()))
+        if (!m_rig->processor->hasParameter(node->addressPath()))
             continue; // outputs 9..16 do not exist here
-        if (m_processor->value(node->addressPath()) != node->valueBytes())
+        if (m_rig->processor->value(node->addressPath()) != node->valueBytes())
             mismatches << node->parentName() + '/' + node->name;
     }
     QCOMPARE(mismatches, QStringList());
-    QVERIFY(!m_processor->hasParameter(big.output(8)->volume->addressPath()));
+    QVERIFY(!m_rig->processor->hasParameter(big.output(8)->volume->addressPath()));
 }
 
 void TestPresetRoundTrip::crossoverOpenResendsEveryLowpass()
@@ -463,18 +404,19 @@ void TestPresetRoundTrip::crossoverOpenResendsEveryLowpass()
     setUp(16);
     connectDevice();
     CrossoverDialog dialog(16);
-    dialog.setFrequencyGrid(m_grid);
-    dialog.setNodes(m_tree->outputXovers(), m_tree->outputPeqs());
-    connect(&dialog, &CrossoverDialog::changed, m_view.get(), &TreeWidget::onXoverChanged);
+    dialog.setFrequencyGrid(m_rig->grid);
+    dialog.setNodes(m_rig->tree->outputXovers(), m_rig->tree->outputPeqs());
+    connect(&dialog, &CrossoverDialog::changed, m_rig->view.get(), &TreeWidget::onXoverChanged);
 
     dialog.open(2);
     QVERIFY(waitIdle());
     for (int i = 0; i < 16; ++i)
         QCOMPARE(dialog.controls().at(i)->graphVisible(), i == 2);
     QList<QByteArray> lowpasses;
-    for (const XoverNode *xover : m_tree->outputXovers()) {
+    for (const XoverNode *xover : m_rig->tree->outputXovers()) {
         lowpasses << xover->lowpass->addressPath();
-        QCOMPARE(m_processor->value(xover->lowpass->addressPath()), xover->lowpass->valueBytes());
+        QCOMPARE(m_rig->processor->value(xover->lowpass->addressPath()),
+                 xover->lowpass->valueBytes());
     }
     QCOMPARE(writtenPaths(), lowpasses);
     dialog.hide();
@@ -485,15 +427,15 @@ void TestPresetRoundTrip::highpassEditSendsOnlyTheHighpass()
     setUp(8);
     connectDevice();
     CrossoverDialog dialog(8);
-    dialog.setFrequencyGrid(m_grid);
-    dialog.setNodes(m_tree->outputXovers(), m_tree->outputPeqs());
-    connect(&dialog, &CrossoverDialog::changed, m_view.get(), &TreeWidget::onXoverChanged);
+    dialog.setFrequencyGrid(m_rig->grid);
+    dialog.setNodes(m_rig->tree->outputXovers(), m_rig->tree->outputPeqs());
+    connect(&dialog, &CrossoverDialog::changed, m_rig->view.get(), &TreeWidget::onXoverChanged);
     dialog.open(6);
     QVERIFY(waitIdle());
-    m_processor->clearRequestLog();
+    m_rig->processor->clearRequestLog();
 
-    XoverNode *xover = m_tree->outputXovers().at(6);
-    const QByteArray lowpass = m_processor->value(xover->lowpass->addressPath());
+    XoverNode *xover = m_rig->tree->outputXovers().at(6);
+    const QByteArray lowpass = m_rig->processor->value(xover->lowpass->addressPath());
     CrossoverControl *row = dialog.controls().at(6);
     auto *frequency = row->findChild<CustomDoubleSpinBox *>("highpassFrequency");
     QVERIFY(frequency);
@@ -503,9 +445,10 @@ void TestPresetRoundTrip::highpassEditSendsOnlyTheHighpass()
     QVERIFY(waitIdle());
 
     QCOMPARE(writtenPaths(), QList<QByteArray> {xover->highpass->addressPath()});
-    QCOMPARE(m_processor->value(xover->highpass->addressPath()), xover->highpass->valueBytes());
+    QCOMPARE(m_rig->processor->value(xover->highpass->addressPath()),
+             xover->highpass->valueBytes());
     QCOMPARE(xover->filterSettings(true).frequency, 85.0);
-    QCOMPARE(m_processor->value(xover->lowpass->addressPath()), lowpass);
+    QCOMPARE(m_rig->processor->value(xover->lowpass->addressPath()), lowpass);
     dialog.hide();
 }
 
@@ -532,9 +475,9 @@ void TestPresetRoundTrip::crossoverEditReachesTheProcessorAsDrawn()
     setUp(16);
     connectDevice();
     CrossoverDialog dialog(16);
-    dialog.setFrequencyGrid(m_grid);
-    dialog.setNodes(m_tree->outputXovers(), m_tree->outputPeqs());
-    connect(&dialog, &CrossoverDialog::changed, m_view.get(), &TreeWidget::onXoverChanged);
+    dialog.setFrequencyGrid(m_rig->grid);
+    dialog.setNodes(m_rig->tree->outputXovers(), m_rig->tree->outputPeqs());
+    connect(&dialog, &CrossoverDialog::changed, m_rig->view.get(), &TreeWidget::onXoverChanged);
     dialog.open(channel);
     QVERIFY(waitIdle());
 
@@ -551,10 +494,10 @@ void TestPresetRoundTrip::crossoverEditReachesTheProcessorAsDrawn()
     }
     QVERIFY(waitIdle());
 
-    const XoverNode *xover = m_tree->outputXovers().at(channel);
+    const XoverNode *xover = m_rig->tree->outputXovers().at(channel);
     DeviceXover high, low;
-    QVERIFY(decodeXover(m_processor->value(xover->highpass->addressPath()), &high));
-    QVERIFY(decodeXover(m_processor->value(xover->lowpass->addressPath()), &low));
+    QVERIFY(decodeXover(m_rig->processor->value(xover->highpass->addressPath()), &high));
+    QVERIFY(decodeXover(m_rig->processor->value(xover->lowpass->addressPath()), &low));
     QCOMPARE(high.type, highpassType);
     QCOMPARE(high.highpass, 1);
     QCOMPARE(high.frequency, float(highpassHz));
@@ -563,10 +506,11 @@ void TestPresetRoundTrip::crossoverEditReachesTheProcessorAsDrawn()
     QCOMPARE(low.frequency, float(lowpassHz));
 
     double worstDifference = 0.0;
-    const int tight = compareWithDrawn(curvePoints(dialog.graph()->magnitudeSegments(channel)),
-                                       *m_grid, high.sections + low.sections, &worstDifference);
+    const int tight =
+        compareWithDrawn(curvePoints(dialog.graph()->magnitudeSegments(channel)), *m_rig->grid,
+                         high.sections + low.sections, &worstDifference);
     QVERIFY(tight >= 0);
-    QVERIFY2(tight > m_grid->size() / 3, qPrintable(QString::number(tight)));
+    QVERIFY2(tight > m_rig->grid->size() / 3, qPrintable(QString::number(tight)));
     qDebug("largest difference drawn - processor: %.3g dB", worstDifference);
     dialog.hide();
 }
@@ -600,13 +544,13 @@ void TestPresetRoundTrip::equaliserEditReachesTheProcessorAsDrawn()
     setUp(16);
     connectDevice();
     EqualizerDialog dialog;
-    dialog.setFrequencyGrid(m_grid);
-    connect(&dialog, &EqualizerDialog::changed, m_view.get(), &TreeWidget::onPEQChanged);
+    dialog.setFrequencyGrid(m_rig->grid);
+    connect(&dialog, &EqualizerDialog::changed, m_rig->view.get(), &TreeWidget::onPEQChanged);
 
     PEQSNode *node = nullptr;
-    for (InputNode *input : m_tree->inputs())
+    for (InputNode *input : m_rig->tree->inputs())
         node = input->name == channel ? input->peq : node;
-    for (OutputNode *output : m_tree->outputs())
+    for (OutputNode *output : m_rig->tree->outputs())
         node = output->name == channel ? output->peq : node;
     QVERIFY(node);
     dialog.open(node);
@@ -634,13 +578,13 @@ void TestPresetRoundTrip::equaliserEditReachesTheProcessorAsDrawn()
 
     // The record in the processor's memory, decoded and run there.
     DeviceBand stored;
-    QVERIFY(decodeBand(m_processor->value(bandPath), &stored));
+    QVERIFY(decodeBand(m_rig->processor->value(bandPath), &stored));
     QCOMPARE(stored.type, type);
     QCOMPARE(stored.frequency, float(frequency));
     QCOMPARE(stored.gain, float(gain));
     QCOMPARE(stored.q, float(q));
 
-    const QVector<FreqPair> &grid = *m_grid;
+    const QVector<FreqPair> &grid = *m_rig->grid;
     double worstDifference = 0.0;
     const int tight = compareWithDrawn(curvePoints(dialog.graph()->magnitudeSegments(band)), grid,
                                        {stored.section}, &worstDifference);
@@ -654,7 +598,7 @@ void TestPresetRoundTrip::equaliserEditReachesTheProcessorAsDrawn()
     QVector<Section> all;
     for (int i = 0; i < PEQSNode::bandCount; ++i) {
         DeviceBand other;
-        QVERIFY(decodeBand(m_processor->value(node->band(i)->addressPath()), &other));
+        QVERIFY(decodeBand(m_rig->processor->value(node->band(i)->addressPath()), &other));
         all << other.section;
     }
     QVERIFY(compareWithDrawn(curvePoints(dialog.graph()->magnitudeSegments(5)), grid, all,
