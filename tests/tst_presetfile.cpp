@@ -12,6 +12,7 @@
 #include "params/presetfile.h"
 #include "params/settingnodes.h"
 #include "params/treewidget.h"
+#include "support/builttree.h"
 #include "support/storedvalues.h"
 #include "support/testsettings.h"
 
@@ -28,21 +29,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-FrequencyGrid smallGrid()
-{
-    return std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.25));
-}
-
-struct Built
-{
-    explicit Built(int outputs)
-        : view(std::make_unique<TreeWidget>())
-        , tree(std::make_unique<ParamTree>(view.get(), smallGrid(), outputs))
-    { }
-    std::unique_ptr<TreeWidget> view;
-    std::unique_ptr<ParamTree> tree;
-};
 
 QStringList differences(const ParamTree &a, const ParamTree &b, int count)
 {
@@ -173,7 +159,7 @@ private slots:
         QFETCH(int, outputs);
         QTemporaryDir dir;
         const QString path = dir.filePath("preset.json");
-        Built source(outputs);
+        BuiltTree source(outputs);
         QVERIFY(scrambleStoredParams(*source.tree, 0));
         QVERIFY(savePresetFile(*source.tree, path));
 
@@ -191,7 +177,7 @@ private slots:
         expected.sort();
         QCOMPARE(keys, expected);
 
-        Built target(outputs);
+        BuiltTree target(outputs);
         const int count = target.tree->storedParams.size();
         QCOMPARE(count, source.tree->storedParams.size());
         QVERIFY(differences(*source.tree, *target.tree, count).size() > count / 2);
@@ -209,7 +195,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("preset.json");
         QVERIFY(writeFile(path, QByteArray(200000, 'x')));
-        Built source(8);
+        BuiltTree source(8);
         QVERIFY(savePresetFile(*source.tree, path));
         QCOMPARE(readAll(path), presetFileText(*source.tree));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {"preset.json"});
@@ -222,7 +208,7 @@ private slots:
         const QString link = dir.filePath("link.json");
         QVERIFY(writeFile(target, "{}"));
         QVERIFY(QFile::link(target, link));
-        Built source(8);
+        BuiltTree source(8);
         QVERIFY(savePresetFile(*source.tree, link));
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(readAll(target), presetFileText(*source.tree));
@@ -234,7 +220,7 @@ private slots:
         const QString path = dir.filePath("preset.json");
         const QByteArray previous = "{\"Analog Output 1\": {\"Volume\": -6}}\n";
         QVERIFY(writeFile(path, previous));
-        Built source(16);
+        BuiltTree source(16);
         QVERIFY(presetFileText(*source.tree).size() > 4096);
         {
             // The new text cannot be written in full.
@@ -252,7 +238,7 @@ private slots:
     {
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("taken.json"));
-        Built source(8);
+        BuiltTree source(8);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("Cannot write preset file"));
         QVERIFY(!savePresetFile(*source.tree, dir.filePath("taken.json")));
         QVERIFY(QFileInfo(dir.filePath("taken.json")).isDir());
@@ -262,11 +248,11 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath("sixteen.json");
-        Built big(16);
+        BuiltTree big(16);
         QVERIFY(scrambleStoredParams(*big.tree, 3));
         QVERIFY(savePresetFile(*big.tree, path));
 
-        Built small(8);
+        BuiltTree small(8);
         QVERIFY(loadPresetFile(*small.tree, path));
         // Stored parameters run in tree order: inputs, outputs 1..8, then the
         // rest; every one the small tree has takes the big tree's value.
@@ -320,7 +306,7 @@ private slots:
         const QString path = dir.filePath("p.json");
         QVERIFY(writeFile(path, "{\"Analog Output 2\": " + output2 + "}"));
 
-        Built b(8);
+        BuiltTree b(8);
         OutputNode *out = b.tree->output(1);
         QVERIFY(!out->mute->isChecked());
         QCOMPARE(out->volume->value(), 0.0);
@@ -339,7 +325,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("p.json");
         QVERIFY(writeFile(path, R"({"Analog Output 2": {"Mute": "false"}})"));
-        Built b(8);
+        BuiltTree b(8);
         b.tree->output(1)->mute->setCheckedSilently(true);
         QVERIFY(loadPresetFile(*b.tree, path));
         QVERIFY(b.tree->output(1)->mute->isChecked());
@@ -354,7 +340,7 @@ private slots:
         const QString path = dir.filePath("p.json");
         QVERIFY(writeFile(path, R"({"Master Volume": -20, "Preset": "3",
             "Analog Output 1": {"Label": "Sub", "Subwoofer Channel": true, "Volume": -3}})"));
-        Built b(8);
+        BuiltTree b(8);
         const double masterBefore = b.tree->masterVolume->value();
         const int presetBefore = b.tree->preset->currentIndex();
         const QString labelBefore = b.tree->output(0)->label->text();
@@ -384,7 +370,7 @@ private slots:
         const QString path = dir.filePath("p.json");
         if (exists)
             QVERIFY(writeFile(path, content));
-        Built b(8);
+        BuiltTree b(8);
         const QByteArray before = b.tree->writeDocument().toJson();
         QJsonDocument document(QJsonObject {{"kept", true}});
         QVERIFY(!readPresetFile(path, &document));
@@ -398,7 +384,7 @@ private slots:
         QTemporaryDir dir;
         QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
         settings.setValue(LastPresetsDirKey, "/somewhere/else");
-        Built b(8);
+        BuiltTree b(8);
         b.tree->output(0)->volume->setValueSilently(-12.0);
 
         Question question;
@@ -424,7 +410,7 @@ private slots:
     void cancelledDialogsTouchNothing()
     {
         QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
-        Built b(8);
+        BuiltTree b(8);
         Question question;
         int writes = 0;
         QCOMPARE(savePresetInteractively(nullptr, settings, *b.tree, question.ask()),
@@ -464,7 +450,7 @@ private slots:
         const QString path = dir.filePath("sub/p.json");
         QVERIFY(writeFile(path, content));
         QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
-        Built b(8);
+        BuiltTree b(8);
         Question question;
         question.answer = path;
         int writeRuns = 0;
