@@ -1,5 +1,6 @@
 // Cost of the Save and Load buttons on the largest tree, and of opening and
 // editing in the filter editors (each step designs, stores and redraws).
+#include "benchsupport.h"
 #include "dsp/crossoverdialog.h"
 #include "dsp/equalizercontrol.h"
 #include "dsp/equalizerdialog.h"
@@ -9,10 +10,7 @@
 #include "params/presetfile.h"
 #include "params/treewidget.h"
 
-#include <QApplication>
 #include <QTemporaryDir>
-
-#include <benchmark/benchmark.h>
 
 #include <memory>
 
@@ -80,13 +78,4 @@ BENCHMARK(BM_EqualizerBandStep)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+ROR_WIDGET_BENCHMARK_MAIN()
