@@ -231,6 +231,8 @@ private:
     void setUp(int outputs);
     bool waitIdle() { return m_rig->waitIdle(SequenceTimeoutMs); }
     void connectDevice();
+    // Gives the dialog the tree's nodes and sends its edits as the main window does.
+    void wireCrossoverDialog(CrossoverDialog &dialog);
     // Loads the file through the Load button's flow, then waits for the write run.
     PresetFileOutcome loadAndWait(const QString &path);
     QList<QByteArray> writtenPaths() const;
@@ -256,6 +258,13 @@ void TestPresetRoundTrip::connectDevice()
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->isConnected());
     m_rig->processor->clearRequestLog();
+}
+
+void TestPresetRoundTrip::wireCrossoverDialog(CrossoverDialog &dialog)
+{
+    dialog.setFrequencyGrid(m_rig->grid);
+    dialog.setNodes(m_rig->tree->outputXovers(), m_rig->tree->outputPeqs());
+    connect(&dialog, &CrossoverDialog::changed, m_rig->view.get(), &TreeWidget::onXoverChanged);
 }
 
 PresetFileOutcome TestPresetRoundTrip::loadAndWait(const QString &path)
@@ -404,9 +413,7 @@ void TestPresetRoundTrip::crossoverOpenResendsEveryLowpass()
     setUp(16);
     connectDevice();
     CrossoverDialog dialog(16);
-    dialog.setFrequencyGrid(m_rig->grid);
-    dialog.setNodes(m_rig->tree->outputXovers(), m_rig->tree->outputPeqs());
-    connect(&dialog, &CrossoverDialog::changed, m_rig->view.get(), &TreeWidget::onXoverChanged);
+    wireCrossoverDialog(dialog);
 
     dialog.open(2);
     QVERIFY(waitIdle());
@@ -427,9 +434,7 @@ void TestPresetRoundTrip::highpassEditSendsOnlyTheHighpass()
     setUp(8);
     connectDevice();
     CrossoverDialog dialog(8);
-    dialog.setFrequencyGrid(m_rig->grid);
-    dialog.setNodes(m_rig->tree->outputXovers(), m_rig->tree->outputPeqs());
-    connect(&dialog, &CrossoverDialog::changed, m_rig->view.get(), &TreeWidget::onXoverChanged);
+    wireCrossoverDialog(dialog);
     dialog.open(6);
     QVERIFY(waitIdle());
     m_rig->processor->clearRequestLog();
@@ -475,9 +480,7 @@ void TestPresetRoundTrip::crossoverEditReachesTheProcessorAsDrawn()
     setUp(16);
     connectDevice();
     CrossoverDialog dialog(16);
-    dialog.setFrequencyGrid(m_rig->grid);
-    dialog.setNodes(m_rig->tree->outputXovers(), m_rig->tree->outputPeqs());
-    connect(&dialog, &CrossoverDialog::changed, m_rig->view.get(), &TreeWidget::onXoverChanged);
+    wireCrossoverDialog(dialog);
     dialog.open(channel);
     QVERIFY(waitIdle());
 
