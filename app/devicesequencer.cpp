@@ -3,13 +3,14 @@
 #include "device/hidthread.h"
 #include "params/node.h"
 #include "params/paramtree.h"
-#include "params/treewidget.h"
+#include "params/writequeue.h"
 
-DeviceSequencer::DeviceSequencer(HIDThread *hid, ParamTree *tree, TreeWidget *view, QObject *parent)
+DeviceSequencer::DeviceSequencer(HIDThread *hid, ParamTree *tree, WriteQueue *queue,
+                                 QObject *parent)
     : QObject(parent)
     , m_hid(hid)
     , m_tree(tree)
-    , m_view(view)
+    , m_queue(queue)
 { }
 
 void DeviceSequencer::handleEvent(int event)
@@ -55,7 +56,7 @@ void DeviceSequencer::start(int event)
         m_currentIndex = 0;
         if (sendWriteRequest(StoredParams)) {
             m_state = WritingAll;
-            setViewEnabled(false);
+            setEditingBlocked(true);
         }
         break;
     case ReadAll:
@@ -99,7 +100,7 @@ void DeviceSequencer::advance()
         ++m_currentIndex;
         if (!sendWriteRequest(StoredParams)) {
             m_state = Idle;
-            setViewEnabled(true);
+            setEditingBlocked(false);
         }
         break;
     case ReadingAll: {
@@ -107,7 +108,7 @@ void DeviceSequencer::advance()
         // The device's value supersedes an edit queued before this read; an
         // edit made after it stays queued and is written when the pass ends.
         if (result.applied)
-            m_view->removeFromQueue(m_currentIndex);
+            m_queue->remove(m_currentIndex);
         ++m_currentIndex;
         if (!sendReadRequest(AllParams))
             finishReadAll();
@@ -124,7 +125,7 @@ void DeviceSequencer::advance()
         if (isWriteAcknowledged()) {
             // The device now holds another preset: edits queued for the old
             // one must not be written into it.
-            m_view->clearQueue();
+            m_queue->clear();
             startReadAll();
         }
         break;
@@ -162,7 +163,7 @@ void DeviceSequencer::startReadAll()
     m_currentIndex = 0;
     if (sendReadRequest(AllParams)) {
         m_state = ReadingAll;
-        setViewEnabled(false);
+        setEditingBlocked(true);
     }
 }
 
@@ -172,7 +173,7 @@ void DeviceSequencer::finishReadAll()
     // now, so the screen and the device agree. The state is settled before the
     // view comes back, in case enabling it makes an editor report an edit.
     m_state = sendNextQueuedWrite() ? WritingChanges : Idle;
-    setViewEnabled(true);
+    setEditingBlocked(false);
 }
 
 void DeviceSequencer::startPluginWrite()
@@ -227,10 +228,9 @@ void DeviceSequencer::send(const QByteArray &request)
     m_hid->sendRequest(request);
 }
 
-void DeviceSequencer::setViewEnabled(bool enabled)
+void DeviceSequencer::setEditingBlocked(bool blocked)
 {
-    if (m_view)
-        m_view->setEnabled(enabled);
+    emit editingBlockedChanged(blocked);
 }
 
 bool DeviceSequencer::sendReadRequest(int list)
@@ -261,7 +261,7 @@ void DeviceSequencer::sendWriteRequest(Node *node)
 bool DeviceSequencer::sendNextQueuedWrite()
 {
     int index = -1;
-    while (m_view->dequeue(index)) {
+    while (m_queue->dequeue(index)) {
         m_currentIndex = index;
         if (Node *node = nodeAt(AllParams, index)) {
             sendWriteRequest(node);

@@ -11,7 +11,7 @@
 class HIDThread;
 class Node;
 class ParamTree;
-class TreeWidget;
+class WriteQueue;
 
 // Runs every exchange with the processor, one request in flight at a time:
 // the probe and level polling, the read-all, the writes of changed
@@ -55,7 +55,8 @@ public:
     // The parameter lists of the tree, by the number the requests use.
     enum ParamList { AllParams = 0, LevelParams = 1, StoredParams = 2 };
 
-    DeviceSequencer(HIDThread *hid, ParamTree *tree, TreeWidget *view, QObject *parent = nullptr);
+    // Edits reach it through `queue`; it takes indices from there one at a time.
+    DeviceSequencer(HIDThread *hid, ParamTree *tree, WriteQueue *queue, QObject *parent = nullptr);
 
     void handleEvent(int event);
 
@@ -106,6 +107,9 @@ public slots:
 signals:
     // The probe's outcome differs from what was known.
     void connectionStatusChanged(bool connected);
+    // A read-all or write-all began (true) or ended (false): meanwhile the
+    // parameter views take no edits.
+    void editingBlockedChanged(bool blocked);
     // The plugin transfer's progress window.
     void pluginProgressLabelChanged(const QString &text);
     void pluginProgressChanged(int value);
@@ -117,7 +121,7 @@ signals:
 private:
     Node *nodeAt(int list, int index) const;
     void send(const QByteArray &request);
-    void setViewEnabled(bool enabled);
+    void setEditingBlocked(bool blocked);
 
     void start(int event);
     void advance();
@@ -133,7 +137,7 @@ private:
 
     HIDThread *m_hid;
     ParamTree *m_tree;
-    TreeWidget *m_view;
+    WriteQueue *m_queue;
 
     qint32 m_currentIndex = 0;
     qint32 m_state = Idle;

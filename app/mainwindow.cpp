@@ -73,7 +73,8 @@ MainWindow::MainWindow(QWidget *parent)
     makeScrollAreasTransparent();
 
     m_paramTree = std::make_unique<ParamTree>(treeWidget(), m_frequencyGrid, m_channelCount);
-    m_sequencer = new DeviceSequencer(m_hidThread, m_paramTree.get(), treeWidget(), this);
+    m_sequencer =
+        new DeviceSequencer(m_hidThread, m_paramTree.get(), treeWidget()->writeQueue(), this);
     m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
     m_versionLabels = m_aboutDialog->versionLabels();
     m_paramTree->bindVersionLabels(m_versionLabels.first.get(), m_versionLabels.second.get(),
@@ -269,6 +270,7 @@ void MainWindow::connectParts()
     connect(this, &MainWindow::connectionStatusChanged, m_pluginChoiceDialog,
             &PluginChoiceDialog::onConnectionStatusChanged);
 
+    connect(m_sequencer, &DeviceSequencer::editingBlockedChanged, view, &QWidget::setDisabled);
     connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);

@@ -6,36 +6,27 @@ TreeWidget::TreeWidget(QWidget *parent)
     : QTreeWidget(parent)
 {
     qRegisterMetaType<PEQSNode *>("PEQSNode*");
+    connect(&m_writeQueue, &WriteQueue::enqueued, this, &TreeWidget::paramEnqueuedForUpdate);
 }
 
 void TreeWidget::enqueue(int index)
 {
-    if (!m_queued.contains(index)) {
-        m_queue.append(index);
-        m_queued.insert(index);
-    }
-    emit paramEnqueuedForUpdate();
+    m_writeQueue.enqueue(index);
 }
 
 bool TreeWidget::dequeue(int &index)
 {
-    if (m_queue.isEmpty())
-        return false;
-    index = m_queue.takeFirst();
-    m_queued.remove(index);
-    return true;
+    return m_writeQueue.dequeue(index);
 }
 
 void TreeWidget::clearQueue()
 {
-    m_queue.clear();
-    m_queued.clear();
+    m_writeQueue.clear();
 }
 
 void TreeWidget::removeFromQueue(int index)
 {
-    if (m_queued.remove(index))
-        m_queue.removeOne(index);
+    m_writeQueue.remove(index);
 }
 
 bool TreeWidget::senderIntProperty(const char *name, int &value) const

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QTreeWidget>
 
+#include "params/writequeue.h"
+
 class PEQSNode;
 // Carried in the "peqsNode" property of the equalizer buttons.
 Q_DECLARE_OPAQUE_POINTER(PEQSNode *)
@@ -20,6 +22,8 @@ class TreeWidget : public QTreeWidget
 public:
     explicit TreeWidget(QWidget *parent = nullptr);
 
+    WriteQueue *writeQueue() { return &m_writeQueue; }
+
     // Queues the index once; signals paramEnqueuedForUpdate() in every case.
     void enqueue(int index);
     // Takes the oldest queued index; false (and `index` untouched) when empty.
@@ -29,7 +33,7 @@ public:
     // supersedes an edit that was waiting to be written.
     void removeFromQueue(int index);
     // The waiting indices, oldest first.
-    QList<int> queuedIndices() const { return m_queue; }
+    QList<int> queuedIndices() const { return m_writeQueue.queuedIndices(); }
 
 signals:
     void paramEnqueuedForUpdate();
@@ -56,6 +60,5 @@ private:
     bool senderIntProperty(const char *name, int &value) const;
     void enqueueSenderParam();
 
-    QList<int> m_queue;
-    QSet<int> m_queued;
+    WriteQueue m_writeQueue;
 };

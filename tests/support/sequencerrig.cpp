@@ -25,7 +25,9 @@ SequencerRig::SequencerRig(int outputs, FrequencyGrid frequencyGrid)
     view = std::make_unique<TreeWidget>();
     tree = std::make_unique<ParamTree>(view.get(), grid, outputs);
     hid = std::make_unique<HIDThread>();
-    sequencer = std::make_unique<DeviceSequencer>(hid.get(), tree.get(), view.get());
+    sequencer = std::make_unique<DeviceSequencer>(hid.get(), tree.get(), view->writeQueue());
+    QObject::connect(sequencer.get(), &DeviceSequencer::editingBlockedChanged, view.get(),
+                     &QWidget::setDisabled);
 
     QObject::connect(hid.get(), &HIDThread::requestComplete, sequencer.get(),
                      [this](const QByteArray &response) {
