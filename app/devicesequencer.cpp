@@ -88,7 +88,7 @@ void DeviceSequencer::advance()
 {
     switch (m_state) {
     case WritingChanges:
-        isWriteAcknowledged();
+        confirmWrite();
         if (!sendNextQueuedWrite())
             m_state = Idle;
         break;
@@ -96,7 +96,7 @@ void DeviceSequencer::advance()
         advancePolling();
         break;
     case WritingAll:
-        isWriteAcknowledged();
+        confirmWrite();
         ++m_currentIndex;
         if (!sendWriteRequest(StoredParams)) {
             m_state = Idle;
@@ -123,6 +123,7 @@ void DeviceSequencer::advance()
     case WritingPreset:
         m_state = Idle;
         if (isWriteAcknowledged()) {
+            confirmWrite();
             // The device now holds another preset: edits queued for the old
             // one must not be written into it.
             m_queue->clear();
@@ -253,9 +254,18 @@ bool DeviceSequencer::sendWriteRequest(int list)
 
 void DeviceSequencer::sendWriteRequest(Node *node)
 {
-    // The value is read from the editor now, so a parameter changed several
+    // The value is read from the model now, so a parameter changed several
     // times while queued goes out once, with its latest value.
-    send(Requests::writeParameter(node->addressPath(), node->valueBytes()));
+    m_writtenNode = node;
+    m_writtenBytes = node->valueBytes();
+    send(Requests::writeParameter(node->addressPath(), m_writtenBytes));
+}
+
+void DeviceSequencer::confirmWrite()
+{
+    if (isWriteAcknowledged() && m_writtenNode)
+        m_writtenNode->setConfirmed(m_writtenBytes);
+    m_writtenNode = nullptr;
 }
 
 bool DeviceSequencer::sendNextQueuedWrite()

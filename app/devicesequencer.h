@@ -122,6 +122,8 @@ private:
     Node *nodeAt(int list, int index) const;
     void send(const QByteArray &request);
     void setEditingBlocked(bool blocked);
+    // An acknowledged write: the node now holds what the device holds.
+    void confirmWrite();
 
     void start(int event);
     void advance();
@@ -146,6 +148,9 @@ private:
     bool m_connected = false;
     bool m_levelReading = false;
     PluginTransfer m_pluginTransfer;
+    // The last parameter write sent, for its acknowledgement.
+    Node *m_writtenNode = nullptr;
+    QByteArray m_writtenBytes;
 };
 
 // What the connection indicator shows.

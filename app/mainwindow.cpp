@@ -12,16 +12,17 @@
 #include "dsp/response.h"
 #include "params/inputnode.h"
 #include "params/outputnode.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/paramtreedialog.h"
 #include "params/presetfile.h"
 #include "params/sourcesnode.h"
-#include "params/treewidget.h"
 #include "plugins/pluginchoicedialog.h"
 #include "plugins/pluginwritingprogress.h"
 #include "widgets/channelcontrol.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
+#include "widgets/parameterbinding.h"
 
 #include <QAction>
 #include <QFile>
@@ -34,6 +35,7 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTreeView>
 
 namespace {
 
@@ -72,14 +74,16 @@ MainWindow::MainWindow(QWidget *parent)
     ui->setupUi(this);
     makeScrollAreasTransparent();
 
-    m_paramTree = std::make_unique<ParamTree>(treeWidget(), m_frequencyGrid, m_channelCount);
+    m_paramHub = new ParamHub(this);
+    m_paramTree = std::make_unique<ParamTree>(m_paramHub, m_frequencyGrid, m_channelCount);
+    m_paramTreeDialog->setTree(m_paramTree.get());
     m_sequencer =
-        new DeviceSequencer(m_hidThread, m_paramTree.get(), treeWidget()->writeQueue(), this);
+        new DeviceSequencer(m_hidThread, m_paramTree.get(), m_paramHub->writeQueue(), this);
     m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
     m_versionLabels = m_aboutDialog->versionLabels();
-    m_paramTree->bindVersionLabels(m_versionLabels.first.get(), m_versionLabels.second.get(),
-                                   ui->dacModelLabel);
-    m_paramTree->bindPresetAndInputSource(ui->presetValue, ui->inputSourceValue);
+    ParameterBinding::bindVersionLabels(*m_paramTree, m_versionLabels.first.get(),
+                                        m_versionLabels.second.get(), ui->dacModelLabel);
+    ParameterBinding::bindPresetAndInputSource(*m_paramTree, ui->presetValue, ui->inputSourceValue);
 
     addOutputStrips();
     showOutputTabs();
@@ -94,11 +98,16 @@ MainWindow::MainWindow(QWidget *parent)
     m_timerId = startTimer(1000, Qt::CoarseTimer);
 }
 
-MainWindow::~MainWindow() = default;
-
-TreeWidget *MainWindow::treeWidget() const
+MainWindow::~MainWindow()
 {
-    return m_paramTreeDialog->treeWidget();
+    // The widgets bound to the parameter tree go before it: a field that
+    // loses focus as it is destroyed still reports its edit, and nothing may
+    // reach the device from here on.
+    m_paramHub->blockSignals(true);
+    m_paramHub->writeQueue()->blockSignals(true);
+    delete takeCentralWidget();
+    delete m_equalizerDialog;
+    delete m_crossoverDialog;
 }
 
 // The 16 x 14 routing matrix and the subwoofer list would make the window
@@ -214,7 +223,7 @@ void MainWindow::addRoutingMatrix()
             auto *box = new CustomCheckBox(ui->routingContents);
             box->setProperty("className", QStringLiteral("routing-checkbox"));
             ui->routingTable->addWidget(box, r + 1, c + 1, Qt::AlignCenter);
-            sources->bindWidgets(c, box);
+            ParameterBinding::bindRoutingSwitch(sources, c, box);
         }
     }
 }
@@ -227,13 +236,15 @@ void MainWindow::bindDacAndRemote()
     ui->tabs->setTabVisible(DacTabChoice::Ak449xTab, false);
     ui->masterVolumeControl->setMasterMode();
     ui->masterVolumeControl->setMasterNode(m_paramTree.get());
-    m_paramTree->bindAk449xFilters(ui->ak449xCh12FilterValue, ui->ak449xCh34FilterValue,
-                                   ui->ak449xCh56FilterValue, ui->ak449xCh78FilterValue);
-    m_paramTree->bindSabre(ui->sabreFilterSettingsValue, ui->sabre2ndHarmonicValue,
-                           ui->sabre2ndHarmonicSlider, ui->sabre3rdHarmonicValue,
-                           ui->sabre3rdHarmonicSlider);
-    m_paramTree->bindSettings(ui->volumeSourceValue, ui->presetSourceValue, ui->remoteDisplayValue,
-                              ui->subwooferModeValue, ui->subwooferVolumeValue);
+    ParameterBinding::bindAk449xFilters(*m_paramTree, ui->ak449xCh12FilterValue,
+                                        ui->ak449xCh34FilterValue, ui->ak449xCh56FilterValue,
+                                        ui->ak449xCh78FilterValue);
+    ParameterBinding::bindSabre(*m_paramTree, ui->sabreFilterSettingsValue,
+                                ui->sabre2ndHarmonicValue, ui->sabre2ndHarmonicSlider,
+                                ui->sabre3rdHarmonicValue, ui->sabre3rdHarmonicSlider);
+    ParameterBinding::bindSettings(*m_paramTree, ui->volumeSourceValue, ui->presetSourceValue,
+                                   ui->remoteDisplayValue, ui->subwooferModeValue,
+                                   ui->subwooferVolumeValue);
 }
 
 void MainWindow::addSubwooferMatrix()
@@ -244,7 +255,7 @@ void MainWindow::addSubwooferMatrix()
         m_subwooferLabels.append(rowLabel);
         auto *box = new CustomCheckBox(ui->remoteContents);
         ui->subwooferChannels->addWidget(box, i, 1);
-        m_paramTree->bindSubwooferChannel(i, box);
+        ParameterBinding::bindSubwooferChannel(*m_paramTree, i, box);
     }
 }
 
@@ -252,25 +263,24 @@ void MainWindow::connectParts()
 {
     connect(m_hidThread, &HIDThread::requestComplete, this, &MainWindow::onRequestComplete);
 
-    TreeWidget *view = treeWidget();
-    connect(view, &TreeWidget::paramEnqueuedForUpdate, this, &MainWindow::onParamEnqueuedForUpdate);
-    connect(view, &TreeWidget::presetChanged, this, &MainWindow::onPresetChanged);
-    connect(view, &TreeWidget::xoverButtonClicked, this, &MainWindow::onXoverButtonClicked);
-    connect(view, &TreeWidget::peqButtonClicked, this, &MainWindow::onPEQButtonClicked);
-    connect(view, &TreeWidget::channelLabelChanged, this, &MainWindow::onChannelLabelChanged);
-    connect(view, &TreeWidget::channelLabelChanged, m_equalizerDialog,
+    connect(m_paramHub->writeQueue(), &WriteQueue::enqueued, this,
+            &MainWindow::onParamEnqueuedForUpdate);
+    connect(m_paramHub, &ParamHub::presetChanged, this, &MainWindow::onPresetChanged);
+    connect(m_paramHub, &ParamHub::xoverEditRequested, this, &MainWindow::onXoverButtonClicked);
+    connect(m_paramHub, &ParamHub::peqEditRequested, this, &MainWindow::onPEQButtonClicked);
+    connect(m_paramHub, &ParamHub::channelLabelChanged, this, &MainWindow::onChannelLabelChanged);
+    connect(m_paramHub, &ParamHub::channelLabelChanged, m_equalizerDialog,
             &EqualizerDialog::onChannelLabelChanged);
-    connect(view, &TreeWidget::channelLabelChanged, m_crossoverDialog,
+    connect(m_paramHub, &ParamHub::channelLabelChanged, m_crossoverDialog,
             &CrossoverDialog::onChannelLabelChanged);
-    connect(m_equalizerDialog, &EqualizerDialog::changed, view, &TreeWidget::onPEQChanged);
-    connect(m_crossoverDialog, &CrossoverDialog::changed, view, &TreeWidget::onXoverChanged);
 
     connect(m_pluginChoiceDialog, &PluginChoiceDialog::pluginChoosen, this,
             &MainWindow::onPluginChoosen);
     connect(this, &MainWindow::connectionStatusChanged, m_pluginChoiceDialog,
             &PluginChoiceDialog::onConnectionStatusChanged);
 
-    connect(m_sequencer, &DeviceSequencer::editingBlockedChanged, view, &QWidget::setDisabled);
+    connect(m_sequencer, &DeviceSequencer::editingBlockedChanged, m_paramTreeDialog->view(),
+            &QWidget::setDisabled);
     connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);

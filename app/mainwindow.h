@@ -20,6 +20,7 @@ class EqualizerDialog;
 class HIDThread;
 class Node;
 class PEQSNode;
+class ParamHub;
 class ParamTree;
 class ParamTreeDialog;
 class PluginChoiceDialog;
@@ -27,7 +28,6 @@ class PluginWritingProgress;
 class QAction;
 class QLabel;
 class QMenu;
-class TreeWidget;
 
 namespace Ui {
 class MainWindow;
@@ -53,7 +53,8 @@ public:
     QAction *readLevelsAction() const { return m_readLevelsAction; }
 
     ParamTree *paramTree() const { return m_paramTree.get(); }
-    TreeWidget *treeWidget() const;
+    ParamHub *paramHub() const { return m_paramHub; }
+    ParamTreeDialog *paramTreeDialog() const { return m_paramTreeDialog.get(); }
     DeviceSequencer *sequencer() const { return m_sequencer; }
     AboutDialog *aboutDialog() const { return m_aboutDialog; }
     const QList<ChannelControl *> &outputStrips() const { return m_outputStrips; }
@@ -156,13 +157,14 @@ private:
     EqualizerDialog *m_equalizerDialog = nullptr;
     CrossoverDialog *m_crossoverDialog = nullptr;
     // Never shown, so kept out of the window's children: a theme switch
-    // would otherwise polish its ~600 editor widgets each time.
+    // would otherwise polish it each time.
     std::unique_ptr<ParamTreeDialog> m_paramTreeDialog;
     PluginChoiceDialog *m_pluginChoiceDialog = nullptr;
     PluginWritingProgress *m_pluginWritingProgress = nullptr;
 
     // Held until the tree's version nodes are gone (declared before the tree).
     std::pair<std::shared_ptr<QLabel>, std::shared_ptr<QLabel>> m_versionLabels;
+    ParamHub *m_paramHub = nullptr;
     std::unique_ptr<ParamTree> m_paramTree;
     HIDThread *m_hidThread = nullptr;
 

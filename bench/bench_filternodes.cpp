@@ -5,7 +5,7 @@
 #include "dsp/peqsnode.h"
 #include "dsp/xoverfilternode.h"
 #include "dsp/xovernode.h"
-#include "params/treewidget.h"
+#include "params/paramhub.h"
 
 #include "benchsupport.h"
 
@@ -23,13 +23,13 @@ struct Channel
     Channel()
     {
         auto grid = std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01));
-        root = std::make_unique<Node>(BuildContext {nullptr, &params, &tree, nullptr, grid},
-                                      QString(), NodeAddress());
+        root = std::make_unique<Node>(BuildContext {nullptr, &params, &hub, grid}, QString(),
+                                      NodeAddress());
         xover = root->makeChild<XoverNode>(1).get();
         peqs = root->makeChild<PEQSNode>().get();
     }
 
-    TreeWidget tree;
+    ParamHub hub;
     QList<Node *> params;
     std::unique_ptr<Node> root;
     XoverNode *xover = nullptr;

@@ -6,9 +6,9 @@
 #include "dsp/equalizerdialog.h"
 #include "dsp/peqsnode.h"
 #include "params/outputnode.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
-#include "params/treewidget.h"
 
 #include <QTemporaryDir>
 
@@ -20,10 +20,10 @@ struct Tree
 {
     explicit Tree(int outputs)
         : grid(std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)))
-        , tree(&view, grid, outputs)
+        , tree(&hub, grid, outputs)
     { }
     FrequencyGrid grid;
-    TreeWidget view;
+    ParamHub hub;
     ParamTree tree;
 };
 

@@ -8,8 +8,8 @@
 #include "dsp/response.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
-#include "params/treewidget.h"
 
 #include "benchsupport.h"
 
@@ -35,9 +35,8 @@ struct Rig
 {
     explicit Rig(bool usbTiming)
         : processor(std::make_shared<VirtualProcessor>(Outputs))
-        , tree(&view, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)),
-               Outputs)
-        , sequencer(&hid, &tree, &view)
+        , tree(&hub, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)), Outputs)
+        , sequencer(&hid, &tree, hub.writeQueue())
     {
         processor->setUsbTiming(usbTiming);
         VirtualHidBackend::attach(processor);
@@ -72,7 +71,7 @@ struct Rig
     }
 
     std::shared_ptr<VirtualProcessor> processor;
-    TreeWidget view;
+    ParamHub hub;
     ParamTree tree;
     HIDThread hid;
     DeviceSequencer sequencer;

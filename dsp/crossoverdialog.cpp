@@ -90,8 +90,7 @@ void CrossoverDialog::storeFilter(int channel, int subcontrol)
     const bool highpass = subcontrol == CrossoverControl::HighpassChanged;
     const XoverFilterSettings settings =
         highpass ? control->highpassSettings() : control->lowpassSettings();
-    xover->setFilter(highpass, settings, designXoverFilter(settings));
-    setProperty("paramIndex", xover->filterParamIndex(highpass));
+    xover->editFilter(highpass, settings, designXoverFilter(settings));
     emit changed();
 }
 

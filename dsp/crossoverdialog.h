@@ -18,9 +18,9 @@ class CrossoverDialog;
 }
 
 // The crossover editor: one row per output channel beside one graph with a
-// curve per channel. Every edit designs the filter, stores it in the channel's
-// crossover node and announces the changed parameter through changed(), with
-// the parameter index in the dialog's "paramIndex" property.
+// curve per channel. Every edit designs the filter and hands it to the
+// channel's crossover node as a user edit (which queues it for writing), then
+// signals changed().
 class CrossoverDialog : public QDialog
 {
     Q_OBJECT

@@ -74,8 +74,7 @@ void EqualizerDialog::applyBand(int band, bool send)
 {
     const PEQSettings settings = m_controls.at(band)->settings();
     if (send && m_node) {
-        m_node->setBand(band, settings, designPEQ(settings));
-        setProperty("paramIndex", m_node->bandParamIndex(band));
+        m_node->editBand(band, settings, designPEQ(settings));
         emit changed();
     }
     redrawBand(band);

@@ -18,9 +18,8 @@ class EqualizerDialog;
 }
 
 // The equaliser editor of one channel: a control per band, a curve per band
-// and one for their sum. Every edit designs the band, stores it in the open
-// node and announces the changed parameter through changed(), with the
-// parameter index in the dialog's "paramIndex" property.
+// and one for their sum. Every edit designs the band and hands it to the open
+// node as a user edit (which queues it for writing), then signals changed().
 class EqualizerDialog : public QDialog
 {
     Q_OBJECT

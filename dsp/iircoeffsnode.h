@@ -3,8 +3,6 @@
 #include "dsp/biquadsection.h"
 #include "params/node.h"
 
-#include <array>
-
 // Display-only rows "A1", "A2", "B0", "B1", "B2" for one section of a filter.
 // Never registered, never addressed on the wire, no preset entry of its own.
 class IIRCoeffsNode : public Node
@@ -12,8 +10,12 @@ class IIRCoeffsNode : public Node
 public:
     IIRCoeffsNode(const BuildContext &context, const QString &name);
 
-    // Writes the five values into column 1 ("g" format, 6 significant digits).
+    // Takes the section the rows show.
     void show(const BiquadSection &section);
+    BiquadSection section() const { return m_section; }
+    // The five values in "g" format with 6 significant digits.
+    QList<Detail> details() const override;
 
-    std::array<QTreeWidgetItem *, 5> rows {};
+private:
+    BiquadSection m_section;
 };

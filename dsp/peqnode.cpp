@@ -6,7 +6,6 @@
 #include "dsp/peqsnode.h"
 
 #include <QJsonValue>
-#include <QTreeWidgetItem>
 
 namespace {
 constexpr int BandId = 12;
@@ -18,23 +17,12 @@ constexpr double QMin = 0.5;
 constexpr double QMax = 50.0;
 constexpr double GainMin = -20.0;
 constexpr double GainMax = 12.0;
-
-QTreeWidgetItem *addRow(QTreeWidgetItem *parent, const char *label)
-{
-    auto *row = new QTreeWidgetItem(parent); // owned by the parent row
-    row->setText(0, QString::fromLatin1(label));
-    return row;
-}
 } // namespace
 
 PEQNode::PEQNode(const BuildContext &context, int bandNumber)
     : Node(context, QString("EQ%1").arg(bandNumber), NodeAddress(BandId, bandNumber))
     , m_grid(context.frequencyGrid)
 {
-    typeItem = addRow(treeItem, "Type");
-    freqItem = addRow(treeItem, "Freq");
-    qItem = addRow(treeItem, "Q");
-    gainItem = addRow(treeItem, "Gain");
     coeffsNode = makeChild<IIRCoeffsNode>(QString("Coeffs")).get();
 
     m_coefficients = designPEQ(m_settings);
@@ -55,6 +43,7 @@ bool PEQNode::setFromBytes(const QByteArray &bytes)
     if (!decodePEQRecord(bytes, &settings, &section))
         return false;
     set(settings, section);
+    setConfirmed(bytes);
     return true;
 }
 
@@ -94,15 +83,28 @@ void PEQNode::set(const PEQSettings &settings, const BiquadSection &section)
     m_settings = settings;
     m_coefficients = section;
     refresh();
+    notifyChanged(ChangeOrigin::Silent);
+}
+
+void PEQNode::edit(const PEQSettings &settings, const BiquadSection &section)
+{
+    m_settings = settings;
+    m_coefficients = section;
+    refresh();
+    notifyChanged(ChangeOrigin::Edit);
+}
+
+QList<Node::Detail> PEQNode::details() const
+{
+    // The tree label of an unknown type is "None".
+    return {{QStringLiteral("Type"), peqTreeLabel(m_settings.type)},
+            {QStringLiteral("Freq"), QString("%1 Hz").arg(m_settings.frequency, 0, 'f', 0)},
+            {QStringLiteral("Q"), QString("%1").arg(m_settings.q, 0, 'f', 2)},
+            {QStringLiteral("Gain"), QString("%1 dB").arg(m_settings.gain, 0, 'f', 1)}};
 }
 
 void PEQNode::refresh()
 {
-    // The tree label of an unknown type is "None".
-    typeItem->setText(1, peqTreeLabel(m_settings.type));
-    freqItem->setText(1, QString("%1 Hz").arg(m_settings.frequency, 0, 'f', 0));
-    qItem->setText(1, QString("%1").arg(m_settings.q, 0, 'f', 2));
-    gainItem->setText(1, QString("%1 dB").arg(m_settings.gain, 0, 'f', 1));
     coeffsNode->show(m_coefficients);
     if (m_grid && m_response.size() == m_grid->size())
         m_response = sectionResponse(*m_grid, m_coefficients);

@@ -27,18 +27,18 @@ public:
 
     PEQSettings settings() const { return m_settings; }
     BiquadSection coefficients() const { return m_coefficients; }
-    // Stores both as given, without redesign.
+    // Stores both as given, without redesign and without writing them.
     void set(const PEQSettings &settings, const BiquadSection &section);
+    // A user edit: stores both and queues the band for writing.
+    void edit(const PEQSettings &settings, const BiquadSection &section);
     const QVector<FreqPair> &response() const { return m_response; }
+    // "Type", "Freq", "Q" and "Gain" as the tree view shows them.
+    QList<Detail> details() const override;
 
-    QTreeWidgetItem *typeItem = nullptr;
-    QTreeWidgetItem *freqItem = nullptr;
-    QTreeWidgetItem *qItem = nullptr;
-    QTreeWidgetItem *gainItem = nullptr;
     IIRCoeffsNode *coeffsNode = nullptr;
 
 private:
-    // Brings the tree texts, the response and the channel's sum in line.
+    // Brings the coefficient rows, the response and the channel's sum in line.
     void refresh();
 
     PEQSettings m_settings;

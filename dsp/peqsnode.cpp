@@ -1,9 +1,7 @@
 #include "dsp/peqsnode.h"
 
 #include "dsp/peqnode.h"
-#include "params/treewidget.h"
-
-#include <QPushButton>
+#include "params/paramhub.h"
 
 namespace {
 constexpr int PEQId = 11;
@@ -15,12 +13,6 @@ PEQSNode::PEQSNode(const BuildContext &context)
 {
     for (int n = 1; n <= bandCount; ++n)
         makeChild<PEQNode>(n);
-
-    editButton = new QPushButton("...");
-    editButton->setProperty("peqsNode", QVariant::fromValue(this));
-    placeEditor(editButton);
-    if (TreeWidget *tree = treeWidget())
-        QObject::connect(editButton, &QPushButton::clicked, tree, &TreeWidget::onPEQButtonClicked);
     sumResponses();
 }
 
@@ -47,6 +39,12 @@ void PEQSNode::setBand(int index, const PEQSettings &settings, const BiquadSecti
         node->set(settings, section);
 }
 
+void PEQSNode::editBand(int index, const PEQSettings &settings, const BiquadSection &section)
+{
+    if (PEQNode *node = band(index))
+        node->edit(settings, section);
+}
+
 QVector<FreqPair> PEQSNode::bandResponse(int index) const
 {
     const PEQNode *node = band(index);
@@ -70,5 +68,6 @@ void PEQSNode::sumResponses()
 
 void PEQSNode::trigger()
 {
-    editButton->click();
+    if (ParamHub *paramHub = hub())
+        emit paramHub->peqEditRequested(this);
 }

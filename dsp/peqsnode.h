@@ -7,11 +7,9 @@
 #include <QVector>
 
 class PEQNode;
-class QPushButton;
 
-// The five-band parametric equaliser of one channel, "PEQ": the bands "EQ1".."EQ5",
-// the sum of their responses, and a "..." button in the tree that opens the
-// equaliser editor.
+// The five-band parametric equaliser of one channel, "PEQ": the bands "EQ1".."EQ5"
+// and the sum of their responses.
 class PEQSNode : public Node
 {
 public:
@@ -25,8 +23,11 @@ public:
     PEQSettings bandSettings(int index) const;
     // -1 when there is no such band.
     int bandParamIndex(int index) const;
-    // Ignored when there is no such band.
+    // Ignored when there is no such band; not written to the device.
     void setBand(int index, const PEQSettings &settings, const BiquadSection &section);
+    // A user edit of the band: stored and queued for writing. Ignored when
+    // there is no such band.
+    void editBand(int index, const PEQSettings &settings, const BiquadSection &section);
     // Empty when there is no such band.
     QVector<FreqPair> bandResponse(int index) const;
 
@@ -35,10 +36,9 @@ public:
     void sumResponses();
     const QVector<FreqPair> &sum() const { return m_sum; }
 
-    // Clicks the tree's button, so every way of opening the editor takes one path.
+    // Asks for the equaliser editor on this channel; every way of opening it
+    // takes this one path.
     void trigger();
-
-    QPushButton *editButton = nullptr;
 
 private:
     FrequencyGrid m_grid;

@@ -5,7 +5,6 @@
 #include "dsp/iircoeffsnode.h"
 
 #include <QJsonValue>
-#include <QTreeWidgetItem>
 
 namespace {
 constexpr int LowpassId = 14;
@@ -19,10 +18,6 @@ XoverFilterNode::XoverFilterNode(const BuildContext &context, const QString &nam
     : Node(context, name, NodeAddress(name == "LP" ? LowpassId : HighpassId))
     , m_grid(context.frequencyGrid)
 {
-    typeItem = new QTreeWidgetItem(treeItem);
-    typeItem->setText(0, "Type");
-    freqItem = new QTreeWidgetItem(treeItem);
-    freqItem->setText(0, "Freq");
     for (int i = 0; i < int(blocks.size()); ++i)
         blocks[i] = makeChild<IIRCoeffsNode>(QString("Block%1").arg(i + 1)).get();
 
@@ -47,6 +42,7 @@ bool XoverFilterNode::setFromBytes(const QByteArray &bytes)
     if (!decodeXoverRecord(bytes, &settings, &coefficients))
         return false;
     set(settings, coefficients);
+    setConfirmed(bytes);
     return true;
 }
 
@@ -86,13 +82,27 @@ void XoverFilterNode::set(const XoverFilterSettings &settings,
     m_settings = settings;
     m_coefficients = coefficients;
     refresh();
+    notifyChanged(ChangeOrigin::Silent);
+}
+
+void XoverFilterNode::edit(const XoverFilterSettings &settings,
+                           const XoverCoefficients &coefficients)
+{
+    m_settings = settings;
+    m_coefficients = coefficients;
+    refresh();
+    notifyChanged(ChangeOrigin::Edit);
+}
+
+QList<Node::Detail> XoverFilterNode::details() const
+{
+    // The long label of an unknown type is "None".
+    return {{QStringLiteral("Type"), xoverLongLabel(m_settings.type)},
+            {QStringLiteral("Freq"), QString("%1 Hz").arg(m_settings.frequency, 0, 'f', 0)}};
 }
 
 void XoverFilterNode::refresh()
 {
-    // The long label of an unknown type is "None".
-    typeItem->setText(1, xoverLongLabel(m_settings.type));
-    freqItem->setText(1, QString("%1 Hz").arg(m_settings.frequency, 0, 'f', 0));
     for (int i = 0; i < int(blocks.size()); ++i)
         blocks[i]->show(m_coefficients[i]);
     if (m_grid && !m_response.isEmpty() && m_response.size() == m_grid->size())

@@ -28,16 +28,18 @@ public:
 
     XoverFilterSettings settings() const { return m_settings; }
     XoverCoefficients coefficients() const { return m_coefficients; }
-    // Stores both as given, without redesign.
+    // Stores both as given, without redesign and without writing them.
     void set(const XoverFilterSettings &settings, const XoverCoefficients &coefficients);
+    // A user edit: stores both and queues the filter for writing.
+    void edit(const XoverFilterSettings &settings, const XoverCoefficients &coefficients);
     const QVector<FreqPair> &response() const { return m_response; }
+    // "Type" and "Freq" as the tree view shows them.
+    QList<Detail> details() const override;
 
-    QTreeWidgetItem *typeItem = nullptr;
-    QTreeWidgetItem *freqItem = nullptr;
     std::array<IIRCoeffsNode *, 4> blocks {};
 
 private:
-    // Brings the tree texts and the response curve in line with the values held.
+    // Brings the coefficient rows and the response curve in line with the values held.
     void refresh();
 
     XoverFilterSettings m_settings;

@@ -1,9 +1,7 @@
 #include "dsp/xovernode.h"
 
 #include "dsp/xoverfilternode.h"
-#include "params/treewidget.h"
-
-#include <QPushButton>
+#include "params/paramhub.h"
 
 namespace {
 constexpr int XoverId = 13;
@@ -11,16 +9,10 @@ constexpr int XoverId = 13;
 
 XoverNode::XoverNode(const BuildContext &context, int channelNumber)
     : Node(context, "Xover", NodeAddress(XoverId))
+    , m_channelNumber(channelNumber)
 {
     highpass = makeChild<XoverFilterNode>(QString("HP")).get();
     lowpass = makeChild<XoverFilterNode>(QString("LP")).get();
-
-    editButton = new QPushButton("...");
-    editButton->setProperty("channelIndex", channelNumber - 1);
-    placeEditor(editButton);
-    if (TreeWidget *tree = treeWidget())
-        QObject::connect(editButton, &QPushButton::clicked, tree,
-                         &TreeWidget::onXoverButtonClicked);
 }
 
 XoverFilterNode *XoverNode::filter(bool highpassFilter) const
@@ -39,6 +31,12 @@ void XoverNode::setFilter(bool highpassFilter, const XoverFilterSettings &settin
     filter(highpassFilter)->set(settings, coefficients);
 }
 
+void XoverNode::editFilter(bool highpassFilter, const XoverFilterSettings &settings,
+                           const XoverCoefficients &coefficients)
+{
+    filter(highpassFilter)->edit(settings, coefficients);
+}
+
 int XoverNode::filterParamIndex(bool highpassFilter) const
 {
     return filter(highpassFilter)->paramIndex;
@@ -51,5 +49,6 @@ const QVector<FreqPair> &XoverNode::filterResponse(bool highpassFilter) const
 
 void XoverNode::trigger()
 {
-    editButton->click();
+    if (ParamHub *paramHub = hub())
+        emit paramHub->xoverEditRequested(channelIndex());
 }

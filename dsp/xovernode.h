@@ -6,30 +6,36 @@
 
 #include <QVector>
 
-class QPushButton;
 class XoverFilterNode;
 
-// The crossover of one output channel: a high-pass ("HP") and a low-pass ("LP")
-// filter, and a "..." button in the tree that opens the crossover editor.
+// The crossover of one output channel: a high-pass ("HP") and a low-pass ("LP") filter.
 class XoverNode : public Node
 {
 public:
-    // `channelNumber` counts from 1; the button carries channelNumber - 1.
+    // `channelNumber` counts from 1.
     XoverNode(const BuildContext &context, int channelNumber);
 
     XoverFilterSettings filterSettings(bool highpass) const;
-    // Stores into the high-pass filter when `highpass` is set, else into the low-pass one.
+    // Stores into the high-pass filter when `highpass` is set, else into the
+    // low-pass one, without writing it.
     void setFilter(bool highpass, const XoverFilterSettings &settings,
                    const XoverCoefficients &coefficients);
+    // A user edit of that filter: stored and queued for writing.
+    void editFilter(bool highpass, const XoverFilterSettings &settings,
+                    const XoverCoefficients &coefficients);
     int filterParamIndex(bool highpass) const;
     const QVector<FreqPair> &filterResponse(bool highpass) const;
-    // Clicks the tree's button, so every way of opening the editor takes one path.
+    // Asks for the crossover editor on this channel; every way of opening it
+    // takes this one path.
     void trigger();
+    // The zero-based output number.
+    int channelIndex() const { return m_channelNumber - 1; }
 
     XoverFilterNode *highpass = nullptr;
     XoverFilterNode *lowpass = nullptr;
-    QPushButton *editButton = nullptr;
 
 private:
     XoverFilterNode *filter(bool highpass) const;
+
+    int m_channelNumber;
 };

@@ -6,21 +6,19 @@
 #include <memory>
 
 class Node;
-class TreeWidget;
-class QTreeWidgetItem;
+class ParamHub;
 struct FreqPair;
 
 // The shared frequency grid, handed through unchanged to the filter nodes.
 using FrequencyGrid = std::shared_ptr<QVector<FreqPair>>;
 
-// What every node constructor receives: where the node hangs in the model and
-// in the tree view, and where value nodes register.
+// What every node constructor receives: where the node hangs in the model,
+// where value nodes register and where their changes are announced.
 struct BuildContext
 {
     Node *parent = nullptr;
     QList<Node *> *params = nullptr;
-    TreeWidget *tree = nullptr;
-    // Null for top-level rows, which go straight into the tree widget.
-    QTreeWidgetItem *parentItem = nullptr;
+    // Null for a node built on its own: its edits then reach no queue.
+    ParamHub *hub = nullptr;
     FrequencyGrid frequencyGrid;
 };

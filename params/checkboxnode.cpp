@@ -1,20 +1,11 @@
 #include "params/checkboxnode.h"
 
-#include "params/treewidget.h"
-#include "widgets/customcheckbox.h"
-#include "widgets/custompushbutton.h"
-
 #include <QJsonValue>
 
 CheckBoxNode::CheckBoxNode(const BuildContext &context, const QString &name, NodeAddress address)
     : Node(context, name, address)
-    , m_editor(new CustomCheckBox)
 {
-    placeEditor(m_editor);
     registerParam();
-    m_editor->setProperty("paramIndex", paramIndex);
-    if (TreeWidget *tree = treeWidget())
-        QObject::connect(m_editor, &QAbstractButton::toggled, tree, &TreeWidget::onCheckboxToggled);
 }
 
 QByteArray CheckBoxNode::valueBytes() const
@@ -27,6 +18,7 @@ bool CheckBoxNode::setFromBytes(const QByteArray &bytes)
     if (bytes.size() != 1)
         return false;
     setCheckedSilently(bytes.at(0) != 0);
+    setConfirmed(bytes);
     return true;
 }
 
@@ -42,38 +34,22 @@ void CheckBoxNode::readJson(const QJsonObject &parentObject)
         setCheckedSilently(value.toBool());
 }
 
-bool CheckBoxNode::isChecked() const
+QString CheckBoxNode::displayText() const
 {
-    return m_editor->isChecked();
+    return m_checked ? QStringLiteral("On") : QStringLiteral("Off");
 }
 
 void CheckBoxNode::setCheckedSilently(bool checked)
 {
-    m_editor->setCheckedSilently(checked);
-    if (m_mirrorCheckBox)
-        m_mirrorCheckBox->setCheckedSilently(checked);
-    if (m_mirrorButton)
-        m_mirrorButton->setCheckedSilently(checked);
+    m_checked = checked;
+    notifyChanged(ChangeOrigin::Silent);
 }
 
-void CheckBoxNode::bindWidgets(CustomCheckBox *mirror)
+void CheckBoxNode::setChecked(bool checked, const QObject *source)
 {
-    if (!mirror)
+    // A switch that is already in place is no edit (a toggle signal says the same).
+    if (checked == m_checked)
         return;
-    m_mirrorCheckBox = mirror;
-    mirror->setCheckedSilently(isChecked());
-    QObject::connect(m_editor, &QAbstractButton::toggled, mirror,
-                     &CustomCheckBox::setCheckedSilently);
-    QObject::connect(mirror, &QAbstractButton::toggled, m_editor, &QAbstractButton::setChecked);
-}
-
-void CheckBoxNode::bindWidgets(CustomPushButton *mirror)
-{
-    if (!mirror)
-        return;
-    m_mirrorButton = mirror;
-    mirror->setCheckedSilently(isChecked());
-    QObject::connect(m_editor, &QAbstractButton::toggled, mirror,
-                     &CustomPushButton::setCheckedSilently);
-    QObject::connect(mirror, &QAbstractButton::toggled, m_editor, &QAbstractButton::setChecked);
+    m_checked = checked;
+    notifyChanged(ChangeOrigin::Edit, source);
 }

@@ -2,11 +2,6 @@
 
 #include "params/node.h"
 
-#include <QPointer>
-
-class CustomCheckBox;
-class CustomPushButton;
-
 // A switch: one byte on the wire, a JSON bool in presets.
 class CheckBoxNode : public Node
 {
@@ -17,20 +12,15 @@ public:
     bool setFromBytes(const QByteArray &bytes) override;
     void writeJson(QJsonObject &parentObject) const override;
     void readJson(const QJsonObject &parentObject) override;
+    QString displayText() const override;
 
-    bool isChecked() const;
-    // Sets editor and mirrors without any change signal.
+    bool isChecked() const { return m_checked; }
+    // Sets the value without writing it.
     void setCheckedSilently(bool checked);
-
-    // A user toggle of a mirror drives the tree editor, which then enqueues
-    // the node once; the editor keeps the mirrors in step silently.
-    void bindWidgets(CustomCheckBox *mirror);
-    void bindWidgets(CustomPushButton *mirror);
-
-    CustomCheckBox *editor() const { return m_editor; }
+    // A user edit: queued for writing when it changes the value. `source` is
+    // the view the edit came from.
+    void setChecked(bool checked, const QObject *source = nullptr);
 
 private:
-    CustomCheckBox *m_editor = nullptr;
-    QPointer<CustomCheckBox> m_mirrorCheckBox;
-    QPointer<CustomPushButton> m_mirrorButton;
+    bool m_checked = false;
 };

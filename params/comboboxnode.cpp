@@ -1,34 +1,19 @@
 #include "params/comboboxnode.h"
 
-#include "params/treewidget.h"
-#include "widgets/customcombobox.h"
-
 #include <QJsonValue>
-#include <QtDebug>
 
 ComboBoxNode::ComboBoxNode(const BuildContext &context, const QString &name, NodeAddress address,
                            const QStringList &items, int initialIndex)
     : Node(context, name, address)
-    , m_editor(new CustomComboBox)
     , m_items(items)
+    , m_index(bounded(initialIndex))
 {
-    m_editor->addItems(items);
-    m_editor->setCurrentIndex(initialIndex);
-    placeEditor(m_editor);
     registerParam();
-    TreeWidget *tree = treeWidget();
-    // The preset choice is not a parameter write of its own: the main window
-    // reacts to it (it reloads everything).
-    if (name == QLatin1String("Preset")) {
-        if (tree)
-            QObject::connect(m_editor, QOverload<int>::of(&QComboBox::currentIndexChanged), tree,
-                             &TreeWidget::onPresetChanged);
-    } else {
-        m_editor->setProperty("paramIndex", paramIndex);
-        if (tree)
-            QObject::connect(m_editor, QOverload<int>::of(&QComboBox::currentIndexChanged), tree,
-                             &TreeWidget::onComboBoxChanged);
-    }
+}
+
+int ComboBoxNode::bounded(int index) const
+{
+    return index >= 0 && index < m_items.size() ? index : -1;
 }
 
 QByteArray ComboBoxNode::valueBytes() const
@@ -42,6 +27,7 @@ bool ComboBoxNode::setFromBytes(const QByteArray &bytes)
         return false;
     const int index = quint8(bytes.at(0));
     setCurrentIndexSilently(qMin(index, m_items.size() - 1));
+    setConfirmed(bytes);
     return true;
 }
 
@@ -60,44 +46,17 @@ void ComboBoxNode::readJson(const QJsonObject &parentObject)
         setCurrentIndexSilently(index);
 }
 
-int ComboBoxNode::currentIndex() const
-{
-    return m_editor->currentIndex();
-}
-
-QString ComboBoxNode::currentText() const
-{
-    return m_editor->currentText();
-}
-
 void ComboBoxNode::setCurrentIndexSilently(int index)
 {
-    m_editor->setCurrentIndexSilently(index);
-    if (m_firstMirror)
-        m_firstMirror->setCurrentIndexSilently(index);
-    if (m_secondMirror)
-        m_secondMirror->setCurrentIndexSilently(index);
+    m_index = bounded(index);
+    notifyChanged(ChangeOrigin::Silent);
 }
 
-void ComboBoxNode::bindWidgets(CustomComboBox *mirror)
+void ComboBoxNode::setCurrentIndex(int index, const QObject *source)
 {
-    if (!mirror)
+    const int chosen = bounded(index);
+    if (chosen == m_index)
         return;
-    if (!m_firstMirror) {
-        m_firstMirror = mirror;
-    } else if (!m_secondMirror) {
-        m_secondMirror = mirror;
-    } else {
-        qWarning() << "ComboBoxNode" << name << "has two mirrors already";
-        return;
-    }
-    const bool wasBlocked = mirror->blockSignals(true);
-    for (int i = 0; i < m_editor->count(); ++i)
-        mirror->addItem(m_editor->itemText(i));
-    mirror->setCurrentIndex(currentIndex());
-    mirror->blockSignals(wasBlocked);
-    QObject::connect(m_editor, QOverload<int>::of(&QComboBox::currentIndexChanged), mirror,
-                     &CustomComboBox::setCurrentIndexSilently);
-    QObject::connect(mirror, QOverload<int>::of(&QComboBox::currentIndexChanged), m_editor,
-                     &QComboBox::setCurrentIndex);
+    m_index = chosen;
+    notifyChanged(ChangeOrigin::Edit, source);
 }

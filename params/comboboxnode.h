@@ -2,10 +2,7 @@
 
 #include "params/node.h"
 
-#include <QPointer>
 #include <QStringList>
-
-class CustomComboBox;
 
 // A choice from a fixed list: the item index as one byte on the wire, the item
 // text in presets.
@@ -19,22 +16,21 @@ public:
     bool setFromBytes(const QByteArray &bytes) override;
     void writeJson(QJsonObject &parentObject) const override;
     void readJson(const QJsonObject &parentObject) override;
+    QString displayText() const override { return currentText(); }
 
-    int currentIndex() const;
-    QString currentText() const;
+    // -1 when no item is chosen.
+    int currentIndex() const { return m_index; }
+    QString currentText() const { return m_items.value(m_index); }
     QStringList items() const { return m_items; }
-    // Sets editor and mirrors without any change signal.
+    // Sets the value without writing it; an index outside the items chooses none.
     void setCurrentIndexSilently(int index);
-
-    // Fills the mirror with the items and ties it to the editor; the first call
-    // binds the first mirror, the next one the second.
-    void bindWidgets(CustomComboBox *mirror);
-
-    CustomComboBox *editor() const { return m_editor; }
+    // A user edit: acted on when it changes the choice. `source` is the view
+    // the edit came from.
+    void setCurrentIndex(int index, const QObject *source = nullptr);
 
 private:
-    CustomComboBox *m_editor = nullptr;
-    QPointer<CustomComboBox> m_firstMirror;
-    QPointer<CustomComboBox> m_secondMirror;
+    int bounded(int index) const;
+
     QStringList m_items;
+    int m_index = -1;
 };

@@ -1,10 +1,6 @@
 #include "params/doublespinboxnode.h"
 
-#include "params/treewidget.h"
 #include "params/wirevalue.h"
-#include "widgets/customdoublespinbox.h"
-#include "widgets/customslider.h"
-#include "widgets/volumeslider.h"
 
 #include <QJsonValue>
 
@@ -43,28 +39,10 @@ double widenSingle(float value)
 DoubleSpinBoxNode::DoubleSpinBoxNode(const BuildContext &context, const QString &name,
                                      NodeAddress address, const SpinBoxParameters &parameters)
     : Node(context, name, address)
-    , m_editor(new CustomDoubleSpinBox)
-    , m_tree(context.tree)
     , m_parameters(parameters)
+    , m_value(qBound(parameters.minimum, parameters.initialValue, parameters.maximum))
 {
-    configure(m_editor);
-    placeEditor(m_editor);
     registerParam();
-    m_editor->setProperty("paramIndex", paramIndex);
-    if (m_tree)
-        QObject::connect(m_editor, &CustomDoubleSpinBox::editingFinishedWithValue, m_tree,
-                         &TreeWidget::onDoubleSpinBoxValueChanged);
-}
-
-void DoubleSpinBoxNode::configure(CustomDoubleSpinBox *spinBox) const
-{
-    const bool wasBlocked = spinBox->blockSignals(true);
-    spinBox->setRange(m_parameters.minimum, m_parameters.maximum);
-    spinBox->setSingleStep(m_parameters.step);
-    spinBox->setValue(m_parameters.initialValue);
-    spinBox->setSuffix(m_parameters.suffix);
-    spinBox->setDecimals(m_parameters.decimals);
-    spinBox->blockSignals(wasBlocked);
 }
 
 QByteArray DoubleSpinBoxNode::valueBytes() const
@@ -80,6 +58,7 @@ bool DoubleSpinBoxNode::setFromBytes(const QByteArray &bytes)
     if (std::isnan(received))
         return false;
     setValueSilently(widenSingle(received));
+    setConfirmed(bytes);
     return true;
 }
 
@@ -95,88 +74,30 @@ void DoubleSpinBoxNode::readJson(const QJsonObject &parentObject)
         setValueSilently(json.toDouble());
 }
 
-double DoubleSpinBoxNode::value() const
+QString DoubleSpinBoxNode::displayText() const
 {
-    return m_editor->value();
+    return QString::number(m_value, 'f', m_parameters.decimals) + m_parameters.suffix;
 }
 
 void DoubleSpinBoxNode::setValueSilently(double newValue)
 {
     if (std::isnan(newValue))
         return;
-    // Clamped here already so the editor never formats an absurd number; the
-    // rounding is done here too, as a user reads the number.
+    // Clamped first so that no absurd number is ever formatted; the rounding
+    // is done as a user reads the number.
     const double bounded = qBound(m_parameters.minimum, newValue, m_parameters.maximum);
-    m_editor->setValueSilently(roundToDecimals(bounded, m_parameters.decimals));
-    const double shown = m_editor->value();
-    if (m_mirrorSpinBox)
-        m_mirrorSpinBox->setValueSilently(shown);
-    if (m_mirrorVolumeSlider)
-        m_mirrorVolumeSlider->setValueSilently(shown);
-    if (m_mirrorSlider)
-        m_mirrorSlider->setValueSilently(truncateToInt(shown));
+    m_value = qBound(m_parameters.minimum, roundToDecimals(bounded, m_parameters.decimals),
+                     m_parameters.maximum);
+    notifyChanged(ChangeOrigin::Silent);
 }
 
-void DoubleSpinBoxNode::bindSpinBox(CustomDoubleSpinBox *spinBox)
+void DoubleSpinBoxNode::setValue(double newValue, const QObject *source)
 {
-    m_mirrorSpinBox = spinBox;
-    configure(spinBox);
-    spinBox->setValueSilently(value());
-    spinBox->setProperty("paramIndex", paramIndex);
-    QObject::connect(m_editor, &CustomDoubleSpinBox::editingFinishedWithValue, spinBox,
-                     &CustomDoubleSpinBox::setValueSilently);
-    QObject::connect(spinBox, &CustomDoubleSpinBox::editingFinishedWithValue, m_editor,
-                     &CustomDoubleSpinBox::setValueSilently);
-    if (m_tree)
-        QObject::connect(spinBox, &CustomDoubleSpinBox::editingFinishedWithValue, m_tree,
-                         &TreeWidget::onDoubleSpinBoxValueChanged);
-}
-
-void DoubleSpinBoxNode::bindWidgets(CustomDoubleSpinBox *spinBox, VolumeSlider *slider)
-{
-    if (spinBox)
-        bindSpinBox(spinBox);
-    if (!slider)
+    if (std::isnan(newValue))
         return;
-    m_mirrorVolumeSlider = slider;
-    slider->setValueSilently(value());
-    slider->setProperty("paramIndex", paramIndex);
-    QObject::connect(m_editor, &CustomDoubleSpinBox::editingFinishedWithValue, slider,
-                     &VolumeSlider::setValueSilently);
-    QObject::connect(slider, &VolumeSlider::editingFinishedWithValue, m_editor,
-                     &CustomDoubleSpinBox::setValueSilently);
-    if (spinBox) {
-        QObject::connect(slider, &VolumeSlider::editingFinishedWithValue, spinBox,
-                         &CustomDoubleSpinBox::setValueSilently);
-        QObject::connect(spinBox, &CustomDoubleSpinBox::editingFinishedWithValue, slider,
-                         &VolumeSlider::setValueSilently);
-    }
-    if (m_tree)
-        QObject::connect(slider, &VolumeSlider::editingFinishedWithValue, m_tree,
-                         &TreeWidget::onDoubleSpinBoxValueChanged);
-}
-
-void DoubleSpinBoxNode::bindWidgets(CustomDoubleSpinBox *spinBox, CustomSlider *slider)
-{
-    if (spinBox)
-        bindSpinBox(spinBox);
-    if (!slider)
-        return;
-    m_mirrorSlider = slider;
-    slider->setValueSilently(truncateToInt(value()));
-    slider->setProperty("paramIndex", paramIndex);
-    auto toSlider = [slider](double v) {
-        slider->setValueSilently(truncateToInt(v));
-    };
-    QObject::connect(m_editor, &CustomDoubleSpinBox::editingFinishedWithValue, slider, toSlider);
-    QObject::connect(slider, &CustomSlider::editingFinishedWithValue, m_editor,
-                     &CustomDoubleSpinBox::setValueSilently);
-    if (spinBox) {
-        QObject::connect(slider, &CustomSlider::editingFinishedWithValue, spinBox,
-                         &CustomDoubleSpinBox::setValueSilently);
-        QObject::connect(spinBox, &CustomDoubleSpinBox::editingFinishedWithValue, slider, toSlider);
-    }
-    if (m_tree)
-        QObject::connect(slider, &CustomSlider::editingFinishedWithValue, m_tree,
-                         &TreeWidget::onDoubleSpinBoxValueChanged);
+    // The spin box's own rule, so that the value written is the one it shows.
+    const double rounded =
+        QString::number(newValue, 'f', qBound(0, m_parameters.decimals, 17)).toDouble();
+    m_value = qBound(m_parameters.minimum, rounded, m_parameters.maximum);
+    notifyChanged(ChangeOrigin::Edit, source);
 }

@@ -2,12 +2,6 @@
 
 #include "params/node.h"
 
-#include <QPointer>
-
-class CustomDoubleSpinBox;
-class CustomSlider;
-class VolumeSlider;
-
 // Range and display of a numeric setting.
 struct SpinBoxParameters
 {
@@ -33,30 +27,21 @@ public:
     void writeJson(QJsonObject &parentObject) const override;
     void readJson(const QJsonObject &parentObject) override;
 
-    double value() const;
+    QString displayText() const override;
+
+    double value() const { return m_value; }
     const SpinBoxParameters &parameters() const { return m_parameters; }
-    // Clamps to the range, rounds to the decimals (the editor does), and sets
-    // editor and mirrors without any change signal.
+    // Clamps to the range, rounds to the decimals half away from zero, and
+    // sets the value without writing it. NaN is ignored.
     void setValueSilently(double value);
-
-    // Spin box and fader mirrors; each edit updates the others silently and
-    // enqueues the node once. Without a slider only the spin box is bound.
-    void bindWidgets(CustomDoubleSpinBox *spinBox, VolumeSlider *slider = nullptr);
-    // Spin box and integer slider (which shows the value truncated toward zero).
-    void bindWidgets(CustomDoubleSpinBox *spinBox, CustomSlider *slider);
-
-    CustomDoubleSpinBox *editor() const { return m_editor; }
+    // A user edit: rounded to the decimals and clamped as a spin box does,
+    // then queued for writing, even when the value stays the same. `source`
+    // is the view the edit came from.
+    void setValue(double value, const QObject *source = nullptr);
 
 private:
-    void configure(CustomDoubleSpinBox *spinBox) const;
-    void bindSpinBox(CustomDoubleSpinBox *spinBox);
-
-    CustomDoubleSpinBox *m_editor = nullptr;
-    QPointer<CustomDoubleSpinBox> m_mirrorSpinBox;
-    QPointer<VolumeSlider> m_mirrorVolumeSlider;
-    QPointer<CustomSlider> m_mirrorSlider;
-    TreeWidget *m_tree = nullptr;
     SpinBoxParameters m_parameters;
+    double m_value = 0.0;
 };
 
 // Rounds half away from zero to `decimals` places, judging ties on the value as

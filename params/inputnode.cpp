@@ -16,14 +16,6 @@ InputNode::InputNode(const BuildContext &context, Kind kind, int number)
     peq = makeChild<PEQSNode>().get();
 }
 
-void InputNode::bindWidgets(CustomPushButton *muteButton, CustomDoubleSpinBox *volumeSpinBox,
-                            VolumeSlider *volumeSlider)
-{
-    mute->bindWidgets(muteButton);
-    volume->bindWidgets(volumeSpinBox, volumeSlider);
-    level->bindWidgets(volumeSlider);
-}
-
 DigitalInputNode::DigitalInputNode(const BuildContext &context, int number)
     : InputNode(context, Digital, number)
 { }

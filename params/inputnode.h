@@ -2,13 +2,10 @@
 
 #include "params/node.h"
 
-class CustomDoubleSpinBox;
-class CustomPushButton;
 class LevelNode;
 class MuteNode;
 class PEQSNode;
 class VolumeNode;
-class VolumeSlider;
 
 // One input channel: "Level", "Volume", "Mute", "PEQ".
 class InputNode : public Node
@@ -17,11 +14,6 @@ public:
     enum Kind { Analog = 0, Digital = 1 };
 
     InputNode(const BuildContext &context, Kind kind, int number);
-
-    // The channel strip's mute button, volume spin box and fader (which also
-    // shows the level).
-    void bindWidgets(CustomPushButton *muteButton, CustomDoubleSpinBox *volumeSpinBox,
-                     VolumeSlider *volumeSlider);
 
     Kind kind;
     PEQSNode *peq = nullptr;

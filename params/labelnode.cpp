@@ -1,26 +1,14 @@
 #include "params/labelnode.h"
 
 #include "params/addressids.h"
-#include "params/treewidget.h"
+#include "params/paramhub.h"
 #include "params/wirevalue.h"
-#include "widgets/customlineedit.h"
 
 LabelNode::LabelNode(const BuildContext &context)
     : Node(context, QStringLiteral("Label"), NodeAddress(AddressId::Label))
-    , m_editor(new CustomLineEdit)
 {
     savable = false;
-    m_editor->setMaxLength(LabelCodePoints);
-    placeEditor(m_editor);
     registerParam();
-    m_editor->setProperty("paramIndex", paramIndex);
-    // The zero-based output number.
-    m_editor->setProperty("channelIndex", parentAddress().secondByte() - 1);
-    if (TreeWidget *tree = treeWidget()) {
-        QObject::connect(m_editor, &QLineEdit::editingFinished, tree, &TreeWidget::onWidgetChanged);
-        QObject::connect(m_editor, &CustomLineEdit::editingFinishedWithValue, tree,
-                         &TreeWidget::onChannelLabelChanged);
-    }
 }
 
 QByteArray LabelNode::valueBytes() const
@@ -33,17 +21,35 @@ bool LabelNode::setFromBytes(const QByteArray &bytes)
     QString received;
     if (!labelFromBytes(bytes, received))
         return false;
-    m_editor->setTextAndNotify(received);
+    m_text = received.left(LabelCodePoints);
+    setConfirmed(bytes);
+    notifyChanged(ChangeOrigin::Silent);
+    // A label read from the device names the channel as much as a typed one.
+    announce();
     return true;
 }
 
-QString LabelNode::text() const
+void LabelNode::setLabel(const QString &text, const QObject *source)
 {
-    return m_editor->text();
+    m_text = text.left(LabelCodePoints);
+    notifyChanged(ChangeOrigin::Edit, source);
 }
 
-void LabelNode::setLabel(const QString &text)
+int LabelNode::channelIndex() const
 {
-    m_editor->setTextAndNotify(text);
-    emit m_editor->editingFinished();
+    return parentAddress().secondByte() - 1;
+}
+
+void LabelNode::edited()
+{
+    announce();
+    Node::edited();
+}
+
+void LabelNode::announce()
+{
+    if (ParamHub *paramHub = hub())
+        emit paramHub->channelLabelChanged(
+            channelIndex(),
+            m_text.isEmpty() ? QStringLiteral("Output %1").arg(channelIndex() + 1) : m_text);
 }

@@ -2,8 +2,6 @@
 
 #include "params/node.h"
 
-class CustomLineEdit;
-
 // An output's name, kept in the device as 16 UCS-4 code points. Not part of presets.
 class LabelNode : public Node
 {
@@ -15,13 +13,20 @@ public:
     // Never in presets.
     void writeJson(QJsonObject &) const override { }
     void readJson(const QJsonObject &) override { }
+    QString displayText() const override { return m_text; }
 
-    QString text() const;
-    // Sets the text silently (channel titles still follow) and enqueues a write.
-    void setLabel(const QString &text);
+    QString text() const { return m_text; }
+    // A user edit: the text (cut to 16 UTF-16 units) is shown on the channel
+    // titles and queued for writing.
+    void setLabel(const QString &text, const QObject *source = nullptr);
+    // The zero-based output number.
+    int channelIndex() const;
 
-    CustomLineEdit *editor() const { return m_editor; }
+protected:
+    void edited() override;
 
 private:
-    CustomLineEdit *m_editor = nullptr;
+    void announce();
+
+    QString m_text;
 };

@@ -2,33 +2,14 @@
 
 #include "params/addressids.h"
 #include "params/wirevalue.h"
-#include "widgets/volumeslider.h"
-
-#include <QProgressBar>
 
 #include <climits>
 #include <cmath>
 
-namespace {
-constexpr int FloorDb = -150;
-
-QString levelText(int level)
-{
-    return QStringLiteral("%1 dB").arg(level);
-}
-} // namespace
-
 LevelNode::LevelNode(const BuildContext &context)
     : Node(context, QStringLiteral("Level"), NodeAddress(AddressId::Level))
-    , m_editor(new QProgressBar)
 {
     readOnly = true;
-    m_editor->setTextVisible(true);
-    m_editor->setMinimum(FloorDb);
-    m_editor->setMaximum(0);
-    m_editor->setValue(FloorDb);
-    m_editor->setFormat(levelText(FloorDb));
-    placeEditor(m_editor);
     registerParam();
 }
 
@@ -46,18 +27,13 @@ bool LevelNode::setFromBytes(const QByteArray &bytes)
         return true;
     if (received >= double(INT_MAX) + 1.0)
         return false;
-    const int level = received < double(FloorDb) ? FloorDb : int(received);
-
-    const bool wasBlocked = m_editor->blockSignals(true);
-    m_editor->setValue(qBound(FloorDb, level, 0));
-    m_editor->setFormat(levelText(level));
-    if (m_meter)
-        m_meter->setLevelSilently(double(level));
-    m_editor->blockSignals(wasBlocked);
+    m_level = received < double(FloorDb) ? FloorDb : int(received);
+    setConfirmed(bytes);
+    notifyChanged(ChangeOrigin::Silent);
     return true;
 }
 
-void LevelNode::bindWidgets(VolumeSlider *meter)
+QString LevelNode::displayText() const
 {
-    m_meter = meter;
+    return QStringLiteral("%1 dB").arg(m_level);
 }

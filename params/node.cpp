@@ -1,29 +1,19 @@
 #include "params/node.h"
 
-#include "params/treewidget.h"
+#include "params/paramhub.h"
 
 #include <QJsonValue>
-#include <QTreeWidgetItem>
-#include <QWidget>
+
+#include <algorithm>
 
 Node::Node(const BuildContext &context, const QString &name, NodeAddress address)
     : parent(context.parent)
     , name(name)
     , address(address)
     , m_context(context)
-{
-    if (context.parentItem) {
-        treeItem = new QTreeWidgetItem(context.parentItem);
-    } else if (context.tree) {
-        treeItem = new QTreeWidgetItem(context.tree);
-    } else {
-        m_orphanItem = std::make_unique<QTreeWidgetItem>();
-        treeItem = m_orphanItem.get();
-    }
-    treeItem->setText(0, name);
-}
+{ }
 
-// Out of line so that the owned children and the orphan row are destroyed here.
+// Out of line so that the owned children are destroyed here.
 Node::~Node() = default;
 
 QByteArray Node::valueBytes() const
@@ -62,6 +52,16 @@ void Node::readJson(const QJsonObject &parentObject)
     }
 }
 
+QString Node::displayText() const
+{
+    return QString();
+}
+
+QList<Node::Detail> Node::details() const
+{
+    return {};
+}
+
 QByteArray Node::addressPath() const
 {
     QByteArray path;
@@ -81,11 +81,16 @@ NodeAddress Node::parentAddress() const
     return parent ? parent->address : NodeAddress();
 }
 
+void Node::addListener(const QObject *context, Listener listener)
+{
+    if (context && listener)
+        m_bindings.push_back({context, std::move(listener)});
+}
+
 BuildContext Node::childContext() const
 {
     BuildContext context = m_context;
     context.parent = const_cast<Node *>(this);
-    context.parentItem = treeItem;
     return context;
 }
 
@@ -97,13 +102,26 @@ void Node::registerParam()
     m_context.params->append(this);
 }
 
-void Node::placeEditor(QWidget *widget)
+void Node::notifyChanged(ChangeOrigin origin, const QObject *source)
 {
-    if (!widget)
-        return;
-    QTreeWidget *view = treeItem->treeWidget();
-    if (view)
-        view->setItemWidget(treeItem, 1, widget);
-    else
-        m_orphanWidgets.emplace_back(widget);
+    // Views that are gone drop out here rather than through a signal of their own.
+    m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(),
+                                    [](const Binding &binding) { return !binding.context; }),
+                     m_bindings.end());
+    // A listener may bind further views; iterate over a copy's size.
+    const size_t count = m_bindings.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (m_bindings[i].context && m_bindings[i].context != source)
+            m_bindings[i].listener(origin);
+    }
+    if (m_context.hub)
+        emit m_context.hub->valueChanged(this);
+    if (origin == ChangeOrigin::Edit)
+        edited();
+}
+
+void Node::edited()
+{
+    if (m_context.hub && paramIndex >= 0)
+        m_context.hub->writeQueue()->enqueue(paramIndex);
 }

@@ -6,25 +6,35 @@
 #include <QByteArray>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
-class QTreeWidgetItem;
-class QWidget;
+class ParamHub;
 
-// One element of the device's parameter hierarchy. Leaf nodes hold a value
-// (kept by their editor widget in the tree view); containers group nodes.
+// Where a value change came from. Only an edit is written to the device; a
+// value from the device or a preset file is set silently.
+enum class ChangeOrigin { Edit, Silent };
+
+// One element of the device's parameter hierarchy. Leaf nodes hold a value;
+// containers group nodes.
 //
 // Ownership: a node owns the children created through makeChild/adoptChild,
 // by shared handles, so that the tree can hand out further shared handles to
-// some of them. `children` only refers to them. Destroying a node does not
-// touch its widgets: those belong to the tree widget or to their window.
+// some of them. `children` only refers to them. Views bind to a node through
+// listeners and are owned by their windows.
 class Node
 {
 public:
+    // Called after every change of the node's value.
+    using Listener = std::function<void(ChangeOrigin origin)>;
+    // A name and a value shown under the node in the tree view.
+    using Detail = std::pair<QString, QString>;
+
     Node(const BuildContext &context, const QString &name, NodeAddress address);
     virtual ~Node();
 
@@ -41,16 +51,32 @@ public:
     // Loads this node from the parent object; unknown or mistyped keys are left alone.
     virtual void readJson(const QJsonObject &parentObject);
 
+    // The value as the tree view shows it; empty for containers.
+    virtual QString displayText() const;
+    // Rows shown under the node before its children (a filter's settings).
+    virtual QList<Detail> details() const;
+
     // The bytes that name this node on the wire: every encoded address from the
     // topmost node below the root down to this one.
     QByteArray addressPath() const;
     QString parentName() const;
     NodeAddress parentAddress() const;
 
-    // The context a container hands to its children: its own, with itself as
-    // parent and its row as the parent row.
+    // What the device last reported or acknowledged for this node; empty until
+    // then. Differs from valueBytes() while an edit is not written yet.
+    QByteArray confirmedBytes() const { return m_confirmed; }
+    void setConfirmed(const QByteArray &bytes) { m_confirmed = bytes; }
+    // The device acknowledged the current value.
+    void markConfirmed() { m_confirmed = valueBytes(); }
+
+    // Calls `listener` after each change of the value for as long as `context`
+    // lives. A listener registered with the context that an edit names as its
+    // source is skipped for that edit: the editing view shows it already.
+    void addListener(const QObject *context, Listener listener);
+
+    // The context a container hands to its children: its own, with itself as parent.
     BuildContext childContext() const;
-    TreeWidget *treeWidget() const { return m_context.tree; }
+    ParamHub *hub() const { return m_context.hub; }
     const FrequencyGrid &frequencyGrid() const { return m_context.frequencyGrid; }
 
     // Builds a child (constructor arguments: childContext(), then `args`),
@@ -70,7 +96,6 @@ public:
     }
 
     int paramIndex = -1;
-    QTreeWidgetItem *treeItem = nullptr;
     QList<Node *> children;
     bool savable = true;
     bool readOnly = false;
@@ -82,15 +107,22 @@ protected:
     // Value nodes call this at the end of their constructor: the node takes the
     // next index of `params` and is appended there.
     void registerParam();
-    // Shows `widget` in column 1 of this node's row; the tree widget then owns
-    // it. Without a tree the node keeps it, so it is still freed once.
-    void placeEditor(QWidget *widget);
+    // After every change of the value: the listeners but `source`'s follow, the
+    // hub hears of it, and an edit goes on to edited().
+    void notifyChanged(ChangeOrigin origin, const QObject *source = nullptr);
+    // What a user edit sets off: by default the node is queued for writing.
+    virtual void edited();
 
 private:
+    struct Binding
+    {
+        QPointer<const QObject> context;
+        Listener listener;
+    };
+
     // The context this node was built with; childContext() derives its children's from it.
     BuildContext m_context;
     std::vector<std::shared_ptr<Node>> m_owned;
-    // Only when the node was built without a tree widget (then nobody else owns the row).
-    std::unique_ptr<QTreeWidgetItem> m_orphanItem;
-    std::vector<std::unique_ptr<QWidget>> m_orphanWidgets;
+    std::vector<Binding> m_bindings;
+    QByteArray m_confirmed;
 };

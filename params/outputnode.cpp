@@ -29,18 +29,6 @@ OutputNode::OutputNode(const BuildContext &context, Kind kind, int number, int d
     sources = makeChild<SourcesNode>(digitalInputs, analogInputs).get();
 }
 
-void OutputNode::bindWidgets(CustomPushButton *muteButton, CustomPushButton *invertButton,
-                             CustomDoubleSpinBox *volumeSpinBox, VolumeSlider *volumeSlider,
-                             CustomDoubleSpinBox *delaySpinBox)
-{
-    mute->bindWidgets(muteButton);
-    invert->bindWidgets(invertButton);
-    volume->bindWidgets(volumeSpinBox, volumeSlider);
-    level->bindWidgets(volumeSlider);
-    if (delay)
-        delay->bindWidgets(delaySpinBox);
-}
-
 AnalogOutputNode::AnalogOutputNode(const BuildContext &context, int number, int digitalInputs,
                                    int analogInputs)
     : OutputNode(context, Analog, number, digitalInputs, analogInputs)

@@ -2,9 +2,6 @@
 
 #include "params/node.h"
 
-class CustomCheckBox;
-class CustomDoubleSpinBox;
-class CustomPushButton;
 class DelayNode;
 class InvertNode;
 class LabelNode;
@@ -14,7 +11,6 @@ class PEQSNode;
 class SourcesNode;
 class SubwooferChannelNode;
 class VolumeNode;
-class VolumeSlider;
 class XoverNode;
 
 // One output channel: "Label", "Level", "Volume", "Mute", "Invert",
@@ -26,12 +22,6 @@ public:
 
     OutputNode(const BuildContext &context, Kind kind, int number, int digitalInputs,
                int analogInputs);
-
-    // The channel strip's buttons, volume spin box, fader (which also shows
-    // the level) and delay spin box; a null widget is skipped.
-    void bindWidgets(CustomPushButton *muteButton, CustomPushButton *invertButton,
-                     CustomDoubleSpinBox *volumeSpinBox, VolumeSlider *volumeSlider,
-                     CustomDoubleSpinBox *delaySpinBox);
 
     Kind kind;
     XoverNode *xover = nullptr;

@@ -10,17 +10,18 @@
 #include "params/settingnodes.h"
 
 namespace {
-// The root keeps its row out of the tree widget: its children are the top-level rows.
-BuildContext rootContext()
+BuildContext rootContext(ParamHub *hub)
 {
-    return BuildContext {};
+    BuildContext context;
+    context.hub = hub;
+    return context;
 }
 } // namespace
 
-ParamTree::ParamTree(TreeWidget *tree, const FrequencyGrid &frequencyGrid, int outputCount)
-    : Node(rootContext(), QString(), NodeAddress())
+ParamTree::ParamTree(ParamHub *hub, const FrequencyGrid &frequencyGrid, int outputCount)
+    : Node(rootContext(hub), QString(), NodeAddress())
     , m_analogOutputCount(qMax(0, outputCount))
-    , m_tree(tree)
+    , m_hub(hub)
     , m_frequencyGrid(frequencyGrid)
 {
     preset = addSetting<PresetNode>().get();
@@ -69,8 +70,7 @@ BuildContext ParamTree::topContext() const
     BuildContext context;
     context.parent = const_cast<ParamTree *>(this);
     context.params = const_cast<QList<Node *> *>(&params);
-    context.tree = m_tree;
-    context.parentItem = nullptr;
+    context.hub = m_hub;
     context.frequencyGrid = m_frequencyGrid;
     return context;
 }
@@ -153,60 +153,4 @@ void ParamTree::readDocument(const QJsonDocument &document)
         if (child->savable && !child->readOnly)
             child->readJson(object);
     }
-}
-
-void ParamTree::bindMasterVolume(CustomDoubleSpinBox *spinBox, VolumeSlider *slider,
-                                 CustomComboBox *volumeSourceCombo, CustomComboBox *spdifCombo)
-{
-    masterVolume->bindWidgets(spinBox, slider);
-    volumeSource->bindWidgets(volumeSourceCombo);
-    spdifCable->bindWidgets(spdifCombo);
-}
-
-void ParamTree::bindPresetAndInputSource(CustomComboBox *presetCombo,
-                                         CustomComboBox *inputSourceCombo)
-{
-    preset->bindWidgets(presetCombo);
-    inputSource->bindWidgets(inputSourceCombo);
-}
-
-void ParamTree::bindSettings(CustomComboBox *volumeSourceCombo, CustomComboBox *presetSourceCombo,
-                             CustomComboBox *remoteScreenCombo, CustomComboBox *subwooferModeCombo,
-                             CustomDoubleSpinBox *subwooferVolumeSpinBox)
-{
-    volumeSource->bindWidgets(volumeSourceCombo);
-    presetSource->bindWidgets(presetSourceCombo);
-    remoteScreen->bindWidgets(remoteScreenCombo);
-    subwooferMode->bindWidgets(subwooferModeCombo);
-    subwooferVolume->bindWidgets(subwooferVolumeSpinBox);
-}
-
-void ParamTree::bindSubwooferChannel(int i, CustomCheckBox *checkBox)
-{
-    if (OutputNode *node = output(i))
-        node->subwooferChannel->bindWidgets(checkBox);
-}
-
-void ParamTree::bindAk449xFilters(CustomComboBox *pair12, CustomComboBox *pair34,
-                                  CustomComboBox *pair56, CustomComboBox *pair78)
-{
-    CustomComboBox *combos[DacAk449xNode::PairCount] = {pair12, pair34, pair56, pair78};
-    for (int pair = 0; pair < DacAk449xNode::PairCount; ++pair)
-        dacAk449x->filter(pair)->bindWidgets(combos[pair]);
-}
-
-void ParamTree::bindSabre(CustomComboBox *filter, CustomDoubleSpinBox *secondHarmonic,
-                          CustomSlider *secondSlider, CustomDoubleSpinBox *thirdHarmonic,
-                          CustomSlider *thirdSlider)
-{
-    dacSabre->filter()->bindWidgets(filter);
-    dacSabre->harmonic(2)->bindWidgets(secondHarmonic, secondSlider);
-    dacSabre->harmonic(3)->bindWidgets(thirdHarmonic, thirdSlider);
-}
-
-void ParamTree::bindVersionLabels(QLabel *firmware, QLabel *plugin, QLabel *dacModelLabel)
-{
-    firmwareVersion->bindWidgets(firmware);
-    pluginVersion->bindWidgets(plugin);
-    dacModel->bindWidgets(dacModelLabel);
 }

@@ -8,10 +8,6 @@
 #include <memory>
 
 class AnalogInputNode;
-class CustomCheckBox;
-class CustomComboBox;
-class CustomDoubleSpinBox;
-class CustomSlider;
 class DacAk449xNode;
 class DacModelNode;
 class DacSabreNode;
@@ -24,12 +20,10 @@ class PEQSNode;
 class PluginVersionNode;
 class PresetNode;
 class PresetSourceNode;
-class QLabel;
 class RemoteControlScreenNode;
 class SpdifCableNode;
 class SubwooferModeNode;
 class SubwooferVolumeNode;
-class VolumeSlider;
 class VolumeSourceNode;
 class XoverNode;
 
@@ -42,8 +36,9 @@ public:
     // The sequencer's list selectors.
     enum ParamList { AllParams = 0, LevelParams = 1, StoredParams = 2 };
 
-    // `outputCount` analog outputs (8, 12 or 16).
-    ParamTree(TreeWidget *tree, const FrequencyGrid &frequencyGrid, int outputCount);
+    // `outputCount` analog outputs (8, 12 or 16). Edits and events go to
+    // `hub` (none without one).
+    ParamTree(ParamHub *hub, const FrequencyGrid &frequencyGrid, int outputCount);
     ~ParamTree() override;
 
     // The node at `index` of list 0, 1 or 2; null outside the list.
@@ -66,22 +61,6 @@ public:
     QJsonDocument writeDocument() const;
     // Loads what the document holds; anything but an object is ignored.
     void readDocument(const QJsonDocument &document);
-
-    // Mirror widgets of the main window; a null widget is skipped.
-    void bindMasterVolume(CustomDoubleSpinBox *spinBox, VolumeSlider *slider,
-                          CustomComboBox *volumeSource, CustomComboBox *spdifCable);
-    void bindPresetAndInputSource(CustomComboBox *preset, CustomComboBox *inputSource);
-    void bindSettings(CustomComboBox *volumeSource, CustomComboBox *presetSource,
-                      CustomComboBox *remoteScreen, CustomComboBox *subwooferMode,
-                      CustomDoubleSpinBox *subwooferVolume);
-    // Ignored when i is out of range.
-    void bindSubwooferChannel(int i, CustomCheckBox *checkBox);
-    void bindAk449xFilters(CustomComboBox *pair12, CustomComboBox *pair34, CustomComboBox *pair56,
-                           CustomComboBox *pair78);
-    void bindSabre(CustomComboBox *filter, CustomDoubleSpinBox *secondHarmonic,
-                   CustomSlider *secondSlider, CustomDoubleSpinBox *thirdHarmonic,
-                   CustomSlider *thirdSlider);
-    void bindVersionLabels(QLabel *firmware, QLabel *plugin, QLabel *dacModel);
 
     QList<Node *> params;
     QList<Node *> levelParams;
@@ -113,7 +92,7 @@ private:
     const int m_digitalInputCount = 2;
     const int m_analogOutputCount;
     const int m_digitalOutputCount = 0;
-    TreeWidget *m_tree = nullptr;
+    ParamHub *m_hub = nullptr;
     FrequencyGrid m_frequencyGrid;
     QList<XoverNode *> m_outputXovers;
     QList<PEQSNode *> m_outputPeqs;

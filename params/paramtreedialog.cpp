@@ -1,9 +1,11 @@
 #include "params/paramtreedialog.h"
 
-#include "params/treewidget.h"
+#include "params/paramitemmodel.h"
+#include "params/paramtree.h"
 
 #include <QHeaderView>
 #include <QSizePolicy>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 ParamTreeDialog::ParamTreeDialog(QWidget *parent)
@@ -16,15 +18,21 @@ ParamTreeDialog::ParamTreeDialog(QWidget *parent)
     m_verticalLayout = new QVBoxLayout(this);
     m_verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
 
-    m_paramTree = new TreeWidget(this);
+    m_paramTree = new QTreeView(this);
     m_paramTree->setObjectName(QStringLiteral("paramTree"));
     QSizePolicy policy(QSizePolicy::MinimumExpanding, QSizePolicy::Expanding);
     m_paramTree->setSizePolicy(policy);
     m_paramTree->setMinimumSize(340, 0);
-    m_paramTree->setColumnCount(2);
     m_paramTree->setAlternatingRowColors(true);
     m_paramTree->header()->setDefaultSectionSize(170);
     m_paramTree->header()->setHighlightSections(false);
-    m_paramTree->setHeaderLabels({QStringLiteral("Parameter"), QStringLiteral("Value")});
     m_verticalLayout->addWidget(m_paramTree);
+}
+
+void ParamTreeDialog::setTree(ParamTree *tree)
+{
+    auto *model = new ParamItemModel(tree, this);
+    m_paramTree->setModel(model);
+    delete m_model;
+    m_model = model;
 }

@@ -2,11 +2,13 @@
 
 #include <QDialog>
 
-class TreeWidget;
+class ParamItemModel;
+class ParamTree;
+class QTreeView;
 class QVBoxLayout;
 
-// Hosts the tree widget that holds every node editor and the update queue.
-// The main window keeps it hidden; the tree works the same either way.
+// Shows the whole parameter tree, names and values, with an editor made for
+// a value only while it is edited. The main window keeps it hidden.
 class ParamTreeDialog : public QDialog
 {
     Q_OBJECT
@@ -14,9 +16,13 @@ class ParamTreeDialog : public QDialog
 public:
     explicit ParamTreeDialog(QWidget *parent = nullptr);
 
-    TreeWidget *treeWidget() const { return m_paramTree; }
+    // Shows `tree` (none: an empty view).
+    void setTree(ParamTree *tree);
+    QTreeView *view() const { return m_paramTree; }
+    ParamItemModel *model() const { return m_model; }
 
 private:
     QVBoxLayout *m_verticalLayout = nullptr;
-    TreeWidget *m_paramTree = nullptr;
+    QTreeView *m_paramTree = nullptr;
+    ParamItemModel *m_model = nullptr;
 };

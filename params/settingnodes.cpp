@@ -1,6 +1,7 @@
 #include "params/settingnodes.h"
 
 #include "params/addressids.h"
+#include "params/paramhub.h"
 
 namespace {
 const SpinBoxParameters VolumeRange {-120.0, 3.0, 0.1, 0.0, QStringLiteral(" dB"), 1};
@@ -10,6 +11,12 @@ PresetNode::PresetNode(const BuildContext &context)
     : ComboBoxNode(context, QStringLiteral("Preset"), NodeAddress(AddressId::Preset),
                    {"1", "2", "3", "4"}, 0)
 { }
+
+void PresetNode::edited()
+{
+    if (ParamHub *paramHub = hub())
+        emit paramHub->presetChanged();
+}
 
 PresetSourceNode::PresetSourceNode(const BuildContext &context)
     : ComboBoxNode(context, QStringLiteral("Preset Source"), NodeAddress(AddressId::PresetSource),

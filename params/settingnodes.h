@@ -7,10 +7,15 @@
 #include "params/doublespinboxnode.h"
 #include "params/versionnode.h"
 
+// The device's active preset. Choosing another is no parameter write of its
+// own: the sequencer switches the preset and reads everything back.
 class PresetNode : public ComboBoxNode
 {
 public:
     explicit PresetNode(const BuildContext &context);
+
+protected:
+    void edited() override;
 };
 
 class PresetSourceNode : public ComboBoxNode

@@ -11,9 +11,3 @@ SourcesNode::SourcesNode(const BuildContext &context, int digitalInputs, int ana
     for (int n = 1; n <= analogInputs; ++n)
         sources.append(makeChild<SourceNode>(false, n).get());
 }
-
-void SourcesNode::bindWidgets(int i, CustomCheckBox *mirror)
-{
-    if (i >= 0 && i < sources.size())
-        sources.at(i)->bindWidgets(mirror);
-}

@@ -2,7 +2,6 @@
 
 #include "params/node.h"
 
-class CustomCheckBox;
 class SourceNode;
 
 // "Sources" of an output: one routing switch per input, digital inputs first.
@@ -11,8 +10,8 @@ class SourcesNode : public Node
 public:
     SourcesNode(const BuildContext &context, int digitalInputs, int analogInputs);
 
-    // Binds the i-th routing switch; ignored when i is out of range.
-    void bindWidgets(int i, CustomCheckBox *mirror);
+    // The i-th routing switch; null when i is out of range.
+    SourceNode *source(int i) const { return sources.value(i); }
 
     QList<SourceNode *> sources;
 };

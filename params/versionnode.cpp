@@ -2,14 +2,10 @@
 
 #include "params/wirevalue.h"
 
-#include <QLabel>
-
 VersionNode::VersionNode(const BuildContext &context, const QString &name, NodeAddress address)
     : Node(context, name, address)
-    , m_editor(new QLabel)
 {
     readOnly = true;
-    placeEditor(m_editor);
     registerParam();
 }
 
@@ -23,22 +19,8 @@ bool VersionNode::setFromBytes(const QByteArray &bytes)
     QString received;
     if (!versionFromBytes(bytes, received))
         return false;
-    m_editor->setText(received);
-    if (m_mirror)
-        m_mirror->setText(received);
+    m_text = received;
+    setConfirmed(bytes);
+    notifyChanged(ChangeOrigin::Silent);
     return true;
-}
-
-QString VersionNode::text() const
-{
-    return m_editor->text();
-}
-
-void VersionNode::bindWidgets(QLabel *mirror)
-{
-    m_mirror = mirror;
-    // Nothing read yet: the label keeps its own placeholder (the About
-    // dialog's "?") until the device reports.
-    if (mirror && !text().isEmpty())
-        mirror->setText(text());
 }

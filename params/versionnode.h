@@ -2,10 +2,6 @@
 
 #include "params/node.h"
 
-#include <QPointer>
-
-class QLabel;
-
 // A version text reported by the device (firmware, plugin, DAC model).
 class VersionNode : public Node
 {
@@ -18,15 +14,11 @@ public:
     // Only ever read from the device: never part of a preset.
     void writeJson(QJsonObject &) const override { }
     void readJson(const QJsonObject &) override { }
+    QString displayText() const override { return m_text; }
 
-    QString text() const;
-    // Sets the label that shows the same text (replacing any previous one).
-    // The label stays owned by its window; the node only follows it.
-    void bindWidgets(QLabel *mirror);
-
-    QLabel *editor() const { return m_editor; }
+    // Empty until the device reports.
+    QString text() const { return m_text; }
 
 private:
-    QLabel *m_editor = nullptr;
-    QPointer<QLabel> m_mirror;
+    QString m_text;
 };

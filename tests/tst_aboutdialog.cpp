@@ -1,10 +1,11 @@
 #include "app/aboutdialog.h"
 #include "dsp/response.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
-#include "params/treewidget.h"
 #include "params/versionnode.h"
 #include "support/testsettings.h"
+#include "widgets/parameterbinding.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -116,11 +117,10 @@ private slots:
         AboutDialog dialog;
         if (shown)
             dialog.show();
-        TreeWidget view;
-        ParamTree tree(&view, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 100.0, 1.0)),
-                       8);
+        ParamHub hub;
+        ParamTree tree(&hub, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 100.0, 1.0)), 8);
         const auto labels = dialog.versionLabels();
-        tree.bindVersionLabels(labels.first.get(), labels.second.get(), nullptr);
+        ParameterBinding::bindVersionLabels(tree, labels.first.get(), labels.second.get(), nullptr);
 
         QVERIFY(tree.firmwareVersion->setFromBytes(versionBytes("2.4.1")));
         QCOMPARE(labelText(dialog, "firmwareVersion"), QStringLiteral("2.4.1"));

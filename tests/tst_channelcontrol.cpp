@@ -4,9 +4,9 @@
 #include "params/inputnode.h"
 #include "params/labelnode.h"
 #include "params/outputnode.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
-#include "params/treewidget.h"
 #include "support/testsettings.h"
 #include "widgets/channelcontrol.h"
 #include "widgets/customcheckbox.h"
@@ -32,9 +32,9 @@ struct Strips
     static constexpr int count = 4;
 
     Strips()
-        : view(std::make_unique<TreeWidget>())
+        : hub(std::make_unique<ParamHub>())
         , tree(std::make_unique<ParamTree>(
-              view.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.5)), 8))
+              hub.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.5)), 8))
     {
         for (int i = 0; i < count; ++i) {
             auto strip =
@@ -53,7 +53,7 @@ struct Strips
     ChannelControl *at(int i) const { return strips.at(i).get(); }
     OutputNode *output(int i) const { return tree->output(i); }
 
-    std::unique_ptr<TreeWidget> view;
+    std::unique_ptr<ParamHub> hub;
     std::unique_ptr<ParamTree> tree;
     std::vector<std::unique_ptr<ChannelControl>> strips;
 };
@@ -206,7 +206,7 @@ private slots:
         Strips s;
         for (int i = 0; i < Strips::count; ++i)
             s.output(i)->volume->setValueSilently(start[i]);
-        s.view->clearQueue();
+        s.hub->writeQueue()->clear();
 
         typeInto(s.at(edited)->volumeSpinBox(), start[edited] + delta);
 
@@ -221,7 +221,7 @@ private slots:
             QVERIFY(std::abs(s.at(i)->volumeSlider()->value() - expected[i]) < 0.2);
         }
         // Only what moved goes to the device, each node once.
-        QList<int> written = s.view->queuedIndices();
+        QList<int> written = s.hub->writeQueue()->queuedIndices();
         std::sort(written.begin(), written.end());
         QList<int> expectedWrites;
         if (moves)
@@ -302,7 +302,7 @@ private slots:
                     < 0.15);
         }
         if (!moves)
-            QVERIFY(s.view->queuedIndices().isEmpty());
+            QVERIFY(s.hub->writeQueue()->queuedIndices().isEmpty());
     }
 
     void groupedSwitches_data()
@@ -322,7 +322,7 @@ private slots:
         QFETCH(int, pressed);
 
         Strips s;
-        QSignalSpy enqueued(s.view.get(), &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy enqueued(s.hub->writeQueue(), &WriteQueue::enqueued);
         auto button = [&](int i) {
             return mute ? s.at(i)->muteButton() : s.at(i)->invertButton();
         };
@@ -336,7 +336,7 @@ private slots:
             QCOMPARE(nodeChecked(i), i < 3);
         }
         QCOMPARE(enqueued.count(), 3);
-        QCOMPARE(s.view->queuedIndices().size(), 3);
+        QCOMPARE(s.hub->writeQueue()->queuedIndices().size(), 3);
 
         button(pressed)->click();
         for (int i = 0; i < Strips::count; ++i)
@@ -374,7 +374,7 @@ private slots:
         s.output(0)->volume->setValueSilently(-30.0);
         QVERIFY(!s.output(1)->mute->isChecked());
         QCOMPARE(s.output(1)->volume->value(), 0.0);
-        QVERIFY(s.view->queuedIndices().isEmpty());
+        QVERIFY(s.hub->writeQueue()->queuedIndices().isEmpty());
     }
 
     void changeOfUnknownTypeDoesNothing()
@@ -388,7 +388,7 @@ private slots:
         s.at(0)->on_change(change, &possible);
         s.at(0)->on_change(change, nullptr);
         QVERIFY(possible);
-        QVERIFY(s.view->queuedIndices().isEmpty());
+        QVERIFY(s.hub->writeQueue()->queuedIndices().isEmpty());
         QCOMPARE(s.output(0)->volume->value(), 0.0);
     }
 
@@ -399,7 +399,7 @@ private slots:
         s.at(3)->toggleMute();
         QCOMPARE(toggled.count(), 1);
         QVERIFY(s.output(3)->mute->isChecked());
-        QCOMPARE(s.view->queuedIndices(), QList<int> {s.output(3)->mute->paramIndex});
+        QCOMPARE(s.hub->writeQueue()->queuedIndices(), QList<int> {s.output(3)->mute->paramIndex});
         s.at(3)->toggleMute();
         QVERIFY(!s.output(3)->mute->isChecked());
     }
@@ -438,8 +438,8 @@ private slots:
         Strips s;
         ChannelControl input(QStringLiteral("  Input 1  "), true);
         input.setInputNode(s.tree->input(3));
-        QSignalSpy peq(s.view.get(), &TreeWidget::peqButtonClicked);
-        QSignalSpy xover(s.view.get(), &TreeWidget::xoverButtonClicked);
+        QSignalSpy peq(s.hub.get(), &ParamHub::peqEditRequested);
+        QSignalSpy xover(s.hub.get(), &ParamHub::xoverEditRequested);
 
         input.peqButton()->click();
         QCOMPARE(peq.count(), 1);
@@ -464,14 +464,14 @@ private slots:
     void labelGoesThroughTheOutputNode()
     {
         Strips s;
-        QSignalSpy labelChanged(s.view.get(), &TreeWidget::channelLabelChanged);
+        QSignalSpy labelChanged(s.hub.get(), &ParamHub::channelLabelChanged);
         QCOMPARE(s.at(1)->label(), QString());
         s.at(1)->setLabel(QStringLiteral("Left tweeter"));
         QCOMPARE(s.at(1)->label(), QStringLiteral("Left tweeter"));
         QVERIFY(!labelChanged.isEmpty());
         QCOMPARE(labelChanged.last().at(0).toInt(), 1);
         QCOMPARE(labelChanged.last().at(1).toString(), QStringLiteral("Left tweeter"));
-        QVERIFY(s.view->queuedIndices().contains(s.output(1)->label->paramIndex));
+        QVERIFY(s.hub->writeQueue()->queuedIndices().contains(s.output(1)->label->paramIndex));
 
         ChannelControl input(QStringLiteral("  Input 1  "), true);
         input.setInputNode(s.tree->input(0));

@@ -7,8 +7,8 @@
 #include "dsp/xoverfilternode.h"
 #include "dsp/xovernode.h"
 #include "params/outputnode.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
-#include "params/treewidget.h"
 #include "support/testsettings.h"
 #include "widgets/customdoublespinbox.h"
 
@@ -34,14 +34,12 @@ struct Fixture
 {
     explicit Fixture(int outputs)
         : frequencies(grid())
-        , view(std::make_unique<TreeWidget>())
-        , tree(std::make_unique<ParamTree>(view.get(), frequencies, outputs))
+        , hub(std::make_unique<ParamHub>())
+        , tree(std::make_unique<ParamTree>(hub.get(), frequencies, outputs))
         , dialog(std::make_unique<CrossoverDialog>(outputs))
     {
         dialog->setFrequencyGrid(frequencies);
         dialog->setNodes(tree->outputXovers(), tree->outputPeqs());
-        QObject::connect(dialog.get(), &CrossoverDialog::changed, view.get(),
-                         &TreeWidget::onXoverChanged);
     }
 
     QList<int> lowpassIndices() const
@@ -55,7 +53,7 @@ struct Fixture
     const CurveSegmentsItem *curve(int i) const { return dialog->graph()->magnitudeSegments(i); }
 
     FrequencyGrid frequencies;
-    std::unique_ptr<TreeWidget> view;
+    std::unique_ptr<ParamHub> hub;
     std::unique_ptr<ParamTree> tree;
     std::unique_ptr<CrossoverDialog> dialog;
 };
@@ -302,8 +300,7 @@ private slots:
         for (int i = 0; i < 16; ++i)
             QCOMPARE(f.row(i)->graphVisible(), i == 2);
         QCOMPARE(changed.count(), 16);
-        QCOMPARE(f.view->queuedIndices(), f.lowpassIndices());
-        QCOMPARE(f.dialog->property("paramIndex").toInt(), f.lowpassIndices().last());
+        QCOMPARE(f.hub->writeQueue()->queuedIndices(), f.lowpassIndices());
 
         // The rows show the nodes' settings.
         QCOMPARE(f.row(2)->lowpassSettings().type, 6u);
@@ -322,7 +319,7 @@ private slots:
     {
         Fixture f(8);
         f.dialog->open(4);
-        f.view->clearQueue();
+        f.hub->writeQueue()->clear();
         XoverNode *xover = f.tree->outputXovers().at(4);
         const QByteArray lowBefore = xover->lowpass->valueBytes();
         QSignalSpy changed(f.dialog.get(), &CrossoverDialog::changed);
@@ -338,8 +335,7 @@ private slots:
         QVERIFY(xover->highpass->coefficients() == expected);
         QCOMPARE(xover->lowpass->valueBytes(), lowBefore);
         QCOMPARE(changed.count(), 2);
-        QCOMPARE(f.view->queuedIndices(), QList<int> {xover->filterParamIndex(true)});
-        QCOMPARE(f.dialog->property("paramIndex").toInt(), xover->filterParamIndex(true));
+        QCOMPARE(f.hub->writeQueue()->queuedIndices(), QList<int> {xover->filterParamIndex(true)});
         f.dialog->hide();
     }
 
@@ -347,11 +343,11 @@ private slots:
     {
         Fixture f(8);
         f.dialog->open(1);
-        f.view->clearQueue();
+        f.hub->writeQueue()->clear();
         child<QComboBox>(f.row(1), "lowpassType")->setCurrentIndex(4);
         typeValue(child<CustomDoubleSpinBox>(f.row(1), "lowpassFrequency"), 1000);
         XoverNode *xover = f.tree->outputXovers().at(1);
-        QCOMPARE(f.view->queuedIndices(), QList<int> {xover->filterParamIndex(false)});
+        QCOMPARE(f.hub->writeQueue()->queuedIndices(), QList<int> {xover->filterParamIndex(false)});
 
         const QVector<FreqPair> &g = *f.frequencies;
         const QVector<FreqPair> low =
@@ -372,17 +368,17 @@ private slots:
     {
         Fixture f(8);
         f.dialog->open(0);
-        f.view->clearQueue();
+        f.hub->writeQueue()->clear();
         QCheckBox *show = child<QCheckBox>(f.row(3), "graphVisible");
         XoverNode *xover = f.tree->outputXovers().at(3);
 
         show->click();
-        QCOMPARE(f.view->queuedIndices(), QList<int> {xover->filterParamIndex(false)});
+        QCOMPARE(f.hub->writeQueue()->queuedIndices(), QList<int> {xover->filterParamIndex(false)});
         QCOMPARE(f.curve(3)->segments().size(), f.frequencies->size() - 1);
 
-        f.view->clearQueue();
+        f.hub->writeQueue()->clear();
         show->click();
-        QCOMPARE(f.view->queuedIndices(), QList<int> {xover->filterParamIndex(false)});
+        QCOMPARE(f.hub->writeQueue()->queuedIndices(), QList<int> {xover->filterParamIndex(false)});
         QCOMPARE(f.curve(3)->segments().size(), 0);
         QCOMPARE(f.curve(0)->segments().size(), f.frequencies->size() - 1);
         f.dialog->hide();
@@ -426,9 +422,9 @@ private slots:
         QVERIFY(graph->phaseSegments(1)->segments().isEmpty());
         QVERIFY(graph->phaseOverlay()->isVisibleTo(graph->phaseOverlay()->parentItem()) == false);
         // Toggling the options redraws but sends nothing.
-        f.view->clearQueue();
+        f.hub->writeQueue()->clear();
         child<QCheckBox>(f.dialog.get(), "showXoverPlusPEQ")->setChecked(false);
-        QVERIFY(f.view->queuedIndices().isEmpty());
+        QVERIFY(f.hub->writeQueue()->queuedIndices().isEmpty());
         f.dialog->hide();
     }
 

@@ -7,8 +7,8 @@
 #include "dsp/response.h"
 #include "params/inputnode.h"
 #include "params/outputnode.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
-#include "params/treewidget.h"
 #include "support/testsettings.h"
 #include "widgets/customdoublespinbox.h"
 
@@ -29,13 +29,11 @@ struct Fixture
 {
     explicit Fixture(int outputs = 16)
         : frequencies(grid())
-        , view(std::make_unique<TreeWidget>())
-        , tree(std::make_unique<ParamTree>(view.get(), frequencies, outputs))
+        , hub(std::make_unique<ParamHub>())
+        , tree(std::make_unique<ParamTree>(hub.get(), frequencies, outputs))
         , dialog(std::make_unique<EqualizerDialog>())
     {
         dialog->setFrequencyGrid(frequencies);
-        QObject::connect(dialog.get(), &EqualizerDialog::changed, view.get(),
-                         &TreeWidget::onPEQChanged);
     }
     ~Fixture() { dialog->hide(); }
 
@@ -61,7 +59,7 @@ struct Fixture
     const CurveSegmentsItem *curve(int i) const { return dialog->graph()->magnitudeSegments(i); }
 
     FrequencyGrid frequencies;
-    std::unique_ptr<TreeWidget> view;
+    std::unique_ptr<ParamHub> hub;
     std::unique_ptr<ParamTree> tree;
     std::unique_ptr<EqualizerDialog> dialog;
 };
@@ -280,7 +278,7 @@ private slots:
         QVERIFY(f.dialog->isVisible());
         QCOMPARE(f.dialog->node(), node);
         QCOMPARE(changed.count(), 0);
-        QVERIFY(f.view->queuedIndices().isEmpty());
+        QVERIFY(f.hub->writeQueue()->queuedIndices().isEmpty());
         QCOMPARE(f.band(0)->settings().type, 1u);
         QCOMPARE(f.band(0)->settings().gain, 6.0);
         QCOMPARE(f.band(3)->settings().frequency, 2000.0);
@@ -315,8 +313,7 @@ private slots:
         typeValue(f.box(2, "q"), 3);
 
         QCOMPARE(changed.count(), 4);
-        QCOMPARE(f.view->queuedIndices(), QList<int> {node->bandParamIndex(2)});
-        QCOMPARE(f.dialog->property("paramIndex").toInt(), node->bandParamIndex(2));
+        QCOMPARE(f.hub->writeQueue()->queuedIndices(), QList<int> {node->bandParamIndex(2)});
         const PEQSettings stored = node->bandSettings(2);
         QCOMPARE(stored.type, 3u);
         QCOMPARE(stored.frequency, 440.0);
@@ -348,7 +345,7 @@ private slots:
         // And back: the output's band shows its own type, and nothing is sent.
         f.dialog->open(output);
         QCOMPARE(f.typeBox(0)->currentText(), QStringLiteral("Peak"));
-        QVERIFY(f.view->queuedIndices().isEmpty());
+        QVERIFY(f.hub->writeQueue()->queuedIndices().isEmpty());
         QCOMPARE(input->bandSettings(0).type, 8u);
     }
 
@@ -388,7 +385,7 @@ private slots:
         f.dialog->onControlChanged(5);
         f.dialog->onControlChanged(-1);
         QCOMPARE(changed.count(), 0);
-        QVERIFY(f.view->queuedIndices().isEmpty());
+        QVERIFY(f.hub->writeQueue()->queuedIndices().isEmpty());
     }
 };
 

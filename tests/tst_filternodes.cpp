@@ -5,15 +5,14 @@
 #include "dsp/response.h"
 #include "dsp/xoverfilternode.h"
 #include "dsp/xovernode.h"
-#include "params/treewidget.h"
+#include "params/paramhub.h"
+#include "params/paramitemmodel.h"
 #include "support/biquadcompare.h"
 #include "support/filtercases.h"
 #include "support/testsettings.h"
 
 #include <QJsonArray>
-#include <QPushButton>
 #include <QSignalSpy>
-#include <QTreeWidgetItem>
 #include <QtTest>
 
 #include <cmath>
@@ -24,40 +23,52 @@
 namespace {
 
 // A small model: a root, "Analog Output 3" (address 2, 3) and the filter nodes
-// built under it, with a real tree widget and the start-up frequency grid.
+// built under it, with the item model of the tree view and the start-up
+// frequency grid.
 struct Channel
 {
     explicit Channel(
         FrequencyGrid grid = std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)))
         : grid(grid)
     {
-        root = std::make_unique<Node>(BuildContext {nullptr, &params, &tree, nullptr, grid},
-                                      QString(), NodeAddress());
+        root = std::make_unique<Node>(BuildContext {nullptr, &params, &hub, grid}, QString(),
+                                      NodeAddress());
         output = root->makeChild<Node>(QString("Analog Output 3"), NodeAddress(2, 3)).get();
         xover = output->makeChild<XoverNode>(3).get();
         peqs = output->makeChild<PEQSNode>().get();
+        model = std::make_unique<ParamItemModel>(root.get());
     }
 
     FrequencyGrid grid;
-    TreeWidget tree;
+    ParamHub hub;
     QList<Node *> params;
     std::unique_ptr<Node> root;
+    std::unique_ptr<ParamItemModel> model;
     Node *output = nullptr;
     XoverNode *xover = nullptr;
     PEQSNode *peqs = nullptr;
 };
 
-QStringList childTexts(const QTreeWidgetItem *item, int column)
+// The texts of the rows under `node` in the tree view, in one column.
+QStringList childTexts(const Channel &channel, const Node *node, int column)
 {
+    const ParamItemModel &model = *channel.model;
+    const QModelIndex parent = model.indexOf(node);
     QStringList texts;
-    for (int i = 0; i < item->childCount(); ++i)
-        texts << item->child(i)->text(column);
+    for (int i = 0; i < model.rowCount(parent); ++i)
+        texts << model.index(i, column, parent).data().toString();
     return texts;
 }
 
-QStringList rowValues(const IIRCoeffsNode *node)
+QStringList rowValues(const Channel &channel, const IIRCoeffsNode *node)
 {
-    return childTexts(node->treeItem, 1);
+    return childTexts(channel, node, 1);
+}
+
+// A filter's "Type" or "Freq" row as the tree view shows it.
+QString detailText(const Channel &channel, const Node *node, int row)
+{
+    return childTexts(channel, node, 1).value(row);
 }
 
 bool sameResponse(const QVector<FreqPair> &a, const QVector<FreqPair> &b)
@@ -84,7 +95,7 @@ class TestFilterNodes : public QObject
 private slots:
     void crossoverStructure();
     void equaliserStructure();
-    void editButtonsReachTheTreeView();
+    void editRequestsReachTheHub();
 
     void crossoverFromDevice_data();
     void crossoverFromDevice();
@@ -148,15 +159,15 @@ void TestFilterNodes::crossoverStructure()
     QCOMPARE(channel.params.at(1), xover->lowpass);
 
     const XoverFilterNode *hp = xover->highpass;
-    QCOMPARE(childTexts(hp->treeItem, 0),
+    QCOMPARE(childTexts(channel, hp, 0),
              QStringList({"Type", "Freq", "Block1", "Block2", "Block3", "Block4"}));
-    QCOMPARE(hp->typeItem->text(1), QString("None"));
-    QCOMPARE(hp->freqItem->text(1), QString("10 Hz"));
+    QCOMPARE(detailText(channel, hp, 0), QString("None"));
+    QCOMPARE(detailText(channel, hp, 1), QString("10 Hz"));
     for (const IIRCoeffsNode *block : hp->blocks) {
         QCOMPARE(block->address, NodeAddress(0));
         QCOMPARE(block->paramIndex, -1);
-        QCOMPARE(childTexts(block->treeItem, 0), QStringList({"A1", "A2", "B0", "B1", "B2"}));
-        QCOMPARE(rowValues(block), QStringList({"0", "0", "1", "0", "0"}));
+        QCOMPARE(childTexts(channel, block, 0), QStringList({"A1", "A2", "B0", "B1", "B2"}));
+        QCOMPARE(rowValues(channel, block), QStringList({"0", "0", "1", "0", "0"}));
     }
     QCOMPARE(hp->valueBytes(), encodeXoverRecord({0, true, 10.0}, XoverCoefficients {}));
 }
@@ -176,41 +187,29 @@ void TestFilterNodes::equaliserStructure()
         // After the two crossover filters of the same channel.
         QCOMPARE(band->paramIndex, 2 + i);
         QCOMPARE(channel.params.at(2 + i), band);
-        QCOMPARE(childTexts(band->treeItem, 0),
+        QCOMPARE(childTexts(channel, band, 0),
                  QStringList({"Type", "Freq", "Q", "Gain", "Coeffs"}));
-        QCOMPARE(childTexts(band->treeItem, 1).mid(0, 4),
+        QCOMPARE(childTexts(channel, band, 1).mid(0, 4),
                  QStringList({"None", "10 Hz", "0.50", "0.0 dB"}));
-        QCOMPARE(rowValues(band->coeffsNode), QStringList({"0", "0", "1", "0", "0"}));
+        QCOMPARE(rowValues(channel, band->coeffsNode), QStringList({"0", "0", "1", "0", "0"}));
         QVERIFY(band->coefficients().isIdentity());
     }
     QCOMPARE(channel.params.size(), 7);
 }
 
-void TestFilterNodes::editButtonsReachTheTreeView()
+void TestFilterNodes::editRequestsReachTheHub()
 {
     Channel channel;
-    auto *xoverButton =
-        qobject_cast<QPushButton *>(channel.tree.itemWidget(channel.xover->treeItem, 1));
-    QVERIFY(xoverButton);
-    QCOMPARE(xoverButton, channel.xover->editButton);
-    QCOMPARE(xoverButton->text(), QString("..."));
-    auto *peqButton =
-        qobject_cast<QPushButton *>(channel.tree.itemWidget(channel.peqs->treeItem, 1));
-    QVERIFY(peqButton);
-    QCOMPARE(peqButton->text(), QString("..."));
-
-    QSignalSpy xoverSpy(&channel.tree, &TreeWidget::xoverButtonClicked);
-    QSignalSpy peqSpy(&channel.tree, &TreeWidget::peqButtonClicked);
+    QSignalSpy xoverSpy(&channel.hub, &ParamHub::xoverEditRequested);
+    QSignalSpy peqSpy(&channel.hub, &ParamHub::peqEditRequested);
     channel.xover->trigger();
     QCOMPARE(xoverSpy.count(), 1);
     QCOMPARE(xoverSpy.at(0).at(0).toInt(), 2); // output 3
     channel.peqs->trigger();
     QCOMPARE(peqSpy.count(), 1);
     QCOMPARE(peqSpy.at(0).at(0).value<PEQSNode *>(), channel.peqs);
-
-    // A mouse click on the tree's own button takes the same path.
-    QTest::mouseClick(peqButton, Qt::LeftButton);
-    QCOMPARE(peqSpy.count(), 2);
+    // Asking for an editor is no edit.
+    QVERIFY(channel.hub.writeQueue()->isEmpty());
 }
 
 void TestFilterNodes::crossoverFromDevice_data()
@@ -247,7 +246,7 @@ void TestFilterNodes::crossoverFromDevice()
     XoverFilterNode *hp = channel.xover->highpass;
     const QByteArray before = hp->valueBytes();
     const QVector<FreqPair> responseBefore = hp->response();
-    const QString typeText = hp->typeItem->text(1);
+    const QString typeText = detailText(channel, hp, 0);
 
     QCOMPARE(hp->setFromBytes(record), accepted);
     if (accepted) {
@@ -257,7 +256,7 @@ void TestFilterNodes::crossoverFromDevice()
     } else {
         QCOMPARE(hp->valueBytes(), before);
         QVERIFY(sameResponse(hp->response(), responseBefore));
-        QCOMPARE(hp->typeItem->text(1), typeText);
+        QCOMPARE(detailText(channel, hp, 0), typeText);
     }
 }
 
@@ -294,9 +293,9 @@ void TestFilterNodes::crossoverTakesDeviceCoefficientsAsTheyAre()
     QCOMPARE(lp->settings().frequency, 1000.0);
     QVERIFY(lp->coefficients()[0] == held[0]);
     QVERIFY(lp->coefficients()[1].isIdentity());
-    QCOMPARE(lp->typeItem->text(1), QString("Butterworth, 24 dB/oct"));
-    QCOMPARE(lp->freqItem->text(1), QString("1000 Hz"));
-    QCOMPARE(rowValues(lp->blocks[0]), QStringList({"0.5", "-0.25", "0.125", "0", "0"}));
+    QCOMPARE(detailText(channel, lp, 0), QString("Butterworth, 24 dB/oct"));
+    QCOMPARE(detailText(channel, lp, 1), QString("1000 Hz"));
+    QCOMPARE(rowValues(channel, lp->blocks[0]), QStringList({"0.5", "-0.25", "0.125", "0", "0"}));
     QVERIFY(sameResponse(lp->response(), cascadeResponse(*channel.grid, held)));
 }
 
@@ -626,8 +625,8 @@ void TestFilterNodes::crossoverTexts()
     Channel channel;
     const XoverFilterSettings settings {type, false, frequency};
     channel.xover->lowpass->set(settings, designXoverFilter(settings));
-    QCOMPARE(channel.xover->lowpass->typeItem->text(1), typeText);
-    QCOMPARE(channel.xover->lowpass->freqItem->text(1), frequencyText);
+    QCOMPARE(detailText(channel, channel.xover->lowpass, 0), typeText);
+    QCOMPARE(detailText(channel, channel.xover->lowpass, 1), frequencyText);
 }
 
 void TestFilterNodes::equaliserTexts_data()
@@ -655,8 +654,9 @@ void TestFilterNodes::equaliserTexts()
     const BiquadSection section {0.125, -0.5, 1.5, 2.0, -0.75};
     channel.peqs->setBand(3, settings, section);
     const PEQNode *band = channel.peqs->band(3);
-    QCOMPARE(childTexts(band->treeItem, 1).mid(0, 4), texts);
-    QCOMPARE(rowValues(band->coeffsNode), QStringList({"0.125", "-0.5", "1.5", "2", "-0.75"}));
+    QCOMPARE(childTexts(channel, band, 1).mid(0, 4), texts);
+    QCOMPARE(rowValues(channel, band->coeffsNode),
+             QStringList({"0.125", "-0.5", "1.5", "2", "-0.75"}));
 }
 
 void TestFilterNodes::coefficientRows_data()
@@ -677,7 +677,7 @@ void TestFilterNodes::coefficientRows()
     IIRCoeffsNode *block = channel.xover->highpass->blocks[2];
     block->show(BiquadSection {value, -value, value, 0.0, 1.0});
     const QStringList expected {text, QString::number(-value, 'g', 6), text, "0", "1"};
-    QCOMPARE(rowValues(block), expected);
+    QCOMPARE(rowValues(channel, block), expected);
 }
 
 void TestFilterNodes::crossoverResponseFollowsCoefficients()
@@ -733,11 +733,11 @@ void TestFilterNodes::bandsThatDoNotFitAreLeftOutOfTheSum()
     // A band evaluated over a shorter grid, and a child that is no band at all.
     auto shortGrid = std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 1000.0, 0.01));
     QList<Node *> otherParams;
-    PEQNode stranger(BuildContext {peqs, &otherParams, nullptr, nullptr, shortGrid}, 2);
+    PEQNode stranger(BuildContext {peqs, &otherParams, nullptr, shortGrid}, 2);
     stranger.set(boost, designPEQ(boost));
     QVERIFY(!stranger.response().isEmpty());
     QVERIFY(stranger.response().size() < channel.grid->size());
-    IIRCoeffsNode notABand(BuildContext {peqs, &otherParams, nullptr, nullptr, channel.grid}, "X");
+    IIRCoeffsNode notABand(BuildContext {peqs, &otherParams, nullptr, channel.grid}, "X");
     Node *originalSecond = peqs->children[1];
     Node *originalFourth = peqs->children[3];
     peqs->children[1] = &stranger;
@@ -784,7 +784,7 @@ void TestFilterNodes::withoutGridNothingIsEvaluated()
     const PEQSettings boost {3, 1000.0, 6.0, 2.0};
     channel.peqs->setBand(0, boost, designPEQ(boost));
     QVERIFY(channel.peqs->bandResponse(0).isEmpty());
-    QCOMPARE(channel.peqs->band(0)->typeItem->text(1), QString("Peak"));
+    QCOMPARE(detailText(channel, channel.peqs->band(0), 0), QString("Peak"));
 }
 
 void TestFilterNodes::crossoverForwardsToEitherFilter()

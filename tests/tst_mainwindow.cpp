@@ -10,7 +10,6 @@
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/sourcesnode.h"
-#include "params/treewidget.h"
 #include "support/testsettings.h"
 #include "widgets/channelcontrol.h"
 #include "widgets/customcheckbox.h"

@@ -7,8 +7,8 @@
 #include "params/labelnode.h"
 #include "params/levelnode.h"
 #include "params/nodeaddress.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
-#include "params/treewidget.h"
 #include "params/versionnode.h"
 #include "support/testsettings.h"
 #include "widgets/customdoublespinbox.h"
@@ -118,9 +118,9 @@ private slots:
 
     void pathOfStandaloneNodes()
     {
-        TreeWidget view;
+        ParamHub hub;
         QList<Node *> params;
-        BuildContext top {nullptr, &params, &view, nullptr, {}};
+        BuildContext top {nullptr, &params, &hub, {}};
         Node root(top, QString(), NodeAddress());
         QVERIFY(root.addressPath().isEmpty());
         QVERIFY(root.parentName().isEmpty());
@@ -133,24 +133,25 @@ private slots:
         QCOMPARE(source->parentName(), QStringLiteral("Sources"));
         QCOMPARE(source->parentAddress(), NodeAddress(16));
         QCOMPARE(root.children, QList<Node *> {output.get()});
-        QCOMPARE(source->treeItem->parent(), sources->treeItem);
+        QCOMPARE(source->parent, sources.get());
         QCOMPARE(params, QList<Node *> {source.get()});
     }
 
-    void nodesWithoutView()
+    void nodesWithoutHub()
     {
-        // Built without a tree view the node keeps its row and editor itself.
+        // Built without a hub a node still holds and takes values; an edit
+        // has no queue to go to.
         QList<Node *> params;
-        BuildContext context {nullptr, &params, nullptr, nullptr, {}};
+        BuildContext context {nullptr, &params, nullptr, {}};
         auto node = std::make_unique<DoubleSpinBoxNode>(
             context, QStringLiteral("Volume"), NodeAddress(7),
             SpinBoxParameters {-120.0, 3.0, 0.1, 0.0, QStringLiteral(" dB"), 1});
-        QVERIFY(node->treeItem);
-        QCOMPARE(node->treeItem->text(0), QStringLiteral("Volume"));
+        QCOMPARE(node->paramIndex, 0);
         QVERIFY(node->setFromBytes(QByteArray::fromHex("0000c0c0"))); // -6.0f
         QCOMPARE(node->value(), -6.0);
-        node.reset(); // frees row and editor once (checked under the sanitizer)
-        QVERIFY(!node);
+        node->setValue(-2.5);
+        QCOMPARE(node->value(), -2.5);
+        QCOMPARE(node->confirmedBytes(), QByteArray::fromHex("0000c0c0"));
     }
 
     // The tool's tree and the virtual processor's map are written apart; they
@@ -165,8 +166,8 @@ private slots:
     void agreesWithVirtualProcessor()
     {
         QFETCH(int, outputs);
-        TreeWidget view;
-        ParamTree tree(&view, nullptr, outputs);
+        ParamHub hub;
+        ParamTree tree(&hub, nullptr, outputs);
         const QVector<VirtualParameter> map = VirtualParameterMap::build(outputs);
 
         QHash<QByteArray, const VirtualParameter *> byPath;

@@ -8,10 +8,11 @@
 #include "params/labelnode.h"
 #include "params/levelnode.h"
 #include "params/outputnode.h"
+#include "params/paramhub.h"
+#include "params/paramitemmodel.h"
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
 #include "params/sourcesnode.h"
-#include "params/treewidget.h"
 #include "support/builttree.h"
 #include "support/testsettings.h"
 #include "widgets/customcheckbox.h"
@@ -19,6 +20,7 @@
 #include "widgets/customdoublespinbox.h"
 #include "widgets/custompushbutton.h"
 #include "widgets/customslider.h"
+#include "widgets/parameterbinding.h"
 #include "widgets/volumeslider.h"
 
 #include <QJsonArray>
@@ -96,9 +98,10 @@ private slots:
         QCOMPARE(tree.digitalOutputCount(), 0);
         // 10 settings, 3 versions, 2 DACs, 14 inputs, the outputs; the root has no row.
         QCOMPARE(tree.children.size(), 29 + outputs);
-        QCOMPARE(b.view->topLevelItemCount(), 29 + outputs);
+        const ParamItemModel model(&tree);
+        QCOMPARE(model.rowCount(), 29 + outputs);
         for (int i = 0; i < tree.children.size(); ++i)
-            QCOMPARE(b.view->topLevelItem(i), tree.children.at(i)->treeItem);
+            QCOMPARE(model.nodeAt(model.index(i, 0)), tree.children.at(i));
     }
 
     void listsFollowParams_data()
@@ -363,7 +366,7 @@ private slots:
         const QJsonDocument doc = big.tree->writeDocument();
 
         BuiltTree small(8);
-        QSignalSpy queued(small.view.get(), &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(small.queue(), &WriteQueue::enqueued);
         small.tree->readDocument(doc);
         QCOMPARE(small.tree->output(1)->volume->value(), -6.0);
         QVERIFY(small.tree->output(1)->sources->sources.at(6)->isChecked());
@@ -404,33 +407,34 @@ private slots:
         VolumeSlider masterSlider;
         CustomComboBox volumeSource;
         CustomComboBox spdif;
-        tree.bindMasterVolume(&masterSpin, &masterSlider, &volumeSource, &spdif);
+        ParameterBinding::bindMasterVolume(tree, &masterSpin, &masterSlider, &volumeSource, &spdif);
         CustomComboBox preset;
         CustomComboBox inputSource;
-        tree.bindPresetAndInputSource(&preset, &inputSource);
+        ParameterBinding::bindPresetAndInputSource(tree, &preset, &inputSource);
         CustomComboBox volumeSource2, presetSource, screen, mode;
         CustomDoubleSpinBox subVolume;
-        tree.bindSettings(&volumeSource2, &presetSource, &screen, &mode, &subVolume);
+        ParameterBinding::bindSettings(tree, &volumeSource2, &presetSource, &screen, &mode,
+                                       &subVolume);
         CustomCheckBox subChannel;
-        tree.bindSubwooferChannel(2, &subChannel);
+        ParameterBinding::bindSubwooferChannel(tree, 2, &subChannel);
         CustomCheckBox outOfRange;
-        tree.bindSubwooferChannel(8, &outOfRange);
-        tree.bindSubwooferChannel(-1, &outOfRange);
+        ParameterBinding::bindSubwooferChannel(tree, 8, &outOfRange);
+        ParameterBinding::bindSubwooferChannel(tree, -1, &outOfRange);
         CustomComboBox ak[4];
-        tree.bindAk449xFilters(&ak[0], &ak[1], &ak[2], &ak[3]);
+        ParameterBinding::bindAk449xFilters(tree, &ak[0], &ak[1], &ak[2], &ak[3]);
         CustomComboBox sabre;
         CustomDoubleSpinBox h2, h3;
         CustomSlider s2, s3;
         s2.setRange(-100, 100);
         s3.setRange(-100, 100);
-        tree.bindSabre(&sabre, &h2, &s2, &h3, &s3);
+        ParameterBinding::bindSabre(tree, &sabre, &h2, &s2, &h3, &s3);
         QLabel firmware, plugin, dac;
-        tree.bindVersionLabels(&firmware, &plugin, &dac);
+        ParameterBinding::bindVersionLabels(tree, &firmware, &plugin, &dac);
         CustomCheckBox route;
-        tree.output(0)->sources->bindWidgets(5, &route);
-        tree.output(0)->sources->bindWidgets(14, &outOfRange);
+        ParameterBinding::bindRoutingSwitch(tree.output(0)->sources, 5, &route);
+        ParameterBinding::bindRoutingSwitch(tree.output(0)->sources, 14, &outOfRange);
 
-        QSignalSpy queued(b.view.get(), &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(b.queue(), &WriteQueue::enqueued);
         masterSpin.setValueAndNotify(-10.0);
         volumeSource2.setCurrentIndex(2);
         QCOMPARE(volumeSource.currentIndex(), 2);
@@ -438,7 +442,7 @@ private slots:
         ak[3].setCurrentIndex(0);
         h3.setValueAndNotify(7.0);
         route.click();
-        QCOMPARE(b.view->queuedIndices(),
+        QCOMPARE(b.queue()->queuedIndices(),
                  (QList<int> {2, 3, 133 + 28 * 2 + 5, 16, 19, 133 + 14 + 5}));
         QCOMPARE(s3.value(), 7);
         QCOMPARE(queued.count(), 6);
@@ -450,7 +454,7 @@ private slots:
         QCOMPARE(preset.count(), 4);
         QCOMPARE(inputSource.itemText(3), QStringLiteral("Extender"));
         QCOMPARE(sabre.itemText(4), QStringLiteral("Brick  wall "));
-        QSignalSpy presetSpy(b.view.get(), &TreeWidget::presetChanged);
+        QSignalSpy presetSpy(b.hub.get(), &ParamHub::presetChanged);
         preset.setCurrentIndex(2);
         QCOMPARE(presetSpy.count(), 1);
 
@@ -466,22 +470,23 @@ private slots:
         invert.setCheckable(true);
         CustomDoubleSpinBox volume, delay;
         VolumeSlider fader;
-        b.tree->output(3)->bindWidgets(&mute, &invert, &volume, &fader, &delay);
+        ParameterBinding::bindOutputStrip(b.tree->output(3), &mute, &invert, &volume, &fader,
+                                          &delay);
         CustomPushButton inputMute;
         inputMute.setCheckable(true);
         CustomDoubleSpinBox inputVolume;
         VolumeSlider inputFader;
-        b.tree->input(0)->bindWidgets(&inputMute, &inputVolume, &inputFader);
+        ParameterBinding::bindInputStrip(b.tree->input(0), &inputMute, &inputVolume, &inputFader);
 
-        QSignalSpy queued(b.view.get(), &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(b.queue(), &WriteQueue::enqueued);
         mute.click();
-        QCOMPARE(b.view->queuedIndices(), QList<int> {b.tree->output(3)->mute->paramIndex});
+        QCOMPARE(b.queue()->queuedIndices(), QList<int> {b.tree->output(3)->mute->paramIndex});
         QCOMPARE(queued.count(), 1);
         delay.setValueAndNotify(2.5);
         QCOMPARE(b.tree->output(3)->delay->value(), 2.5);
         QCOMPARE(delay.decimals(), 2);
         inputMute.click();
-        QCOMPARE(b.view->queuedIndices(),
+        QCOMPARE(b.queue()->queuedIndices(),
                  (QList<int> {b.tree->output(3)->mute->paramIndex,
                               b.tree->output(3)->delay->paramIndex, 23}));
 
@@ -493,16 +498,16 @@ private slots:
 
     void teardownOrders()
     {
-        // The main window drops the tree before the view; the other order
-        // must not touch freed widgets either (checked under the sanitizer).
+        // The main window drops the tree before the hub; the other order must
+        // not touch a freed hub either (checked under the sanitizer).
         {
             BuiltTree b(16);
             b.tree.reset();
-            b.view.reset();
+            b.hub.reset();
         }
         {
             BuiltTree b(8);
-            b.view.reset();
+            b.hub.reset();
             b.tree.reset();
         }
         {

@@ -8,10 +8,10 @@
 #include "params/doublespinboxnode.h"
 #include "params/labelnode.h"
 #include "params/outputnode.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "params/settingnodes.h"
-#include "params/treewidget.h"
 #include "support/builttree.h"
 #include "support/storedvalues.h"
 #include "support/testsettings.h"
@@ -181,13 +181,13 @@ private slots:
         const int count = target.tree->storedParams.size();
         QCOMPARE(count, source.tree->storedParams.size());
         QVERIFY(differences(*source.tree, *target.tree, count).size() > count / 2);
-        QSignalSpy queued(target.view.get(), &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(target.queue(), &WriteQueue::enqueued);
 
         QVERIFY(loadPresetFile(*target.tree, path));
         QCOMPARE(differences(*source.tree, *target.tree, count), QStringList());
         // Loaded values are set silently: nothing is queued for the device.
         QCOMPARE(queued.count(), 0);
-        QVERIFY(target.view->queuedIndices().isEmpty());
+        QVERIFY(target.queue()->isEmpty());
     }
 
     void savingReplacesAnExistingFile()

@@ -6,8 +6,8 @@
 #include "params/doublespinboxnode.h"
 #include "params/labelnode.h"
 #include "params/levelnode.h"
+#include "params/paramhub.h"
 #include "params/settingnodes.h"
-#include "params/treewidget.h"
 #include "params/versionnode.h"
 #include "params/wirevalue.h"
 #include "support/testsettings.h"
@@ -17,12 +17,12 @@
 #include "widgets/customlineedit.h"
 #include "widgets/custompushbutton.h"
 #include "widgets/customslider.h"
+#include "widgets/parameterbinding.h"
 #include "widgets/volumemeter.h"
 #include "widgets/volumeslider.h"
 
 #include <QJsonArray>
 #include <QLabel>
-#include <QProgressBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -53,11 +53,11 @@ QByteArray codePoints(const QVector<uint> &points)
 }
 } // namespace
 
-// A tree widget with a params list, as ParamTree provides them, for nodes
-// built one at a time.
+// A hub with a params list, as ParamTree provides them, for nodes built one
+// at a time.
 struct Fixture
 {
-    TreeWidget tree;
+    ParamHub hub;
     QList<Node *> params;
     std::vector<std::shared_ptr<Node>> keep;
 
@@ -66,10 +66,11 @@ struct Fixture
         BuildContext c;
         c.parent = parent;
         c.params = &params;
-        c.tree = &tree;
-        c.parentItem = parent ? parent->treeItem : nullptr;
+        c.hub = &hub;
         return c;
     }
+    WriteQueue *queue() { return hub.writeQueue(); }
+
     template<class T, class... Args> T *make(Args &&...args)
     {
         auto node = std::make_shared<T>(context(), std::forward<Args>(args)...);
@@ -96,14 +97,12 @@ private slots:
         QCOMPARE(f.params, (QList<Node *> {mute, level, preset, volume}));
         for (int i = 0; i < f.params.size(); ++i)
             QCOMPARE(f.params.at(i)->paramIndex, i);
-        // Editable editors carry the index; level and preset do not.
-        QCOMPARE(mute->editor()->property("paramIndex").toInt(), 0);
-        QVERIFY(!level->editor()->property("paramIndex").isValid());
-        QVERIFY(!preset->editor()->property("paramIndex").isValid());
-        QCOMPARE(volume->editor()->property("paramIndex").toInt(), 3);
-        // Each editor sits in column 1 of its row.
-        QCOMPARE(f.tree.itemWidget(volume->treeItem, 1), volume->editor());
-        QCOMPARE(volume->treeItem->text(0), QStringLiteral("Volume"));
+        // An edit queues the node's own index; the preset switches instead.
+        mute->setChecked(true);
+        volume->setValue(-3.0);
+        preset->setCurrentIndex(1);
+        QCOMPARE(f.queue()->queuedIndices(), (QList<int> {0, 3}));
+        QVERIFY(level->readOnly);
     }
 
     void checkBoxFromBytes_data()
@@ -125,11 +124,11 @@ private slots:
         QFETCH(bool, checked);
         Fixture f;
         auto *node = f.make<MuteNode>();
-        auto *button = new CustomPushButton(&f.tree);
+        auto button = std::make_unique<CustomPushButton>();
         button->setCheckable(true);
-        node->bindWidgets(button);
+        ParameterBinding::bind(node, button.get());
         node->setCheckedSilently(true); // starting state for the refusals
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         QCOMPARE(node->setFromBytes(bytes), accepted);
         QCOMPARE(node->isChecked(), checked);
         QCOMPARE(button->isChecked(), checked);
@@ -159,10 +158,10 @@ private slots:
         auto *node = f.make<InputSourceNode>();
         CustomComboBox first;
         CustomComboBox second;
-        node->bindWidgets(&first);
-        node->bindWidgets(&second);
+        ParameterBinding::bind(node, &first);
+        ParameterBinding::bind(node, &second);
         node->setCurrentIndexSilently(1);
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         QCOMPARE(node->setFromBytes(bytes), accepted);
         QCOMPARE(node->currentIndex(), index);
         QCOMPARE(first.currentIndex(), index);
@@ -200,9 +199,10 @@ private slots:
         CustomDoubleSpinBox spin;
         CustomSlider slider;
         slider.setRange(-200, 200);
-        node->bindWidgets(&spin, &slider);
+        ParameterBinding::bind(node, &spin);
+        ParameterBinding::bind(node, &slider);
         node->setValueSilently(-10.0);
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         QCOMPARE(node->setFromBytes(bytes), accepted);
         QCOMPARE(node->value(), value);
         QCOMPARE(spin.value(), value);
@@ -275,9 +275,10 @@ private slots:
         Node output(f.context(), QStringLiteral("Analog Output 3"),
                     NodeAddress(AddressId::AnalogOutput, 3));
         auto label = output.makeChild<LabelNode>();
-        label->editor()->setText(QStringLiteral("Old"));
-        QSignalSpy titles(&f.tree, &TreeWidget::channelLabelChanged);
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        label->setLabel(QStringLiteral("Old"));
+        f.queue()->clear();
+        QSignalSpy titles(&f.hub, &ParamHub::channelLabelChanged);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         QCOMPARE(label->setFromBytes(bytes), accepted);
         QCOMPARE(label->text(), text);
         // A read label updates the channel titles but is never written back.
@@ -292,21 +293,22 @@ private slots:
         Node output(f.context(), QStringLiteral("Analog Output 3"),
                     NodeAddress(AddressId::AnalogOutput, 3));
         auto label = output.makeChild<LabelNode>();
-        QCOMPARE(label->editor()->property("channelIndex").toInt(), 2);
-        QCOMPARE(label->editor()->maxLength(), 16);
+        QCOMPARE(label->channelIndex(), 2);
+        // The device keeps 16 characters.
+        label->setLabel(QStringLiteral("ABCDEFGHIJKLMNOPQRS"));
+        QCOMPARE(label->text(), QStringLiteral("ABCDEFGHIJKLMNOP"));
         QVERIFY(!label->savable);
         label->setLabel(QStringLiteral("Mid"));
-        QSignalSpy titles(&f.tree, &TreeWidget::channelLabelChanged);
+        QSignalSpy titles(&f.hub, &ParamHub::channelLabelChanged);
         label->setLabel(QString());
-        // The silent set and the finished edit both report the title; each
-        // report carries the placeholder.
-        QVERIFY(titles.count() >= 1);
+        // The edit reports the title once, with the placeholder.
+        QCOMPARE(titles.count(), 1);
         for (const QList<QVariant> &title : qAsConst(titles)) {
             QCOMPARE(title.at(0).toInt(), 2);
             QCOMPARE(title.at(1).toString(), QStringLiteral("Output 3"));
         }
         // setLabel is a user action: the label is queued for writing.
-        QCOMPARE(f.tree.queuedIndices(), QList<int> {label->paramIndex});
+        QCOMPARE(f.queue()->queuedIndices(), QList<int> {label->paramIndex});
     }
 
     void levelFromBytes_data()
@@ -342,11 +344,11 @@ private slots:
         Fixture f;
         auto *node = f.make<LevelNode>();
         VolumeSlider slider;
-        node->bindWidgets(&slider);
+        ParameterBinding::bind(node, &slider);
         QVERIFY(node->setFromBytes(floatBytes(-40.0f)));
         QCOMPARE(node->setFromBytes(bytes), accepted);
-        QCOMPARE(node->editor()->value(), bar);
-        QCOMPARE(node->editor()->format(), text);
+        QCOMPARE(qBound(-150, node->level(), 0), bar);
+        QCOMPARE(node->displayText(), text);
         // The meter keeps its own scale: compare with one given the level directly.
         VolumeSlider reference;
         reference.setLevelSilently(meter);
@@ -360,10 +362,8 @@ private slots:
         auto *node = f.make<LevelNode>();
         QVERIFY(node->readOnly);
         QCOMPARE(node->address, NodeAddress(AddressId::Level));
-        QCOMPARE(node->editor()->minimum(), -150);
-        QCOMPARE(node->editor()->maximum(), 0);
-        QCOMPARE(node->editor()->value(), -150);
-        QCOMPARE(node->editor()->format(), QStringLiteral("-150 dB"));
+        QCOMPARE(node->level(), -150);
+        QCOMPARE(node->displayText(), QStringLiteral("-150 dB"));
     }
 
     void versionFromBytes_data()
@@ -388,7 +388,7 @@ private slots:
         Fixture f;
         auto *node = f.make<FirmwareVersionNode>();
         auto label = std::make_unique<QLabel>();
-        node->bindWidgets(label.get());
+        ParameterBinding::bind(node, label.get());
         QVERIFY(node->setFromBytes(QByteArray("old") + QByteArray(29, '\0')));
         QCOMPARE(node->setFromBytes(bytes), accepted);
         QCOMPARE(node->text(), text);
@@ -459,7 +459,7 @@ private slots:
         QJsonObject parent;
         if (!json.isUndefined())
             parent.insert(node->name, json);
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         node->readJson(parent);
         QCOMPARE(current(), expected);
         QCOMPARE(queued.count(), 0);
@@ -481,7 +481,7 @@ private slots:
         QFETCH(double, shown);
         Fixture f;
         auto *node = f.make<VolumeNode>();
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         node->readJson(QJsonObject {{"Volume", json}});
         QCOMPARE(node->value(), shown);
         QCOMPARE(queued.count(), 0);
@@ -519,7 +519,7 @@ private slots:
         mute->setCheckedSilently(true);
         sabre->setCurrentIndexSilently(4);
         volume->setValueSilently(-6.5);
-        label->editor()->setText("L");
+        label->setLabel("L");
         QJsonObject object;
         for (Node *node : QList<Node *> {mute, sabre, volume, label, level, version})
             node->writeJson(object);
@@ -571,24 +571,24 @@ private slots:
         CustomPushButton button;
         button.setCheckable(true);
         CustomCheckBox box;
-        node->bindWidgets(&button);
-        node->bindWidgets(&box);
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        ParameterBinding::bind(node, &button);
+        ParameterBinding::bind(node, &box);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         button.click();
         QVERIFY(node->isChecked());
         QVERIFY(box.isChecked());
         QCOMPARE(queued.count(), 1);
-        QCOMPARE(f.tree.queuedIndices(), QList<int> {node->paramIndex});
+        QCOMPARE(f.queue()->queuedIndices(), QList<int> {node->paramIndex});
         box.click();
         QVERIFY(!node->isChecked());
         QVERIFY(!button.isChecked());
         QCOMPARE(queued.count(), 2);
-        // The editor itself, as the tree view's user would.
-        node->editor()->click();
+        // An edit made in the model itself, as the tree view makes it.
+        node->setChecked(true);
         QVERIFY(button.isChecked());
         QVERIFY(box.isChecked());
         QCOMPARE(queued.count(), 3);
-        QCOMPARE(f.tree.queuedIndices(), QList<int> {node->paramIndex});
+        QCOMPARE(f.queue()->queuedIndices(), QList<int> {node->paramIndex});
     }
 
     void comboMirrorsEnqueueOnce()
@@ -598,16 +598,17 @@ private slots:
         CustomComboBox first;
         CustomComboBox second;
         CustomComboBox third;
-        node->bindWidgets(&first);
-        node->bindWidgets(&second);
-        node->bindWidgets(&third); // no room: left unbound
+        ParameterBinding::bind(node, &first);
+        ParameterBinding::bind(node, &second);
+        ParameterBinding::bind(node, &third);
         QCOMPARE(first.count(), 3);
         QCOMPARE(second.itemText(2), QStringLiteral("MOST"));
-        QCOMPARE(third.count(), 0);
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        QCOMPARE(third.count(), 3);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         first.setCurrentIndex(2);
         QCOMPARE(node->currentIndex(), 2);
         QCOMPARE(second.currentIndex(), 2);
+        QCOMPARE(third.currentIndex(), 2);
         QCOMPARE(queued.count(), 1);
         QCOMPARE(node->valueBytes(), hex("02"));
     }
@@ -617,9 +618,9 @@ private slots:
         Fixture f;
         auto *node = f.make<PresetNode>();
         CustomComboBox mirror;
-        node->bindWidgets(&mirror);
-        QSignalSpy preset(&f.tree, &TreeWidget::presetChanged);
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        ParameterBinding::bind(node, &mirror);
+        QSignalSpy preset(&f.hub, &ParamHub::presetChanged);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         mirror.setCurrentIndex(3);
         QCOMPARE(node->currentIndex(), 3);
         QCOMPARE(preset.count(), 1);
@@ -634,15 +635,14 @@ private slots:
         CustomDoubleSpinBox spin;
         spin.setRange(0, 1); // replaced by the node's own range
         VolumeSlider slider;
-        node->bindWidgets(&spin, &slider);
+        ParameterBinding::bind(node, &spin);
+        ParameterBinding::bind(node, &slider);
         QCOMPARE(spin.minimum(), -120.0);
         QCOMPARE(spin.maximum(), 3.0);
         QCOMPARE(spin.decimals(), 1);
         QCOMPARE(spin.suffix(), QStringLiteral(" dB"));
-        QCOMPARE(spin.property("paramIndex").toInt(), node->paramIndex);
-        QCOMPARE(slider.property("paramIndex").toInt(), node->paramIndex);
 
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         // The fader has its own resolution: compare with one set directly.
         VolumeSlider reference;
         reference.setValueSilently(-12.3);
@@ -658,12 +658,12 @@ private slots:
         QCOMPARE(spin.value(), node->value());
         QCOMPARE(queued.count(), 2);
 
-        node->editor()->setValueAndNotify(-1.0);
+        node->setValue(-1.0); // as the tree view edits
         reference.setValueSilently(-1.0);
         QCOMPARE(spin.value(), -1.0);
         QCOMPARE(slider.value(), reference.value());
         QCOMPARE(queued.count(), 3);
-        QCOMPARE(f.tree.queuedIndices(), QList<int> {node->paramIndex});
+        QCOMPARE(f.queue()->queuedIndices(), QList<int> {node->paramIndex});
     }
 
     void repeatedEditsQueueOnceAndSendTheLatest()
@@ -671,14 +671,14 @@ private slots:
         Fixture f;
         f.make<MuteNode>();
         auto *node = f.make<DelayNode>();
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         for (double v : {1.0, 2.0, 3.25})
-            node->editor()->setValueAndNotify(v);
+            node->setValue(v);
         QCOMPARE(queued.count(), 3);
-        QCOMPARE(f.tree.queuedIndices(), QList<int> {node->paramIndex});
+        QCOMPARE(f.queue()->queuedIndices(), QList<int> {node->paramIndex});
         int index = -1;
-        QVERIFY(f.tree.dequeue(index));
-        // The write is built from the editor when it is sent.
+        QVERIFY(f.queue()->dequeue(index));
+        // The write is built from the model when it is sent.
         QCOMPARE(f.params.at(index)->valueBytes(), floatBytes(3.25f));
     }
 
@@ -690,14 +690,15 @@ private slots:
         spin.setDecimals(0);
         CustomSlider slider;
         slider.setRange(-120, 3);
-        node->bindWidgets(&spin, &slider);
+        ParameterBinding::bind(node, &spin);
+        ParameterBinding::bind(node, &slider);
         QCOMPARE(spin.decimals(), 1);
         QVERIFY(node->setFromBytes(floatBytes(-6.7f)));
         QCOMPARE(slider.value(), -6);
         spin.setValueAndNotify(-0.9);
         QCOMPARE(slider.value(), 0);
         QCOMPARE(node->value(), -0.9);
-        QSignalSpy queued(&f.tree, &TreeWidget::paramEnqueuedForUpdate);
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
         slider.setValue(-50);
         QCOMPARE(node->value(), -50.0);
         QCOMPARE(spin.value(), -50.0);
@@ -795,7 +796,7 @@ private slots:
         QCOMPARE(node->name, name);
         QCOMPARE(node->address, NodeAddress(id));
         QCOMPARE(node->items(), items);
-        QCOMPARE(node->editor()->count(), items.size());
+        QCOMPARE(node->displayText(), items.value(initial));
         QCOMPARE(node->currentIndex(), initial);
     }
 
@@ -853,11 +854,19 @@ private slots:
             node = f.make<SabreAddFilterNode>();
         QCOMPARE(node->name, name);
         QCOMPARE(node->address, NodeAddress(id));
-        QCOMPARE(node->editor()->minimum(), minimum);
-        QCOMPARE(node->editor()->maximum(), maximum);
-        QCOMPARE(node->editor()->singleStep(), step);
-        QCOMPARE(node->editor()->decimals(), decimals);
-        QCOMPARE(node->editor()->suffix(), suffix);
+        QCOMPARE(node->parameters().minimum, minimum);
+        QCOMPARE(node->parameters().maximum, maximum);
+        QCOMPARE(node->parameters().step, step);
+        QCOMPARE(node->parameters().decimals, decimals);
+        QCOMPARE(node->parameters().suffix, suffix);
+        // A bound spin box takes them over.
+        CustomDoubleSpinBox spin;
+        ParameterBinding::bind(node, &spin);
+        QCOMPARE(spin.minimum(), minimum);
+        QCOMPARE(spin.maximum(), maximum);
+        QCOMPARE(spin.singleStep(), step);
+        QCOMPARE(spin.decimals(), decimals);
+        QCOMPARE(spin.suffix(), suffix);
         QCOMPARE(node->value(), 0.0);
     }
 
@@ -901,11 +910,12 @@ private slots:
             CustomComboBox comboMirror;
             CustomDoubleSpinBox spinMirror;
             VolumeSlider slider;
-            check->bindWidgets(&box);
-            combo->bindWidgets(&comboMirror);
-            spin->bindWidgets(&spinMirror, &slider);
+            ParameterBinding::bind(check, &box);
+            ParameterBinding::bind(combo, &comboMirror);
+            ParameterBinding::bind(spin, &spinMirror);
+            ParameterBinding::bind(spin, &slider);
         }
-        // Values still arrive and are still shown by the editors.
+        // Values still arrive and are still held by the model.
         QVERIFY(check->setFromBytes(hex("01")));
         QVERIFY(combo->setFromBytes(hex("01")));
         QVERIFY(spin->setFromBytes(floatBytes(-3.0f)));

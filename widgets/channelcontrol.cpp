@@ -7,6 +7,7 @@
 #include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
+#include "widgets/parameterbinding.h"
 #include "widgets/volumemeter.h"
 
 #include <QFontMetrics>
@@ -49,15 +50,14 @@ ChannelControl::~ChannelControl() = default;
 void ChannelControl::setInputNode(InputNode *node)
 {
     m_inputNode = node;
-    if (node)
-        node->bindWidgets(ui->mute, ui->volume, ui->volumeSlider);
+    ParameterBinding::bindInputStrip(node, ui->mute, ui->volume, ui->volumeSlider);
 }
 
 void ChannelControl::setOutputNode(OutputNode *node)
 {
     m_outputNode = node;
-    if (node)
-        node->bindWidgets(ui->mute, ui->invert, ui->volume, ui->volumeSlider, ui->delay);
+    ParameterBinding::bindOutputStrip(node, ui->mute, ui->invert, ui->volume, ui->volumeSlider,
+                                      ui->delay);
 }
 
 void ChannelControl::setMasterMode()
@@ -77,7 +77,8 @@ void ChannelControl::setMasterMode()
 void ChannelControl::setMasterNode(ParamTree *tree)
 {
     if (tree)
-        tree->bindMasterVolume(ui->volume, ui->volumeSlider, ui->volumeSource, ui->spdifCable);
+        ParameterBinding::bindMasterVolume(*tree, ui->volume, ui->volumeSlider, ui->volumeSource,
+                                           ui->spdifCable);
 }
 
 QString ChannelControl::label() const
@@ -160,8 +161,7 @@ QPushButton *ChannelControl::peqButton() const
     return ui->peq;
 }
 
-// The strip's buttons take the tree view's path, so the editors open the same
-// way from both places.
+// The strip's buttons ask through the model, so the editors open one way only.
 void ChannelControl::on_peq_clicked()
 {
     if (m_inputNode) {

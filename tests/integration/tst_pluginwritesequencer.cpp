@@ -3,8 +3,8 @@
 #include "dsp/response.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
-#include "params/treewidget.h"
 #include "support/sequencerrig.h"
 
 #include <QtTest>

@@ -19,9 +19,9 @@
 #include "params/channelnodes.h"
 #include "params/inputnode.h"
 #include "params/outputnode.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
-#include "params/treewidget.h"
 #include "support/sequencerrig.h"
 #include "support/storedvalues.h"
 #include "widgets/customdoublespinbox.h"
@@ -264,7 +264,6 @@ void TestPresetRoundTrip::wireCrossoverDialog(CrossoverDialog &dialog)
 {
     dialog.setFrequencyGrid(m_rig->grid);
     dialog.setNodes(m_rig->tree->outputXovers(), m_rig->tree->outputPeqs());
-    connect(&dialog, &CrossoverDialog::changed, m_rig->view.get(), &TreeWidget::onXoverChanged);
 }
 
 PresetFileOutcome TestPresetRoundTrip::loadAndWait(const QString &path)
@@ -305,8 +304,8 @@ void TestPresetRoundTrip::savedPresetReachesTheProcessor()
     QTemporaryDir dir;
     const QString path = dir.filePath("all.json");
     {
-        TreeWidget view;
-        ParamTree source(&view, m_rig->grid, outputs);
+        ParamHub hub;
+        ParamTree source(&hub, m_rig->grid, outputs);
         QVERIFY(scrambleStoredParams(source, outputs));
         QVERIFY(savePresetFile(source, path));
     }
@@ -314,8 +313,8 @@ void TestPresetRoundTrip::savedPresetReachesTheProcessor()
     QCOMPARE(loadAndWait(path), PresetFileOutcome::Done);
 
     // Read back by a fresh tree from the same file: what the processor holds.
-    TreeWidget view;
-    ParamTree expected(&view, m_rig->grid, outputs);
+    ParamHub hub;
+    ParamTree expected(&hub, m_rig->grid, outputs);
     QVERIFY(loadPresetFile(expected, path));
     QStringList mismatches;
     for (const Node *node : expected.storedParams) {
@@ -362,7 +361,7 @@ void TestPresetRoundTrip::loadWritesEveryStoredParameter()
             nullptr, settings, *m_rig->tree,
             [this, &viewDisabledThroughout] {
                 m_rig->sequencer->writeAll();
-                viewDisabledThroughout = !m_rig->view->isEnabled();
+                viewDisabledThroughout = m_rig->editingBlocked;
             },
             answer(path));
     }();
@@ -381,7 +380,7 @@ void TestPresetRoundTrip::loadWritesEveryStoredParameter()
     QCOMPARE(m_rig->processor->value(volumePath), VirtualParameterMap::floatBytes(volume));
     // Values the file does not name go back as they were read.
     QCOMPARE(m_rig->processor->value(mutePath), QByteArray(1, '\1'));
-    QVERIFY(m_rig->view->isEnabled());
+    QVERIFY(!m_rig->editingBlocked);
 }
 
 void TestPresetRoundTrip::sixteenOutputFileIntoEightOutputs()
@@ -390,8 +389,8 @@ void TestPresetRoundTrip::sixteenOutputFileIntoEightOutputs()
     connectDevice();
     QTemporaryDir dir;
     const QString path = dir.filePath("sixteen.json");
-    TreeWidget bigView;
-    ParamTree big(&bigView, m_rig->grid, 16);
+    ParamHub bigHub;
+    ParamTree big(&bigHub, m_rig->grid, 16);
     QVERIFY(scrambleStoredParams(big, 5));
     QVERIFY(savePresetFile(big, path));
 
@@ -548,7 +547,6 @@ void TestPresetRoundTrip::equaliserEditReachesTheProcessorAsDrawn()
     connectDevice();
     EqualizerDialog dialog;
     dialog.setFrequencyGrid(m_rig->grid);
-    connect(&dialog, &EqualizerDialog::changed, m_rig->view.get(), &TreeWidget::onPEQChanged);
 
     PEQSNode *node = nullptr;
     for (InputNode *input : m_rig->tree->inputs())

@@ -11,9 +11,9 @@
 #include "params/doublespinboxnode.h"
 #include "params/levelnode.h"
 #include "params/outputnode.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
-#include "params/treewidget.h"
 #include "params/versionnode.h"
 #include "support/sequencerrig.h"
 #include "widgets/customcheckbox.h"
@@ -105,7 +105,7 @@ QList<QByteArray> paths(const QVector<VirtualRequest> &log, quint8 command)
 } // namespace
 
 // The request sequencer end to end: the real HIDThread, the parameter tree and
-// its tree view, and the virtual processor behind the virtual hidapi.
+// its hub, and the virtual processor behind the virtual hidapi.
 class TestSequencer : public QObject
 {
     Q_OBJECT
@@ -229,8 +229,8 @@ void TestSequencer::startProbesThenReadsAll()
     int readsSeenWhileDisabled = 0;
     m_rig->beforeResponse = [&] {
         if (m_rig->sequencer->state() == DeviceSequencer::ReadingAll) {
-            sawViewDisabled = !m_rig->view->isEnabled();
-            readsSeenWhileDisabled += !m_rig->view->isEnabled();
+            sawViewDisabled = m_rig->editingBlocked;
+            readsSeenWhileDisabled += m_rig->editingBlocked;
         }
     };
 
@@ -241,7 +241,7 @@ void TestSequencer::startProbesThenReadsAll()
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.at(0).at(0).toBool(), true);
     QVERIFY(m_rig->sequencer->isConnected());
-    QVERIFY(m_rig->view->isEnabled());
+    QVERIFY(!m_rig->editingBlocked);
     QVERIFY(sawViewDisabled);
     QCOMPARE(readsSeenWhileDisabled, m_rig->tree->params.size());
 
@@ -275,8 +275,8 @@ void TestSequencer::editWhileIdleIsWrittenAtOnce()
     CheckBoxNode *check = m_rig->tree->output(4)->mute;
     const bool before = check->isChecked();
 
-    // A user toggle of the editor goes through the tree view's slot.
-    check->editor()->setChecked(!before);
+    // A user toggle, as any view hands it to the model.
+    check->setChecked(!before);
     QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingChanges));
     QVERIFY(waitIdle());
 
@@ -285,7 +285,7 @@ void TestSequencer::editWhileIdleIsWrittenAtOnce()
     QCOMPARE(log.at(0).command, Protocol::CmdWriteParam);
     QCOMPARE(log.at(0).path, check->addressPath());
     QCOMPARE(m_rig->processor->value(check->addressPath()), QByteArray(1, before ? '\0' : '\1'));
-    QVERIFY(m_rig->view->queuedIndices().isEmpty());
+    QVERIFY(m_rig->hub->writeQueue()->queuedIndices().isEmpty());
 }
 
 void TestSequencer::editsDuringWriteFoldIntoOneWrite()
@@ -296,14 +296,14 @@ void TestSequencer::editsDuringWriteFoldIntoOneWrite()
     auto *second = m_rig->tree->output(1)->volume;
 
     first->setValueSilently(-6.0);
-    m_rig->view->enqueue(first->paramIndex);
+    m_rig->hub->writeQueue()->enqueue(first->paramIndex);
     QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingChanges));
     // Three edits of one parameter while the first write is in flight.
     for (double value : {-1.0, -2.0, -3.0}) {
         second->setValueSilently(value);
-        m_rig->view->enqueue(second->paramIndex);
+        m_rig->hub->writeQueue()->enqueue(second->paramIndex);
     }
-    QCOMPARE(m_rig->view->queuedIndices(), QList<int> {second->paramIndex});
+    QCOMPARE(m_rig->hub->writeQueue()->queuedIndices(), QList<int> {second->paramIndex});
     // One pending ParameterChanged covers the whole queue.
     QCOMPARE(m_rig->sequencer->pendingEvents(), QList<int> {DeviceSequencer::ParameterChanged});
     QVERIFY(waitIdle());
@@ -380,10 +380,10 @@ void TestSequencer::presetSwitch()
     auto *volume = m_rig->tree->output(3)->volume;
     const QByteArray deviceVolumeBefore = m_rig->processor->value(volume->addressPath());
 
-    m_rig->tree->preset->editor()->setCurrentIndex(2);
+    m_rig->tree->preset->setCurrentIndex(2);
     QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingPreset));
     volume->setValueSilently(-42.0);
-    m_rig->view->enqueue(volume->paramIndex);
+    m_rig->hub->writeQueue()->enqueue(volume->paramIndex);
     QVERIFY(waitIdle());
 
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
@@ -408,7 +408,7 @@ void TestSequencer::presetSwitch()
     QCOMPARE(mismatches(), QStringList());
     QVERIFY(m_rig->processor->value(volume->addressPath()) != deviceVolumeBefore);
     QCOMPARE(volume->valueBytes(), m_rig->processor->value(volume->addressPath()));
-    QVERIFY(m_rig->view->queuedIndices().isEmpty());
+    QVERIFY(m_rig->hub->writeQueue()->queuedIndices().isEmpty());
 }
 
 void TestSequencer::writeAllWalksStoredParams()
@@ -421,13 +421,13 @@ void TestSequencer::writeAllWalksStoredParams()
 
     bool viewDisabledThroughout = true;
     m_rig->beforeResponse = [&] {
-        viewDisabledThroughout &= !m_rig->view->isEnabled();
+        viewDisabledThroughout &= m_rig->editingBlocked;
     };
     m_rig->sequencer->writeAll();
     QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingAll));
     QVERIFY(waitIdle());
     QVERIFY(viewDisabledThroughout);
-    QVERIFY(m_rig->view->isEnabled());
+    QVERIFY(!m_rig->editingBlocked);
 
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
     QCOMPARE(log.size(), m_rig->tree->storedParams.size());
@@ -471,7 +471,7 @@ void TestSequencer::levelReading()
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
     QCOMPARE(log.size(), on ? levels.size() : 1);
     for (int i = 0; i < levels.size(); ++i) {
-        const int shown = static_cast<LevelNode *>(levels.at(i))->editor()->value();
+        const int shown = static_cast<LevelNode *>(levels.at(i))->level();
         QCOMPARE(shown, on ? -20 - i : -150);
         if (i < log.size())
             QCOMPARE(log.at(i).path, levels.at(i)->addressPath());
@@ -524,7 +524,7 @@ void TestSequencer::editAfterItsReadIsWrittenWhenReadAllEnds()
             && m_rig->sequencer->currentIndex() == index + 5) {
             edited = true;
             volume->setValueSilently(-7.5);
-            m_rig->view->enqueue(index);
+            m_rig->hub->writeQueue()->enqueue(index);
         }
     };
     m_rig->sequencer->readAll();
@@ -538,7 +538,7 @@ void TestSequencer::editAfterItsReadIsWrittenWhenReadAllEnds()
     QCOMPARE(m_rig->processor->value(volume->addressPath()),
              VirtualParameterMap::floatBytes(-7.5f));
     QCOMPARE(volume->value(), -7.5);
-    QVERIFY(m_rig->view->queuedIndices().isEmpty());
+    QVERIFY(m_rig->hub->writeQueue()->queuedIndices().isEmpty());
 }
 
 // An edit queued before the read of its parameter is superseded by the value
@@ -557,9 +557,9 @@ void TestSequencer::editBeforeItsReadIsSuperseded()
             && m_rig->sequencer->currentIndex() == early->paramIndex + 1) {
             edited = true;
             late->setValueSilently(-33.0);
-            m_rig->view->enqueue(late->paramIndex);
+            m_rig->hub->writeQueue()->enqueue(late->paramIndex);
             early->setValueSilently(-44.0);
-            m_rig->view->enqueue(early->paramIndex);
+            m_rig->hub->writeQueue()->enqueue(early->paramIndex);
         }
     };
     m_rig->sequencer->readAll();
@@ -636,7 +636,7 @@ void TestSequencer::refusedWriteIsNotRetried()
 
     volume->setValueSilently(-9.0);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged: 02 0c$"));
-    m_rig->view->enqueue(volume->paramIndex);
+    m_rig->hub->writeQueue()->enqueue(volume->paramIndex);
     QVERIFY(waitIdle());
 
     QCOMPARE(m_rig->processor->requestLog().size(), 1);
@@ -657,16 +657,16 @@ void TestSequencer::readAllWithoutDeviceWalksWholeList()
     bool viewDisabledThroughout = true;
     m_rig->beforeResponse = [&] {
         ++responses;
-        viewDisabledThroughout &= !m_rig->view->isEnabled();
+        viewDisabledThroughout &= m_rig->editingBlocked;
     };
 
     m_rig->sequencer->readAll();
-    QVERIFY(!m_rig->view->isEnabled());
+    QVERIFY(m_rig->editingBlocked);
     QVERIFY(waitIdle());
 
     QCOMPARE(responses, m_rig->tree->params.size());
     QVERIFY(viewDisabledThroughout);
-    QVERIFY(m_rig->view->isEnabled());
+    QVERIFY(!m_rig->editingBlocked);
     QCOMPARE(VirtualHidBackend::counters().openAttempts,
              Protocol::AttemptsPerRequest * m_rig->tree->params.size());
     QCOMPARE(volume->value(), -5.0);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "dsp/response.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
-#include "params/treewidget.h"
 
 #include <memory>
 
-// A parameter tree and the view it fills, in the order the main window keeps
-// them, on a coarse frequency grid so that building one stays quick.
+// A parameter tree and the hub its edits and events go to, in the order the
+// main window keeps them, on a coarse frequency grid so that building one
+// stays quick.
 struct BuiltTree
 {
     static FrequencyGrid coarseGrid()
@@ -16,10 +17,12 @@ struct BuiltTree
     }
 
     explicit BuiltTree(int outputs)
-        : view(std::make_unique<TreeWidget>())
-        , tree(std::make_unique<ParamTree>(view.get(), coarseGrid(), outputs))
+        : hub(std::make_unique<ParamHub>())
+        , tree(std::make_unique<ParamTree>(hub.get(), coarseGrid(), outputs))
     { }
 
-    std::unique_ptr<TreeWidget> view;
+    WriteQueue *queue() const { return hub->writeQueue(); }
+
+    std::unique_ptr<ParamHub> hub;
     std::unique_ptr<ParamTree> tree;
 };

@@ -4,8 +4,8 @@
 #include "device/hidthread.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
-#include "params/treewidget.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -22,12 +22,12 @@ SequencerRig::SequencerRig(int outputs, FrequencyGrid frequencyGrid)
     processor->setLevelSimulation(false);
     VirtualHidBackend::attach(processor);
 
-    view = std::make_unique<TreeWidget>();
-    tree = std::make_unique<ParamTree>(view.get(), grid, outputs);
+    hub = std::make_unique<ParamHub>();
+    tree = std::make_unique<ParamTree>(hub.get(), grid, outputs);
     hid = std::make_unique<HIDThread>();
-    sequencer = std::make_unique<DeviceSequencer>(hid.get(), tree.get(), view->writeQueue());
-    QObject::connect(sequencer.get(), &DeviceSequencer::editingBlockedChanged, view.get(),
-                     &QWidget::setDisabled);
+    sequencer = std::make_unique<DeviceSequencer>(hid.get(), tree.get(), hub->writeQueue());
+    QObject::connect(sequencer.get(), &DeviceSequencer::editingBlockedChanged, sequencer.get(),
+                     [this](bool blocked) { editingBlocked = blocked; });
 
     QObject::connect(hid.get(), &HIDThread::requestComplete, sequencer.get(),
                      [this](const QByteArray &response) {
@@ -37,9 +37,9 @@ SequencerRig::SequencerRig(int outputs, FrequencyGrid frequencyGrid)
                          if (afterResponse)
                              afterResponse();
                      });
-    QObject::connect(view.get(), &TreeWidget::paramEnqueuedForUpdate, sequencer.get(),
+    QObject::connect(hub->writeQueue(), &WriteQueue::enqueued, sequencer.get(),
                      &DeviceSequencer::onParamEnqueuedForUpdate);
-    QObject::connect(view.get(), &TreeWidget::presetChanged, sequencer.get(),
+    QObject::connect(hub.get(), &ParamHub::presetChanged, sequencer.get(),
                      &DeviceSequencer::onPresetChanged);
 }
 
@@ -50,7 +50,7 @@ SequencerRig::~SequencerRig()
     sequencer.reset();
     hid.reset(); // joins the thread before the backend goes
     tree.reset();
-    view.reset();
+    hub.reset();
     VirtualHidBackend::detach();
     processor.reset();
 }

@@ -10,13 +10,13 @@
 class DeviceSequencer;
 class HIDThread;
 class ParamTree;
-class TreeWidget;
+class ParamHub;
 class VirtualProcessor;
 
 // The request sequencer end to end, as the main window wires it: a virtual
 // processor attached to the virtual hidapi, the real HIDThread, the parameter
-// tree with its view, and the sequencer fed by the thread's responses and the
-// view's edit and preset signals. Settings stay in a temporary directory.
+// tree with its hub, and the sequencer fed by the thread's responses and the
+// hub's edit and preset signals. Settings stay in a temporary directory.
 //
 // Keep one per test (create it in init(), destroy it in cleanup()); the
 // destructor joins the HID thread before the processor is detached.
@@ -39,7 +39,7 @@ struct SequencerRig
     TestSettings settings;
     std::shared_ptr<VirtualProcessor> processor;
     FrequencyGrid grid;
-    std::unique_ptr<TreeWidget> view;
+    std::unique_ptr<ParamHub> hub;
     std::unique_ptr<ParamTree> tree;
     std::unique_ptr<HIDThread> hid;
     std::unique_ptr<DeviceSequencer> sequencer;
@@ -47,4 +47,7 @@ struct SequencerRig
     // act at an exact point of a sequence.
     std::function<void()> beforeResponse;
     std::function<void()> afterResponse;
+    // What the sequencer last said about taking edits (the hidden tree view
+    // follows it in the main window).
+    bool editingBlocked = false;
 };

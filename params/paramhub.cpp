@@ -1,0 +1,7 @@
+#include "params/paramhub.h"
+
+ParamHub::ParamHub(QObject *parent)
+    : QObject(parent)
+{
+    qRegisterMetaType<PEQSNode *>("PEQSNode*");
+}

@@ -1,0 +1,209 @@
+#include "widgets/parameterbinding.h"
+
+#include "params/channelnodes.h"
+#include "params/dacnodes.h"
+#include "params/inputnode.h"
+#include "params/levelnode.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
+#include "params/settingnodes.h"
+#include "params/sourcesnode.h"
+#include "widgets/customcheckbox.h"
+#include "widgets/customcombobox.h"
+#include "widgets/customdoublespinbox.h"
+#include "widgets/custompushbutton.h"
+#include "widgets/customslider.h"
+#include "widgets/volumeslider.h"
+
+#include <QLabel>
+#include <QSignalBlocker>
+
+namespace ParameterBinding {
+
+void bind(DoubleSpinBoxNode *node, CustomDoubleSpinBox *spinBox)
+{
+    if (!node || !spinBox)
+        return;
+    const SpinBoxParameters &parameters = node->parameters();
+    {
+        const QSignalBlocker blocker(spinBox);
+        spinBox->setRange(parameters.minimum, parameters.maximum);
+        spinBox->setSingleStep(parameters.step);
+        spinBox->setSuffix(parameters.suffix);
+        spinBox->setDecimals(parameters.decimals);
+    }
+    spinBox->setValueSilently(node->value());
+    node->addListener(spinBox,
+                      [node, spinBox](ChangeOrigin) { spinBox->setValueSilently(node->value()); });
+    QObject::connect(spinBox, &CustomDoubleSpinBox::editingFinishedWithValue, spinBox,
+                     [node, spinBox](double value) { node->setValue(value, spinBox); });
+}
+
+void bind(DoubleSpinBoxNode *node, VolumeSlider *fader)
+{
+    if (!node || !fader)
+        return;
+    fader->setValueSilently(node->value());
+    node->addListener(fader,
+                      [node, fader](ChangeOrigin) { fader->setValueSilently(node->value()); });
+    QObject::connect(fader, &VolumeSlider::editingFinishedWithValue, fader,
+                     [node, fader](double value) { node->setValue(value, fader); });
+}
+
+void bind(DoubleSpinBoxNode *node, CustomSlider *slider)
+{
+    if (!node || !slider)
+        return;
+    slider->setValueSilently(truncateToInt(node->value()));
+    node->addListener(slider, [node, slider](ChangeOrigin) {
+        slider->setValueSilently(truncateToInt(node->value()));
+    });
+    QObject::connect(slider, &CustomSlider::editingFinishedWithValue, slider,
+                     [node, slider](double value) { node->setValue(value, slider); });
+}
+
+void bind(CheckBoxNode *node, CustomCheckBox *checkBox)
+{
+    if (!node || !checkBox)
+        return;
+    checkBox->setCheckedSilently(node->isChecked());
+    node->addListener(checkBox, [node, checkBox](ChangeOrigin) {
+        checkBox->setCheckedSilently(node->isChecked());
+    });
+    QObject::connect(checkBox, &QAbstractButton::toggled, checkBox,
+                     [node, checkBox](bool checked) { node->setChecked(checked, checkBox); });
+}
+
+void bind(CheckBoxNode *node, CustomPushButton *button)
+{
+    if (!node || !button)
+        return;
+    button->setCheckedSilently(node->isChecked());
+    node->addListener(
+        button, [node, button](ChangeOrigin) { button->setCheckedSilently(node->isChecked()); });
+    QObject::connect(button, &QAbstractButton::toggled, button,
+                     [node, button](bool checked) { node->setChecked(checked, button); });
+}
+
+void bind(ComboBoxNode *node, CustomComboBox *comboBox)
+{
+    if (!node || !comboBox)
+        return;
+    {
+        const QSignalBlocker blocker(comboBox);
+        comboBox->addItems(node->items());
+        comboBox->setCurrentIndex(node->currentIndex());
+    }
+    node->addListener(comboBox, [node, comboBox](ChangeOrigin) {
+        comboBox->setCurrentIndexSilently(node->currentIndex());
+    });
+    QObject::connect(comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), comboBox,
+                     [node, comboBox](int index) { node->setCurrentIndex(index, comboBox); });
+}
+
+void bind(LevelNode *node, VolumeSlider *meter)
+{
+    if (!node || !meter)
+        return;
+    node->addListener(
+        meter, [node, meter](ChangeOrigin) { meter->setLevelSilently(double(node->level())); });
+}
+
+void bind(VersionNode *node, QLabel *label)
+{
+    if (!node || !label)
+        return;
+    if (!node->text().isEmpty())
+        label->setText(node->text());
+    node->addListener(label, [node, label](ChangeOrigin) { label->setText(node->text()); });
+}
+
+void bindInputStrip(InputNode *node, CustomPushButton *mute, CustomDoubleSpinBox *volume,
+                    VolumeSlider *fader)
+{
+    if (!node)
+        return;
+    bind(node->mute, mute);
+    bind(node->volume, volume);
+    bind(node->volume, fader);
+    bind(node->level, fader);
+}
+
+void bindOutputStrip(OutputNode *node, CustomPushButton *mute, CustomPushButton *invert,
+                     CustomDoubleSpinBox *volume, VolumeSlider *fader, CustomDoubleSpinBox *delay)
+{
+    if (!node)
+        return;
+    bind(node->mute, mute);
+    bind(node->invert, invert);
+    bind(node->volume, volume);
+    bind(node->volume, fader);
+    bind(node->level, fader);
+    bind(node->delay, delay);
+}
+
+void bindRoutingSwitch(SourcesNode *node, int i, CustomCheckBox *checkBox)
+{
+    if (node)
+        bind(node->source(i), checkBox);
+}
+
+void bindMasterVolume(ParamTree &tree, CustomDoubleSpinBox *spinBox, VolumeSlider *fader,
+                      CustomComboBox *volumeSource, CustomComboBox *spdifCable)
+{
+    bind(tree.masterVolume, spinBox);
+    bind(tree.masterVolume, fader);
+    bind(tree.volumeSource, volumeSource);
+    bind(tree.spdifCable, spdifCable);
+}
+
+void bindPresetAndInputSource(ParamTree &tree, CustomComboBox *preset, CustomComboBox *inputSource)
+{
+    bind(tree.preset, preset);
+    bind(tree.inputSource.get(), inputSource);
+}
+
+void bindSettings(ParamTree &tree, CustomComboBox *volumeSource, CustomComboBox *presetSource,
+                  CustomComboBox *remoteScreen, CustomComboBox *subwooferMode,
+                  CustomDoubleSpinBox *subwooferVolume)
+{
+    bind(tree.volumeSource, volumeSource);
+    bind(tree.presetSource, presetSource);
+    bind(tree.remoteScreen.get(), remoteScreen);
+    bind(tree.subwooferMode.get(), subwooferMode);
+    bind(tree.subwooferVolume.get(), subwooferVolume);
+}
+
+void bindSubwooferChannel(ParamTree &tree, int i, CustomCheckBox *checkBox)
+{
+    if (OutputNode *output = tree.output(i))
+        bind(output->subwooferChannel, checkBox);
+}
+
+void bindAk449xFilters(ParamTree &tree, CustomComboBox *pair12, CustomComboBox *pair34,
+                       CustomComboBox *pair56, CustomComboBox *pair78)
+{
+    CustomComboBox *combos[DacAk449xNode::PairCount] = {pair12, pair34, pair56, pair78};
+    for (int pair = 0; pair < DacAk449xNode::PairCount; ++pair)
+        bind(tree.dacAk449x->filter(pair).get(), combos[pair]);
+}
+
+void bindSabre(ParamTree &tree, CustomComboBox *filter, CustomDoubleSpinBox *secondHarmonic,
+               CustomSlider *secondSlider, CustomDoubleSpinBox *thirdHarmonic,
+               CustomSlider *thirdSlider)
+{
+    bind(tree.dacSabre->filter().get(), filter);
+    bind(tree.dacSabre->harmonic(2).get(), secondHarmonic);
+    bind(tree.dacSabre->harmonic(2).get(), secondSlider);
+    bind(tree.dacSabre->harmonic(3).get(), thirdHarmonic);
+    bind(tree.dacSabre->harmonic(3).get(), thirdSlider);
+}
+
+void bindVersionLabels(ParamTree &tree, QLabel *firmware, QLabel *plugin, QLabel *dacModel)
+{
+    bind(tree.firmwareVersion.get(), firmware);
+    bind(tree.pluginVersion.get(), plugin);
+    bind(tree.dacModel.get(), dacModel);
+}
+
+} // namespace ParameterBinding
