@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class HIDThread;
@@ -66,6 +67,12 @@ public:
     QByteArray lastResponse() const { return m_lastResponse; }
     QList<int> pendingEvents() const { return m_pendingEvents; }
     bool levelReading() const { return m_levelReading; }
+    // Parameters (indices of list 0) whose edited value the device has not
+    // taken: unanswered writes waiting to be sent again once the device
+    // answers, and writes it refused, until a read shows its value again.
+    QList<int> unwrittenParams() const;
+    // The status a refused write gets in writeFailed() when nothing answered.
+    static constexpr int NoAnswer = -1000;
 
     // Request builders: each hands at most one request to the transport and
     // returns whether it did.
@@ -105,11 +112,20 @@ public slots:
     void setLevelReading(bool on) { m_levelReading = on; }
 
 signals:
-    // The probe's outcome differs from what was known.
+    // The probe's outcome differs from what was known, or a write found the
+    // device gone.
     void connectionStatusChanged(bool connected);
+    // A write of the parameter (index of list 0) was refused with the status,
+    // or got no answer (NoAnswer). An unanswered write is sent again once
+    // the device answers a probe.
+    void writeFailed(int paramIndex, int status);
     // A read-all or write-all began (true) or ended (false): meanwhile the
     // parameter views take no edits.
     void editingBlockedChanged(bool blocked);
+    // The set of unwritten parameters changed; count is its new size.
+    void unwrittenChanged(int count);
+    // A read-all has walked the whole list.
+    void readAllFinished();
     // The plugin transfer's progress window.
     void pluginProgressLabelChanged(const QString &text);
     void pluginProgressChanged(int value);
@@ -122,7 +138,7 @@ private:
     Node *nodeAt(int list, int index) const;
     void send(const QByteArray &request);
     void setEditingBlocked(bool blocked);
-    // An acknowledged write: the node now holds what the device holds.
+    // The last write sent was acknowledged: its node now holds what the device holds.
     void confirmWrite();
 
     void start(int event);
@@ -130,6 +146,11 @@ private:
     void startReadAll();
     void finishReadAll();
     void advancePolling();
+    void onConnected();
+    void advanceWritingAll();
+    // Checks the last response as the answer to a write of the parameter;
+    // whether the device took it.
+    bool checkWrite(int paramIndex);
 
     // Hooks for the plugin transfer (event 5, states 5 and 6).
     void startPluginWrite();
@@ -147,6 +168,10 @@ private:
     QList<int> m_pendingEvents;
     bool m_connected = false;
     bool m_levelReading = false;
+    // Unanswered writes, sent again after the device answers.
+    QSet<int> m_retryWrites;
+    // Writes the device refused, listed until a read brings its value.
+    QSet<int> m_refusedWrites;
     PluginTransfer m_pluginTransfer;
     // The last parameter write sent, for its acknowledgement.
     Node *m_writtenNode = nullptr;
@@ -171,3 +196,9 @@ struct DacTabChoice
     int visibleTab = -1; // SabreTab, Ak449xTab or -1 for neither
 };
 DacTabChoice chooseDacTab(const QString &previousText, const QString &text);
+
+// What the status bar says when a write of the named parameter failed with
+// the status (DeviceSequencer::NoAnswer when nothing answered).
+QString writeFailureText(const QString &parameter, int status);
+// What the status bar says while edits wait for the device; empty when none does.
+QString unwrittenText(int count);

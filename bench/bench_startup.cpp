@@ -5,7 +5,10 @@
 //                                      the window, F11 then F12 on a shown one
 //   bench_startup --first-frame        one start as the program makes it: the
 //                                      time from process start (and from main)
-//                                      to the window's first painted frame
+//                                      to the window's first painted frame,
+//                                      and the resident memory then
+//   bench_startup --first-frame-bare   the same for a bare main window with
+//                                      the same style sheet, for comparison
 //   bench_startup --shots <directory>  attaches the virtual processor, waits
 //                                      for the read-all and saves every tab,
 //                                      the About dialog, the settings menu and
@@ -16,6 +19,7 @@
 #include "app/aboutdialog.h"
 #include "app/channelcount.h"
 #include "app/mainwindow.h"
+#include "app/stylesheet.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "widgets/channelcontrol.h"
@@ -28,6 +32,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFrame>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -140,7 +145,20 @@ void BM_ThemeSwitchDarkThenLight(benchmark::State &state)
 }
 BENCHMARK(BM_ThemeSwitchDarkThenLight)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-int firstFrame(int argc, char **argv)
+// The process's resident set in MiB (/proc), or -1.
+double residentMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1.0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return -1.0;
+}
+
+int firstFrame(int argc, char **argv, bool bare)
 {
     QElapsedTimer sinceMain;
     sinceMain.start();
@@ -149,17 +167,26 @@ int firstFrame(int argc, char **argv)
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
     QFontDatabase::addApplicationFont(QStringLiteral(":Roboto-Regular.ttf"));
-    MainWindow window;
+    std::unique_ptr<QMainWindow> window;
+    if (bare) {
+        window = std::make_unique<QMainWindow>();
+        window->resize(1200, 800);
+        applyLightStyle(window.get());
+    } else {
+        window = std::make_unique<MainWindow>();
+    }
     const qint64 built = sinceMain.elapsed();
-    FirstFrameWatcher watcher(&window, [&] {
+    FirstFrameWatcher watcher(window.get(), [&] {
         const qint64 fromMain = sinceMain.elapsed();
         const double fromStart = (bootSeconds() - started) * 1000.0;
-        QTextStream(stdout) << "main window built: " << built << " ms after main\n"
+        QTextStream(stdout) << (bare ? "bare " : "") << "main window built: " << built
+                            << " ms after main\n"
                             << "first frame: " << fromMain << " ms after main, "
-                            << qRound(fromStart) << " ms after process start\n";
+                            << qRound(fromStart) << " ms after process start\n"
+                            << "resident memory: " << residentMiB() << " MiB\n";
         QApplication::quit();
     });
-    window.show();
+    window->show();
     const int result = app.exec();
     VirtualHidBackend::detach();
     return result;
@@ -251,7 +278,9 @@ int main(int argc, char **argv)
     channelCount = 16;
 
     if (argc > 1 && qstrcmp(argv[1], "--first-frame") == 0)
-        return firstFrame(argc, argv);
+        return firstFrame(argc, argv, false);
+    if (argc > 1 && qstrcmp(argv[1], "--first-frame-bare") == 0)
+        return firstFrame(argc, argv, true);
     if (argc > 2 && qstrcmp(argv[1], "--shots") == 0)
         return shots(argc, argv, QString::fromLocal8Bit(argv[2]));
 

@@ -462,6 +462,43 @@ private slots:
         QCOMPARE(dac.text(), QStringLiteral("AK4493"));
     }
 
+    // Bound widgets follow every change of the model that is no edit of
+    // theirs (a preset file, the device) without queueing a write; an edit in
+    // one of them reaches the others and is queued once.
+    void mirrorsFollowSilentChanges()
+    {
+        BuiltTree b(8);
+        CustomPushButton mute;
+        mute.setCheckable(true);
+        CustomDoubleSpinBox volume;
+        VolumeSlider fader;
+        CustomComboBox volumeSource;
+        ParameterBinding::bindOutputStrip(b.tree->output(0), &mute, nullptr, &volume, &fader,
+                                          nullptr);
+        ParameterBinding::bindMasterVolume(*b.tree, nullptr, nullptr, &volumeSource, nullptr);
+        QSignalSpy queued(b.queue(), &WriteQueue::enqueued);
+        VolumeSlider reference;
+
+        const QJsonObject output {{"Volume", -12.5}, {"Mute", true}};
+        b.tree->readDocument(QJsonDocument(QJsonObject {{"Analog Output 1", output}}));
+        QCOMPARE(volume.value(), -12.5);
+        QVERIFY(mute.isChecked());
+        reference.setValueSilently(-12.5);
+        QCOMPARE(fader.value(), reference.value());
+
+        QVERIFY(b.tree->volumeSource->setFromBytes(QByteArray(1, '\x02')));
+        QCOMPARE(volumeSource.currentIndex(), 2);
+        QVERIFY(b.tree->output(0)->volume->setFromBytes(QByteArray::fromHex("0000c0c0")));
+        QCOMPARE(volume.value(), -6.0);
+        QCOMPARE(queued.count(), 0);
+
+        volume.setValueAndNotify(-20.0);
+        reference.setValueSilently(-20.0);
+        QCOMPARE(fader.value(), reference.value());
+        QCOMPARE(queued.count(), 1);
+        QCOMPARE(b.queue()->queuedIndices(), QList<int> {b.tree->output(0)->volume->paramIndex});
+    }
+
     void channelStripBinding()
     {
         BuiltTree b(8);

@@ -1,0 +1,77 @@
+// The CPU cost of one user edit on the GUI thread: a value typed into an
+// output strip's volume spin box, through the parameter model, the write
+// queue and the sequencer, up to the request handed to the HID thread (which
+// frames it and calls hid_write). The device's answer is awaited outside the
+// timed part, so that every edit finds the sequencer idle.
+#include "app/channelcount.h"
+#include "app/devicesequencer.h"
+#include "app/mainwindow.h"
+#include "benchsupport.h"
+#include "emulator/virtualhidbackend.h"
+#include "emulator/virtualprocessor.h"
+#include "widgets/channelcontrol.h"
+#include "widgets/customdoublespinbox.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+// The window's one-second timer would start probes between the edits.
+class TimerSilencer : public QObject
+{
+public:
+    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Timer; }
+};
+
+bool waitIdle(const DeviceSequencer &sequencer, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (sequencer.state() != DeviceSequencer::Idle || !sequencer.pendingEvents().isEmpty()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void BM_SpinBoxEditToHidWrite(benchmark::State &state)
+{
+    QTemporaryDir settingsDir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    auto processor = std::make_shared<VirtualProcessor>(16);
+    processor->setLevelSimulation(false);
+    VirtualHidBackend::attach(processor);
+    channelCount = 16;
+    {
+        MainWindow window;
+        TimerSilencer silencer;
+        window.installEventFilter(&silencer);
+        window.handleEvent(DeviceSequencer::Tick);
+        if (!waitIdle(*window.sequencer(), 60000)) {
+            state.SkipWithError("no read-all");
+        } else {
+            auto *spinBox = window.outputStrips().at(3)->findChild<CustomDoubleSpinBox *>(
+                QStringLiteral("volume"));
+            double value = -10.0;
+            for (auto _ : state) {
+                value = value < -60.0 ? -10.0 : value - 0.1;
+                spinBox->setValueAndNotify(value);
+                state.PauseTiming();
+                waitIdle(*window.sequencer(), 5000);
+                state.ResumeTiming();
+            }
+        }
+    }
+    VirtualHidBackend::detach();
+}
+BENCHMARK(BM_SpinBoxEditToHidWrite)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+
+} // namespace
+
+ROR_WIDGET_BENCHMARK_MAIN()
