@@ -4,11 +4,11 @@
 #include "dsp/filterrecords.h"
 #include "dsp/iircoeffsnode.h"
 #include "dsp/peqsnode.h"
+#include "params/addressids.h"
 
 #include <QJsonValue>
 
 namespace {
-constexpr int BandId = 12;
 
 // Limits of the numbers read from a preset file.
 constexpr double FrequencyMin = 10.0;
@@ -20,7 +20,7 @@ constexpr double GainMax = 12.0;
 } // namespace
 
 PEQNode::PEQNode(const BuildContext &context, int bandNumber)
-    : Node(context, QString("EQ%1").arg(bandNumber), NodeAddress(BandId, bandNumber))
+    : Node(context, QString("EQ%1").arg(bandNumber), NodeAddress(AddressId::PeqBand, bandNumber))
     , m_grid(context.frequencyGrid)
 {
     coeffsNode = makeChild<IIRCoeffsNode>(QString("Coeffs")).get();

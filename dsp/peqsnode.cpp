@@ -1,14 +1,11 @@
 #include "dsp/peqsnode.h"
 
 #include "dsp/peqnode.h"
+#include "params/addressids.h"
 #include "params/paramhub.h"
 
-namespace {
-constexpr int PEQId = 11;
-}
-
 PEQSNode::PEQSNode(const BuildContext &context)
-    : Node(context, "PEQ", NodeAddress(PEQId))
+    : Node(context, "PEQ", NodeAddress(AddressId::Peq))
     , m_grid(context.frequencyGrid)
 {
     for (int n = 1; n <= bandCount; ++n)

@@ -3,19 +3,19 @@
 #include "dsp/filterpreset.h"
 #include "dsp/filterrecords.h"
 #include "dsp/iircoeffsnode.h"
+#include "params/addressids.h"
 
 #include <QJsonValue>
 
 namespace {
-constexpr int LowpassId = 14;
-constexpr int HighpassId = 15;
 // Limits of a frequency read from a preset file.
 constexpr double PresetFrequencyMin = 10.0;
 constexpr double PresetFrequencyMax = 25000.0;
 } // namespace
 
 XoverFilterNode::XoverFilterNode(const BuildContext &context, const QString &name)
-    : Node(context, name, NodeAddress(name == "LP" ? LowpassId : HighpassId))
+    : Node(context, name,
+           NodeAddress(name == "LP" ? AddressId::XoverLowpass : AddressId::XoverHighpass))
     , m_grid(context.frequencyGrid)
 {
     for (int i = 0; i < int(blocks.size()); ++i)

@@ -1,14 +1,11 @@
 #include "dsp/xovernode.h"
 
 #include "dsp/xoverfilternode.h"
+#include "params/addressids.h"
 #include "params/paramhub.h"
 
-namespace {
-constexpr int XoverId = 13;
-}
-
 XoverNode::XoverNode(const BuildContext &context, int channelNumber)
-    : Node(context, "Xover", NodeAddress(XoverId))
+    : Node(context, "Xover", NodeAddress(AddressId::Xover))
     , m_channelNumber(channelNumber)
 {
     highpass = makeChild<XoverFilterNode>(QString("HP")).get();

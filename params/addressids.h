@@ -13,7 +13,10 @@ constexpr int Delay = 8;
 constexpr int Mute = 9;
 constexpr int Invert = 10;
 constexpr int Peq = 11;
+constexpr int PeqBand = 12; // two-byte, index = band number
 constexpr int Xover = 13;
+constexpr int XoverLowpass = 14;
+constexpr int XoverHighpass = 15;
 constexpr int Sources = 16;
 constexpr int Preset = 17;
 constexpr int Level = 18;
