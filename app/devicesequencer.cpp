@@ -27,8 +27,12 @@ void DeviceSequencer::handleEvent(int event)
             advance();
         else
             return;
-        if (m_state != Idle || m_pendingEvents.isEmpty())
+        if (m_state != Idle)
             return;
+        if (m_pendingEvents.isEmpty()) {
+            emit idle();
+            return;
+        }
         event = m_pendingEvents.takeFirst();
     }
 }
@@ -87,7 +91,7 @@ void DeviceSequencer::advance()
 {
     switch (m_state) {
     case WritingChanges:
-        isWriteAcknowledged();
+        reportWrite(nodeAt(AllParams, m_currentIndex));
         if (!sendNextQueuedWrite())
             m_state = Idle;
         break;
@@ -95,7 +99,7 @@ void DeviceSequencer::advance()
         advancePolling();
         break;
     case WritingAll:
-        isWriteAcknowledged();
+        reportWrite(nodeAt(StoredParams, m_currentIndex));
         ++m_currentIndex;
         if (!sendWriteRequest(StoredParams)) {
             m_state = Idle;
@@ -104,6 +108,8 @@ void DeviceSequencer::advance()
         break;
     case ReadingAll: {
         const Requests::ReadResult result = parseReadResponse(AllParams, true);
+        if (!result.applied)
+            emit requestFailed(nodeAt(AllParams, m_currentIndex), m_lastResponse);
         // The device's value supersedes an edit queued before this read; an
         // edit made after it stays queued and is written when the pass ends.
         if (result.applied)
@@ -126,6 +132,8 @@ void DeviceSequencer::advance()
             // one must not be written into it.
             m_view->clearQueue();
             startReadAll();
+        } else {
+            emit requestFailed(m_tree->presetParam(), m_lastResponse);
         }
         break;
     case ServiceCommand:
@@ -155,6 +163,12 @@ void DeviceSequencer::advancePolling()
             return;
     }
     m_state = Idle;
+}
+
+void DeviceSequencer::reportWrite(Node *node)
+{
+    if (!isWriteAcknowledged())
+        emit requestFailed(node, m_lastResponse);
 }
 
 void DeviceSequencer::startReadAll()

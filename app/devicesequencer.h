@@ -113,6 +113,12 @@ signals:
     // The transfer's outcome, for a modal message box: connect it directly, so
     // that the state after a verification outcome is set once the box closed.
     void pluginTransferFinished(const QString &message);
+    // A read of the read-all, or a write, that the device refused (non-zero
+    // status, or a value of the wrong length) or did not answer (empty
+    // response). The probe's outcome goes to connectionStatusChanged instead.
+    void requestFailed(Node *node, const QByteArray &response);
+    // Nothing in flight and nothing waiting.
+    void idle();
 
 private:
     Node *nodeAt(int list, int index) const;
@@ -124,6 +130,7 @@ private:
     void startReadAll();
     void finishReadAll();
     void advancePolling();
+    void reportWrite(Node *node);
 
     // Hooks for the plugin transfer (event 5, states 5 and 6).
     void startPluginWrite();
