@@ -634,12 +634,22 @@ void TestSequencer::refusedWriteIsNotRetried()
     m_rig->processor->injectStatus(volume->addressPath(), VirtualStatus::Injected);
     m_rig->processor->clearRequestLog();
 
+    QList<QPair<Node *, QByteArray>> failures;
+    QObject::connect(m_rig->sequencer.get(), &DeviceSequencer::requestFailed,
+                     [&failures](Node *node, const QByteArray &response) {
+                         failures.append({node, response});
+                     });
+
     volume->setValueSilently(-9.0);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged: 02 0c$"));
     m_rig->view->enqueue(volume->paramIndex);
     QVERIFY(waitIdle());
 
     QCOMPARE(m_rig->processor->requestLog().size(), 1);
+    // Reported once, naming the parameter, with the device's answer.
+    QCOMPARE(failures.size(), 1);
+    QCOMPARE(failures.first().first, static_cast<Node *>(volume));
+    QCOMPARE(failures.first().second, QByteArray::fromHex("020c"));
     QCOMPARE(m_rig->processor->value(volume->addressPath()), deviceBefore);
     // The control keeps the value the device did not take.
     QCOMPARE(volume->value(), -9.0);
@@ -660,11 +670,21 @@ void TestSequencer::readAllWithoutDeviceWalksWholeList()
         viewDisabledThroughout &= !m_rig->view->isEnabled();
     };
 
+    int unanswered = 0;
+    int idle = 0;
+    QObject::connect(
+        m_rig->sequencer.get(), &DeviceSequencer::requestFailed,
+        [&unanswered](Node *, const QByteArray &response) { unanswered += response.isEmpty(); });
+    QObject::connect(m_rig->sequencer.get(), &DeviceSequencer::idle, [&idle] { ++idle; });
+
     m_rig->sequencer->readAll();
     QVERIFY(!m_rig->view->isEnabled());
     QVERIFY(waitIdle());
 
     QCOMPARE(responses, m_rig->tree->params.size());
+    // Each failed read is reported; idle comes once, when the pass is over.
+    QCOMPARE(unanswered, m_rig->tree->params.size());
+    QCOMPARE(idle, 1);
     QVERIFY(viewDisabledThroughout);
     QVERIFY(m_rig->view->isEnabled());
     QCOMPARE(VirtualHidBackend::counters().openAttempts,

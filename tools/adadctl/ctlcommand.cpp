@@ -41,7 +41,8 @@ QString failureText(const CtlDevice::Failure &failure)
         return QStringLiteral("%1: the device refused the %2 (status %3)")
             .arg(path, request)
             .arg(status);
-    return QStringLiteral("%1: the device answered the %2 with a value of the wrong length")
+    return QStringLiteral(
+               "%1: the device answered the %2 with a value that does not fit the parameter")
         .arg(path, request);
 }
 
