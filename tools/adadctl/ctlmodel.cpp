@@ -7,6 +7,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+
 namespace {
 // The grid of the window: filter nodes keep their responses on it.
 FrequencyGrid frequencyGrid()
@@ -20,7 +22,16 @@ std::unique_ptr<QCoreApplication> CtlModel::makeApplication(int &argc, char **ar
     // No window is ever shown; a terminal without a display must do.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    return std::make_unique<QApplication>(argc, argv);
+    // The platform's remarks about the session it finds (no runtime directory
+    // on a headless box, say) concern windows this program never opens.
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type == QtFatalMsg)
+                fprintf(stderr, "%s\n", qPrintable(message));
+        });
+    auto app = std::make_unique<QApplication>(argc, argv);
+    qInstallMessageHandler(previous);
+    return app;
 }
 
 CtlModel::CtlModel(int outputs)
