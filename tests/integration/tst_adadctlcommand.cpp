@@ -55,6 +55,7 @@ private slots:
     void dumpToFileIsTheGuiDocument();
     void loadRefusesWhatIsNoPreset_data();
     void loadRefusesWhatIsNoPreset();
+    void loadNamesWhatItIgnores();
     void noDevice_data();
     void noDevice();
     void refusedWriteNamesTheParameter();
@@ -366,6 +367,27 @@ void TestAdadctlCommand::loadRefusesWhatIsNoPreset()
     QVERIFY2(outcome.err.contains(path), qPrintable(outcome.err));
     QVERIFY(m_processor->requestLog().isEmpty());
     QCOMPARE(VirtualHidBackend::counters().openAttempts, 0);
+}
+
+// A preset saved with 16 outputs loads into 8: outputs 9-16 are left out,
+// and the message says so.
+void TestAdadctlCommand::loadNamesWhatItIgnores()
+{
+    const QString path = m_dir.filePath("sixteen.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"Analog Output 2": {"Volume": -7}, "Analog Output 12": {"Volume": -9},
+                   "Master Volume": -20})");
+    file.close();
+
+    const Outcome outcome = run({"load", path});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    QVERIFY2(outcome.err.contains("ignored") && outcome.err.contains("Analog Output 12")
+                 && outcome.err.contains("Master Volume"),
+             qPrintable(outcome.err));
+    QCOMPARE(writtenPaths().size(), 106 + 25 * Outputs);
+    QCOMPARE(m_processor->value(pathOf("Analog Output 2/Volume")), floatToBytes(-7.0f));
+    QCOMPARE(m_processor->value(pathOf("Master Volume")), floatToBytes(0.0f));
 }
 
 void TestAdadctlCommand::noDevice_data()
