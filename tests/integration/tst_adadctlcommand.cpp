@@ -60,6 +60,7 @@ private slots:
     void noDevice();
     void refusedWriteNamesTheParameter();
     void refusedReadFailsGetButNotSet();
+    void silentDeviceIsReported_data();
     void silentDeviceIsReported();
     void presetSwitchesAndRereads();
     void muteAndUnmuteAsTheKeys();
@@ -452,8 +453,16 @@ void TestAdadctlCommand::refusedReadFailsGetButNotSet()
     QCOMPARE(dumped.out, QString());
 }
 
+void TestAdadctlCommand::silentDeviceIsReported_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("get") << QStringList {"get", "Preset"};
+    QTest::newRow("set") << QStringList {"set", "Analog Output 1/Mute", "true"};
+}
+
 void TestAdadctlCommand::silentDeviceIsReported()
 {
+    QFETCH(QStringList, arguments);
     // The device answers the probe, then goes quiet during the read-all: the
     // command ends at the first unanswered request instead of waiting for the
     // rest of the list. Slow: one request takes the transport's five attempts.
@@ -463,10 +472,11 @@ void TestAdadctlCommand::silentDeviceIsReported()
             m_processor->setSilent(true);
     });
     watch.start(0);
-    const Outcome outcome = run({"get", "Preset"});
+    const Outcome outcome = run(arguments);
     QCOMPARE(outcome.code, int(CtlCommand::DeviceError));
     QVERIFY2(outcome.err.contains("the device did not answer"), qPrintable(outcome.err));
     QVERIFY(m_processor->requestLog().size() < 133);
+    QVERIFY(writtenPaths().isEmpty());
     m_processor->setSilent(false);
 }
 

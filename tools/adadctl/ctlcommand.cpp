@@ -338,16 +338,20 @@ Node *CtlCommand::resolve(const QString &path)
 CtlDevice *CtlCommand::connectDevice(int *code)
 {
     m_device = std::make_unique<CtlDevice>(m_model);
-    if (m_device->connectAndReadAll())
-        return m_device.get();
-    if (m_device->lost())
+    const bool answered = m_device->connectAndReadAll();
+    // Gone during the read-all: nothing further would be answered either.
+    if (m_device->lost()) {
         *code = checkFailures(0, [](Node *) { return false; });
-    else
+        return nullptr;
+    }
+    if (!answered) {
         *code = fail(NoDevice,
                      QStringLiteral("no device found (USB %1:%2)")
                          .arg(Protocol::VendorId, 4, 16, QLatin1Char('0'))
                          .arg(Protocol::ProductId, 4, 16, QLatin1Char('0')));
-    return nullptr;
+        return nullptr;
+    }
+    return m_device.get();
 }
 
 int CtlCommand::checkFailures(int first, const Concerns &concerns)
