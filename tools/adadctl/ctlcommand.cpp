@@ -1,5 +1,6 @@
 #include "tools/adadctl/ctlcommand.h"
 
+#include "app/devicesequencer.h"
 #include "device/protocol.h"
 #include "params/channelnodes.h"
 #include "params/node.h"
@@ -28,21 +29,15 @@ const QString standardStream = QStringLiteral("-");
 QString failureText(const CtlDevice::Failure &failure)
 {
     const QString path = ParamPath::of(failure.node);
-    const QByteArray &response = failure.response;
-    if (response.isEmpty())
-        return QStringLiteral("%1: the device did not answer").arg(path);
-    const QString request = quint8(response.at(0)) == Protocol::CmdWriteParam
-        ? QStringLiteral("write")
-        : QStringLiteral("read");
-    if (response.size() < 2)
-        return QStringLiteral("%1: the device's answer to the %2 has no status").arg(path, request);
-    const int status = static_cast<signed char>(response.at(1));
-    if (status != Protocol::StatusOk)
+    const QString request = failure.write ? QStringLiteral("write") : QStringLiteral("read");
+    if (failure.status == DeviceSequencer::NoAnswer)
+        return QStringLiteral("%1: the device did not answer the %2").arg(path, request);
+    if (failure.status != Protocol::StatusOk)
         return QStringLiteral("%1: the device refused the %2 (status %3)")
             .arg(path, request)
-            .arg(status);
-    return QStringLiteral(
-               "%1: the device answered the %2 with a value that does not fit the parameter")
+            .arg(failure.status);
+    return QStringLiteral("%1: the device answered the %2 with a value that does not fit the "
+                          "parameter")
         .arg(path, request);
 }
 
@@ -360,7 +355,7 @@ int CtlCommand::checkFailures(int first, const Concerns &concerns)
     int code = Done;
     for (int i = first; i < failures.size(); ++i) {
         const CtlDevice::Failure &failure = failures.at(i);
-        if (failure.response.isEmpty() || concerns(failure.node))
+        if (failure.status == DeviceSequencer::NoAnswer || concerns(failure.node))
             code = fail(DeviceError, failureText(failure));
     }
     return code;

@@ -2,7 +2,7 @@
 
 #include "app/devicesequencer.h"
 #include "device/hidthread.h"
-#include "params/node.h"
+#include "params/paramtree.h"
 #include "tools/adadctl/ctlmodel.h"
 
 #include <QEventLoop>
@@ -15,7 +15,10 @@ CtlDevice::CtlDevice(const CtlModel &model, QObject *parent)
 {
     connect(m_hid.get(), &HIDThread::requestComplete, m_sequencer.get(),
             &DeviceSequencer::onRequestComplete);
-    connect(m_sequencer.get(), &DeviceSequencer::requestFailed, this, &CtlDevice::onRequestFailed);
+    connect(m_sequencer.get(), &DeviceSequencer::writeFailed, this,
+            [this](int paramIndex, int status) { onFailed(paramIndex, status, true); });
+    connect(m_sequencer.get(), &DeviceSequencer::readFailed, this,
+            [this](int paramIndex, int status) { onFailed(paramIndex, status, false); });
     model.connectQueue(m_sequencer.get());
 }
 
@@ -85,10 +88,11 @@ void CtlDevice::waitIdle()
     m_waiting = nullptr;
 }
 
-void CtlDevice::onRequestFailed(Node *node, const QByteArray &response)
+void CtlDevice::onFailed(int paramIndex, int status, bool write)
 {
-    m_failures.append({node, response});
-    if (response.isEmpty()) {
+    m_failures.append(
+        {m_model.tree().nodeAt(DeviceSequencer::AllParams, paramIndex), write, status});
+    if (status == DeviceSequencer::NoAnswer) {
         m_lost = true;
         if (m_waiting)
             m_waiting->quit();

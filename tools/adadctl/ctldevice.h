@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QObject>
 
@@ -25,7 +24,8 @@ public:
     struct Failure
     {
         Node *node = nullptr;
-        QByteArray response; // empty when the device did not answer
+        bool write = false; // else a read of the read-all
+        int status = 0; // DeviceSequencer::NoAnswer when nothing answered
     };
 
     explicit CtlDevice(const CtlModel &model, QObject *parent = nullptr);
@@ -55,7 +55,7 @@ public:
 private:
     bool isIdle() const;
     void waitIdle();
-    void onRequestFailed(Node *node, const QByteArray &response);
+    void onFailed(int paramIndex, int status, bool write);
 
     const CtlModel &m_model;
     std::unique_ptr<HIDThread> m_hid;
