@@ -273,6 +273,8 @@ void MainWindow::connectParts()
     connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
     connect(m_sequencer, &DeviceSequencer::writeFailed, this, &MainWindow::onWriteFailed);
+    connect(m_sequencer, &DeviceSequencer::notice, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_sequencer, &DeviceSequencer::unwrittenChanged, this, &MainWindow::onUnwrittenChanged);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
 

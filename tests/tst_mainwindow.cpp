@@ -534,6 +534,8 @@ private slots:
             text = box->text();
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
+        // Service commands go only to a device that answered a read-all.
+        QTRY_VERIFY_WITH_TIMEOUT(window->sequencer()->isVerified(), 10000);
         if (bootloader)
             window->onActionRunBootloaderTriggered(false);
         else

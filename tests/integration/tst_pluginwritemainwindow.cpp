@@ -107,6 +107,8 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
     });
     watcher.start(5);
 
+    // The window writes nothing before its first probe and read-all.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 10000);
     emit chooser->pluginChoosen(file.fileName());
     QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), 30000);
 
