@@ -17,7 +17,7 @@ class QWidget;
 // The settings key of the directory of the last saved or loaded preset file.
 inline constexpr char LastPresetsDirKey[] = "lastPresetsDir";
 
-// A preset of the 16-output tree is about 160 KB of indented JSON. A file far
+// A preset of the 16-output tree is about 90 KB of indented JSON. A file far
 // beyond that is not a preset, and parsing it would freeze the window for
 // seconds and take hundreds of megabytes, so it is refused before it is read.
 inline constexpr qint64 MaxPresetFileSize = 4 * 1024 * 1024;

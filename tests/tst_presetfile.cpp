@@ -16,6 +16,7 @@
 #include "params/sourcesnode.h"
 #include "params/treewidget.h"
 #include "support/builttree.h"
+#include "support/bytesread.h"
 #include "support/storedvalues.h"
 #include "support/testsettings.h"
 
@@ -638,8 +639,10 @@ private slots:
         question.answer = path;
         int writeRuns = 0;
         PresetLoadReport report;
+        const qint64 readBefore = bytesReadSoFar();
         const PresetFileOutcome outcome = loadPresetInteractively(
             nullptr, settings, *b.tree, [&] { ++writeRuns; }, question.ask(), &report);
+        const qint64 readDuring = bytesReadSoFar() - readBefore;
         if (loads) {
             QCOMPARE(outcome, PresetFileOutcome::Done);
             QVERIFY(report.clean());
@@ -652,6 +655,9 @@ private slots:
                      qPrintable(report.summary()));
             QCOMPARE(b.tree->output(0)->volume->value(), 0.0);
             QCOMPARE(writeRuns, 0);
+            // Judged on its size alone: hardly anything was read.
+            if (readBefore >= 0)
+                QVERIFY2(readDuring < 64 * 1024, qPrintable(QString::number(readDuring)));
         }
     }
 
