@@ -249,7 +249,11 @@ private slots:
         QVERIFY(differences(*source.tree, *target.tree, count).size() > count / 2);
         QSignalSpy queued(target.view.get(), &TreeWidget::paramEnqueuedForUpdate);
 
-        QVERIFY(loadPresetFile(*target.tree, path));
+        const PresetLoadReport report = loadPresetFile(*target.tree, path);
+        QVERIFY(report.ok());
+        // A saved preset loads whole: one value per stored parameter, nothing else.
+        QVERIFY2(report.clean(), qPrintable(report.summary()));
+        QCOMPARE(report.loaded, count);
         QCOMPARE(differences(*source.tree, *target.tree, count), QStringList());
         // Loaded values are set silently: nothing is queued for the device.
         QCOMPARE(queued.count(), 0);
