@@ -182,6 +182,13 @@ void VirtualProcessor::setSilent(bool silent)
     m_endpoint.silent = silent;
 }
 
+void VirtualProcessor::clearFaults()
+{
+    QMutexLocker locker(&m_mutex);
+    m_endpoint.clearFaults();
+    m_firmware.injectedStatus.clear();
+}
+
 void VirtualProcessor::corruptNextAnswers(int count)
 {
     QMutexLocker locker(&m_mutex);
@@ -210,6 +217,12 @@ void VirtualProcessor::setAnswerLatencyMs(int ms)
 {
     QMutexLocker locker(&m_mutex);
     m_endpoint.answerLatencyMs = ms;
+}
+
+void VirtualProcessor::delayNextAnswer(int ms)
+{
+    QMutexLocker locker(&m_mutex);
+    m_endpoint.extraLatencyMs.enqueue(ms);
 }
 
 void VirtualProcessor::setServiceSilenceMs(int ms)
