@@ -8,16 +8,13 @@
 // Pieces of the preset-file entries of the crossover filters and equaliser
 // bands, kept apart from the nodes so they can be tested on plain JSON.
 
-// Limits of the numbers a preset entry may hold: every filter's frequency,
-// and an equaliser band's Q and gain.
-namespace FilterPresetLimits {
-inline constexpr double FrequencyMinHz = 10.0;
-inline constexpr double FrequencyMaxHz = 25000.0;
-inline constexpr double QMin = 0.5;
-inline constexpr double QMax = 50.0;
-inline constexpr double GainMinDb = -20.0;
-inline constexpr double GainMaxDb = 12.0;
-} // namespace FilterPresetLimits
+// Limits of the numbers of a filter entry (the bounded number rule below).
+constexpr double PresetFilterFrequencyMin = 10.0;
+constexpr double PresetFilterFrequencyMax = 25000.0;
+constexpr double PresetBandQMin = 0.5;
+constexpr double PresetBandQMax = 50.0;
+constexpr double PresetBandGainMin = -20.0;
+constexpr double PresetBandGainMax = 12.0;
 
 // A number is taken only when the key exists, holds a JSON number and lies
 // within [min - 0.001, max + 0.001]; it is then returned unclamped. On failure

@@ -72,10 +72,10 @@ void PEQNode::readJson(const QJsonObject &parentObject)
     if (!token.isString())
         return;
     PEQSettings settings = m_settings;
-    using namespace FilterPresetLimits;
-    if (!readBoundedNumber(object, "Freq", FrequencyMinHz, FrequencyMaxHz, &settings.frequency)
-        || !readBoundedNumber(object, "Q", QMin, QMax, &settings.q)
-        || !readBoundedNumber(object, "Gain", GainMinDb, GainMaxDb, &settings.gain))
+    if (!readBoundedNumber(object, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
+                           &settings.frequency)
+        || !readBoundedNumber(object, "Q", PresetBandQMin, PresetBandQMax, &settings.q)
+        || !readBoundedNumber(object, "Gain", PresetBandGainMin, PresetBandGainMax, &settings.gain))
         return;
 
     settings.type = peqTypeFromPresetToken(token.toString());

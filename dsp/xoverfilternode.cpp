@@ -68,8 +68,8 @@ void XoverFilterNode::readJson(const QJsonObject &parentObject)
     if (!token.isString())
         return;
     double frequency = 0.0;
-    if (!readBoundedNumber(object, "Freq", FilterPresetLimits::FrequencyMinHz,
-                           FilterPresetLimits::FrequencyMaxHz, &frequency))
+    if (!readBoundedNumber(object, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
+                           &frequency))
         return;
 
     XoverFilterSettings settings = m_settings; // the direction stays

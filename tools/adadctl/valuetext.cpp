@@ -70,11 +70,11 @@ struct FilterNumber
 
 QList<FilterNumber> filterNumbers(ValueText::Kind kind)
 {
-    using namespace FilterPresetLimits;
-    QList<FilterNumber> numbers {{"Freq", FrequencyMinHz, FrequencyMaxHz, "Hz"}};
+    QList<FilterNumber> numbers {
+        {"Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax, "Hz"}};
     if (kind == ValueText::Kind::Band)
-        numbers << FilterNumber {"Q", QMin, QMax, ""}
-                << FilterNumber {"Gain", GainMinDb, GainMaxDb, "dB"};
+        numbers << FilterNumber {"Q", PresetBandQMin, PresetBandQMax, ""}
+                << FilterNumber {"Gain", PresetBandGainMin, PresetBandGainMax, "dB"};
     return numbers;
 }
 
