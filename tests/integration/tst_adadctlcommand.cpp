@@ -318,7 +318,7 @@ void TestAdadctlCommand::dumpToFileIsTheGuiDocument()
     QCOMPARE(outcome.out, QString());
 
     QJsonDocument document;
-    QVERIFY(readPresetFile(path, &document));
+    QVERIFY(readPresetFile(path, &document).ok());
     QStringList keys = document.object().keys();
     QCOMPARE(keys.size(), 2 + 2 + 12 + Outputs);
     QVERIFY(keys.contains("Analog Output 8"));
@@ -337,17 +337,19 @@ void TestAdadctlCommand::loadRefusesWhatIsNoPreset_data()
     QTest::addColumn<QByteArray>("content"); // null: no file at all
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("missing file") << QByteArray() << "cannot read";
-    QTest::newRow("not JSON") << QByteArray("Volume = -6\n") << "not a JSON document";
-    QTest::newRow("truncated JSON") << QByteArray("{\"Analog Output 1\": {") << "not a JSON";
-    QTest::newRow("array") << QByteArray("[1, 2]") << "not a preset document";
-    QTest::newRow("empty object") << QByteArray("{}") << "not a preset document";
+    QTest::newRow("missing file") << QByteArray() << "could not be read";
+    QTest::newRow("not JSON") << QByteArray("Volume = -6\n") << "not valid JSON";
+    QTest::newRow("truncated JSON") << QByteArray("{\"Analog Output 1\": {") << "not valid JSON";
+    QTest::newRow("array") << QByteArray("[1, 2]") << "not a preset";
+    QTest::newRow("empty object") << QByteArray("{}") << "not a preset";
     QTest::newRow("other document")
-        << QByteArray(R"({"plugins": [{"name": "x"}]})") << "not a preset document";
+        << QByteArray(R"({"plugins": [{"name": "x"}]})") << "not a preset";
     QTest::newRow("device settings only")
-        << QByteArray(R"({"Preset": "2", "Master Volume": -10})") << "not a preset document";
+        << QByteArray(R"({"Preset": "2", "Master Volume": -10})") << "not a preset";
     QTest::newRow("outputs beyond the variant")
-        << QByteArray(R"({"Analog Output 12": {"Volume": -6}})") << "not a preset document";
+        << QByteArray(R"({"Analog Output 12": {"Volume": -6}})") << "not a preset";
+    QTest::newRow("nothing usable")
+        << QByteArray(R"({"Analog Output 1": {"Volume": "loud"}})") << "not loaded";
 }
 
 void TestAdadctlCommand::loadRefusesWhatIsNoPreset()
@@ -383,7 +385,7 @@ void TestAdadctlCommand::loadNamesWhatItIgnores()
 
     const Outcome outcome = run({"load", path});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
-    QVERIFY2(outcome.err.contains("ignored") && outcome.err.contains("Analog Output 12")
+    QVERIFY2(outcome.err.contains("Skipped") && outcome.err.contains("Analog Output 12")
                  && outcome.err.contains("Master Volume"),
              qPrintable(outcome.err));
     QCOMPARE(writtenPaths().size(), 106 + 25 * Outputs);

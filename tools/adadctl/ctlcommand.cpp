@@ -14,7 +14,6 @@
 #include "tools/adadctl/valuetext.h"
 
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -49,15 +48,6 @@ bool isWithin(Node *node, const QList<Node *> &nodes)
             return true;
     }
     return false;
-}
-
-Node *topLevelChild(const ParamTree &tree, const QString &name)
-{
-    for (Node *child : tree.children) {
-        if (child->name == name)
-            return child;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -363,35 +353,14 @@ int CtlCommand::checkFailures(int first, const Concerns &concerns)
 
 int CtlCommand::readPresetDocument(const QString &path, QJsonDocument *document)
 {
-    if (!readPresetFile(path, document)) {
-        if (!QFileInfo(path).isFile() || !QFileInfo(path).isReadable())
-            return fail(FileError, QStringLiteral("cannot read %1").arg(path));
-        return fail(FileError, QStringLiteral("%1 is not a JSON document").arg(path));
-    }
-    if (!document->isObject())
-        return fail(FileError, QStringLiteral("%1 is not a preset document").arg(path));
-
-    // A preset holds the savable top-level nodes, each as an object; anything
-    // else in it is left alone by the reader.
-    const QJsonObject object = document->object();
-    QStringList ignored;
-    bool anyKnown = false;
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const Node *node = topLevelChild(m_model.tree(), it.key());
-        if (node && node->savable && !node->readOnly && it.value().isObject())
-            anyKnown = true;
-        else
-            ignored << it.key();
-    }
-    if (!anyKnown)
-        return fail(FileError,
-                    QStringLiteral("%1 is not a preset document: it holds no channel or DAC "
-                                   "settings for %2 outputs")
-                        .arg(path)
-                        .arg(m_model.tree().analogOutputCount()));
-    if (!ignored.isEmpty())
-        m_err << programName << ": " << path << ": ignored, not part of a preset for "
-              << m_model.tree().analogOutputCount() << " outputs: " << ignored.join(", ") << '\n';
+    // The window's reading and judging of a preset file, before anything is sent.
+    PresetLoadReport report = readPresetFile(path, document);
+    if (report.ok())
+        report = analysePresetDocument(*document, m_model.tree());
+    if (!report.ok())
+        return fail(FileError, QStringLiteral("%1: %2").arg(path, report.summary()));
+    if (!report.clean())
+        m_err << programName << ": " << path << ": " << report.summary() << '\n';
     return Done;
 }
 
