@@ -10,6 +10,7 @@
 #include "dsp/crossoverdialog.h"
 #include "dsp/equalizerdialog.h"
 #include "dsp/response.h"
+#include "params/boundedfile.h"
 #include "params/inputnode.h"
 #include "params/outputnode.h"
 #include "params/paramhub.h"
@@ -18,6 +19,7 @@
 #include "params/presetfile.h"
 #include "params/sourcesnode.h"
 #include "plugins/pluginchoicedialog.h"
+#include "plugins/plugintransfer.h"
 #include "plugins/pluginwritingprogress.h"
 #include "widgets/channelcontrol.h"
 #include "widgets/customcheckbox.h"
@@ -25,7 +27,6 @@
 #include "widgets/parameterbinding.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -214,6 +215,8 @@ void MainWindow::addRoutingMatrix()
 
     for (int r = 0; r < m_channelCount; ++r) {
         auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(r + 1), ui->routingContents);
+        // It shows the channel label from the device: never markup.
+        rowLabel->setTextFormat(Qt::PlainText);
         ui->routingTable->addWidget(rowLabel, r + 1, 0);
         m_routingLabels.append(rowLabel);
         SourcesNode *sources = m_paramTree->output(r)->sources;
@@ -252,6 +255,7 @@ void MainWindow::addSubwooferMatrix()
 {
     for (int i = 0; i < m_channelCount; ++i) {
         auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(i + 1), ui->remoteContents);
+        rowLabel->setTextFormat(Qt::PlainText); // the channel label from the device
         ui->subwooferChannels->addWidget(rowLabel, i, 0);
         m_subwooferLabels.append(rowLabel);
         auto *box = new CustomCheckBox(ui->remoteContents);
@@ -285,6 +289,8 @@ void MainWindow::connectParts()
     connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
     connect(m_sequencer, &DeviceSequencer::writeFailed, this, &MainWindow::onWriteFailed);
+    connect(m_sequencer, &DeviceSequencer::notice, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_sequencer, &DeviceSequencer::unwrittenChanged, this, &MainWindow::onUnwrittenChanged);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
 
@@ -383,6 +389,8 @@ void MainWindow::on_settingsButton_clicked()
 void MainWindow::showMessage(const QString &text)
 {
     QMessageBox box(this);
+    // Messages may quote a file's or the device's text: never take it as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.exec();
 }
@@ -456,11 +464,22 @@ void MainWindow::on_actionWrite_Plugin_triggered()
 
 void MainWindow::onPluginChoosen(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray image;
+    QString why;
+    switch (readBoundedFile(path, MaxPluginImageSize, &image, &why)) {
+    case BoundedReadResult::Read:
+        m_sequencer->setPluginImage(image);
+        handleEvent(DeviceSequencer::WritePlugin);
         return;
-    m_sequencer->setPluginImage(file.readAll());
-    handleEvent(DeviceSequencer::WritePlugin);
+    case BoundedReadResult::TooLarge:
+        showMessage(
+            QStringLiteral("Error: can't write plugin: %1, more than any plugin can be.").arg(why));
+        return;
+    case BoundedReadResult::CannotOpen:
+    case BoundedReadResult::ReadError:
+        // As before: a file that cannot be read is ignored.
+        return;
+    }
 }
 
 void MainWindow::on_saveButton_clicked()
@@ -470,8 +489,14 @@ void MainWindow::on_saveButton_clicked()
 
 void MainWindow::on_loadButton_clicked()
 {
-    loadPresetInteractively(this, m_settings, *m_paramTree,
-                            [this] { handleEvent(DeviceSequencer::WriteAll); });
+    PresetLoadReport report;
+    const PresetFileOutcome outcome = loadPresetInteractively(
+        this, m_settings, *m_paramTree, [this] { handleEvent(DeviceSequencer::WriteAll); },
+        openFileQuestion(), &report);
+    // A refused file, and a load that left values out or changed them, are
+    // said; the write run of a load goes on while the box is open.
+    if (outcome != PresetFileOutcome::Cancelled && !report.clean())
+        showMessage(report.summary());
 }
 
 void MainWindow::onXoverButtonClicked(int channelIndex)

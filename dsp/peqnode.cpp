@@ -8,16 +8,7 @@
 
 #include <QJsonValue>
 
-namespace {
-
-// Limits of the numbers read from a preset file.
-constexpr double FrequencyMin = 10.0;
-constexpr double FrequencyMax = 25000.0;
-constexpr double QMin = 0.5;
-constexpr double QMax = 50.0;
-constexpr double GainMin = -20.0;
-constexpr double GainMax = 12.0;
-} // namespace
+namespace { } // namespace
 
 PEQNode::PEQNode(const BuildContext &context, int bandNumber)
     : Node(context, QString("EQ%1").arg(bandNumber), NodeAddress(AddressId::PeqBand, bandNumber))
@@ -69,9 +60,10 @@ void PEQNode::readJson(const QJsonObject &parentObject)
     if (!token.isString())
         return;
     PEQSettings settings = m_settings;
-    if (!readBoundedNumber(object, "Freq", FrequencyMin, FrequencyMax, &settings.frequency)
-        || !readBoundedNumber(object, "Q", QMin, QMax, &settings.q)
-        || !readBoundedNumber(object, "Gain", GainMin, GainMax, &settings.gain))
+    if (!readBoundedNumber(object, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
+                           &settings.frequency)
+        || !readBoundedNumber(object, "Q", PresetBandQMin, PresetBandQMax, &settings.q)
+        || !readBoundedNumber(object, "Gain", PresetBandGainMin, PresetBandGainMax, &settings.gain))
         return;
 
     settings.type = peqTypeFromPresetToken(token.toString());

@@ -7,11 +7,7 @@
 
 #include <QJsonValue>
 
-namespace {
-// Limits of a frequency read from a preset file.
-constexpr double PresetFrequencyMin = 10.0;
-constexpr double PresetFrequencyMax = 25000.0;
-} // namespace
+namespace { } // namespace
 
 XoverFilterNode::XoverFilterNode(const BuildContext &context, const QString &name)
     : Node(context, name,
@@ -67,7 +63,8 @@ void XoverFilterNode::readJson(const QJsonObject &parentObject)
     if (!token.isString())
         return;
     double frequency = 0.0;
-    if (!readBoundedNumber(object, "Freq", PresetFrequencyMin, PresetFrequencyMax, &frequency))
+    if (!readBoundedNumber(object, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
+                           &frequency))
         return;
 
     XoverFilterSettings settings = m_settings; // the direction stays

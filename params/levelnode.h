@@ -22,7 +22,8 @@ public:
     // "<level> dB".
     QString displayText() const override;
 
-    // Whole dB, at least FloorDb; a meter shows at most 0.
+    // The level last taken, in whole dB as shown (-150 until one was read);
+    // a meter shows at most 0.
     int level() const { return m_level; }
 
 private:

@@ -113,6 +113,8 @@ void bind(VersionNode *node, QLabel *label)
 {
     if (!node || !label)
         return;
+    // The device's text, shown as sent: never as markup.
+    label->setTextFormat(Qt::PlainText);
     if (!node->text().isEmpty())
         label->setText(node->text());
     node->addListener(label, [node, label](ChangeOrigin) { label->setText(node->text()); });
