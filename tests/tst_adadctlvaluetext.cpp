@@ -272,14 +272,10 @@ void TestAdadctlValueText::notSettable_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("device setting") << "Master Volume"
-                                    << "not kept in presets";
     QTest::newRow("preset") << "Preset"
-                            << "not kept in presets";
-    QTest::newRow("subwoofer channel") << "Analog Output 1/Subwoofer Channel"
-                                       << "not kept in presets";
+                            << "preset command";
     QTest::newRow("label") << "Analog Output 1/Label"
-                           << "not kept in presets";
+                           << "labels";
     QTest::newRow("level") << "Analog Output 1/Level"
                            << "read-only";
     QTest::newRow("version") << "Firmware Version"
@@ -354,7 +350,7 @@ void TestAdadctlValueText::rangesForList_data()
                            << "read-only"
                            << "-150..0 dB";
     QTest::newRow("label") << "Analog Output 1/Label"
-                           << "not stored"
+                           << "not settable"
                            << "up to 16 characters";
     QTest::newRow("crossover")
         << "Analog Output 1/Xover/HP"

@@ -151,15 +151,19 @@ void TestAdadctlCommand::setWritesInTheGivenOrder()
     const Outcome outcome =
         run({"set", "Analog Output 3/Volume", "-6.5", "Analog Input 1/Mute", "true",
              "DAC SABRE/Filter", "Brick  wall ", "Analog Output 1/PEQ/EQ2", band,
-             "Analog Output 2/Xover/HP", R"({"Type":"LR_24","Freq":80})"});
+             "Analog Output 2/Xover/HP", R"({"Type":"LR_24","Freq":80})", "Master Volume",
+             "-12"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(outcome.out, QString());
     QCOMPARE(outcome.err, QString());
 
     const QList<QByteArray> expected {
         pathOf("Analog Output 3/Volume"), pathOf("Analog Input 1/Mute"), pathOf("DAC SABRE/Filter"),
-        pathOf("Analog Output 1/PEQ/EQ2"), pathOf("Analog Output 2/Xover/HP")};
+        pathOf("Analog Output 1/PEQ/EQ2"), pathOf("Analog Output 2/Xover/HP"),
+        pathOf("Master Volume")};
     QCOMPARE(writtenPaths(), expected);
+    // A device setting that presets do not keep is still a value a script may set.
+    QCOMPARE(m_processor->value(expected.at(5)), floatToBytes(-12.0f));
     QCOMPARE(m_processor->value(expected.at(0)), floatToBytes(-6.5f));
     QCOMPARE(m_processor->value(expected.at(1)), QByteArray(1, '\x01'));
     QCOMPARE(m_processor->value(expected.at(2)), QByteArray(1, '\x04'));
@@ -196,8 +200,8 @@ void TestAdadctlCommand::setSendsNothingWhenOneValueIsBad_data()
                                   << "\"Analog Output 9\"";
     QTest::newRow("read-only") << QStringList {"Analog Output 1/Level", "-10"}
                                << "Analog Output 1/Level: cannot set \"-10\": read-only";
-    QTest::newRow("not savable") << QStringList {"Master Volume", "-10"}
-                                 << "Master Volume: cannot set \"-10\": not kept in presets";
+    QTest::newRow("preset") << QStringList {"Master Volume", "-10", "Preset", "2"}
+                            << "Preset: cannot set \"2\": switch presets with the preset command";
 }
 
 void TestAdadctlCommand::setSendsNothingWhenOneValueIsBad()
@@ -571,7 +575,7 @@ void TestAdadctlCommand::listNeedsNoDevice()
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 133 + 28 * 16);
-    QCOMPARE(lines.first(), QString("Preset\titem\tnot stored\t\"1\"|\"2\"|\"3\"|\"4\""));
+    QCOMPARE(lines.first(), QString("Preset\titem\tnot settable\t\"1\"|\"2\"|\"3\"|\"4\""));
     QVERIFY(lines.contains("Analog Output 16/Volume\tnumber\tstored\t-120..3 dB, step 0.1"));
     QCOMPARE(VirtualHidBackend::counters().openAttempts, 0);
 

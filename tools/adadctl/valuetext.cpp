@@ -10,6 +10,7 @@
 #include "params/doublespinboxnode.h"
 #include "params/labelnode.h"
 #include "params/levelnode.h"
+#include "params/settingnodes.h"
 #include "params/versionnode.h"
 
 #include <QJsonArray>
@@ -167,8 +168,14 @@ bool ValueText::isSettable(const Node *node, QString *reason)
         *reason = QStringLiteral("read-only");
         return false;
     }
-    if (!node->savable || kind == Kind::Text) {
-        *reason = QStringLiteral("not kept in presets");
+    // The preset switch changes every other value: it has its own command,
+    // which reads the device again afterwards.
+    if (dynamic_cast<const PresetNode *>(node)) {
+        *reason = QStringLiteral("switch presets with the preset command");
+        return false;
+    }
+    if (kind == Kind::Text) {
+        *reason = QStringLiteral("channel labels are set in the window");
         return false;
     }
     return true;
@@ -342,11 +349,12 @@ QString ValueText::rangeText(const Node *node)
 QString ValueText::accessText(const Node *node)
 {
     QString reason;
-    if (isSettable(node, &reason))
-        return QStringLiteral("stored");
     if (node->readOnly || kindOf(node) == Kind::Level)
         return QStringLiteral("read-only");
-    return QStringLiteral("not stored");
+    if (!isSettable(node, &reason))
+        return QStringLiteral("not settable");
+    // Settable either way; "not stored" says a preset file does not keep it.
+    return node->savable ? QStringLiteral("stored") : QStringLiteral("not stored");
 }
 
 QJsonObject ValueText::describe(const Node *node)
