@@ -1,0 +1,99 @@
+// Preset documents loaded into a 16-output tree. Whatever the file holds, no
+// value outside its range or not a number reaches a node, and what the tree
+// then saves loads back to the same document.
+#include "dsp/peqnode.h"
+#include "dsp/response.h"
+#include "dsp/xoverfilternode.h"
+#include "fuzzapplication.h"
+#include "params/doublespinboxnode.h"
+#include "params/paramtree.h"
+#include "params/presetfile.h"
+#include "params/treewidget.h"
+
+#include <QJsonParseError>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+struct Rig
+{
+    Rig()
+        : view(std::make_unique<TreeWidget>())
+        , tree(std::make_unique<ParamTree>(
+              view.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.5)), 16))
+    { }
+
+    std::unique_ptr<TreeWidget> view;
+    std::unique_ptr<ParamTree> tree;
+};
+
+Rig &rig()
+{
+    static Rig instance;
+    return instance;
+}
+
+bool finite(const BiquadSection &s)
+{
+    return std::isfinite(s.a1) && std::isfinite(s.a2) && std::isfinite(s.b0) && std::isfinite(s.b1)
+        && std::isfinite(s.b2);
+}
+
+void checkValues(const ParamTree &tree)
+{
+    for (Node *node : tree.params) {
+        if (auto *number = dynamic_cast<DoubleSpinBoxNode *>(node)) {
+            const double value = number->value();
+            FUZZ_CHECK(std::isfinite(value));
+            FUZZ_CHECK(value >= number->parameters().minimum
+                       && value <= number->parameters().maximum);
+        } else if (auto *xover = dynamic_cast<XoverFilterNode *>(node)) {
+            FUZZ_CHECK(std::isfinite(xover->settings().frequency));
+            for (const BiquadSection &section : xover->coefficients())
+                FUZZ_CHECK(finite(section));
+        } else if (auto *band = dynamic_cast<PEQNode *>(node)) {
+            const PEQSettings settings = band->settings();
+            FUZZ_CHECK(std::isfinite(settings.frequency) && std::isfinite(settings.gain)
+                       && std::isfinite(settings.q));
+            FUZZ_CHECK(finite(band->coefficients()));
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    silenceQtMessages();
+    ensureFuzzApplication();
+    rig();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
+{
+    ParamTree &tree = *rig().tree;
+    // The same parse as a preset file's.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(bytes), int(size)), &error);
+    if (error.error != QJsonParseError::NoError)
+        return 0;
+
+    const QJsonDocument before = tree.writeDocument();
+    tree.readDocument(document);
+    checkValues(tree);
+    if (!document.isObject())
+        FUZZ_CHECK(tree.writeDocument() == before);
+
+    // A saved preset loads back to what was saved.
+    const QByteArray saved = presetFileText(tree);
+    const QJsonDocument reread = QJsonDocument::fromJson(saved, &error);
+    FUZZ_CHECK(error.error == QJsonParseError::NoError && reread.isObject());
+    tree.readDocument(reread);
+    FUZZ_CHECK(presetFileText(tree) == saved);
+    return 0;
+}
