@@ -52,7 +52,7 @@ void feedRawReports(FuzzedDataProvider &data)
     Frame::ReportAssembler assembler(Protocol::ReportIdIn, MaxFrame);
     QByteArray gathered; // the payload bytes of the answer in progress, as the fuzzer sent them
     while (data.remaining_bytes() > 0) {
-        const int length = data.ConsumeIntInRange<int>(0, Protocol::ReportSize);
+        const int length = data.ConsumeIntegralInRange<int>(0, Protocol::ReportSize);
         const std::string bytes = data.ConsumeBytesAsString(length);
         const auto *report = reinterpret_cast<const unsigned char *>(bytes.data());
         const int size = int(bytes.size());

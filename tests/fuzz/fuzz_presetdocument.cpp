@@ -1,6 +1,7 @@
-// Preset documents loaded into a 16-output tree. Whatever the file holds, no
-// value outside its range or not a number reaches a node, and what the tree
-// then saves loads back to the same document.
+// Preset documents loaded into an 8-output tree (the cheapest to rebuild
+// values in; the keys of outputs 9-16 are then unknown keys). Whatever the file
+// holds, no value outside its range or not a number reaches a node, and what
+// the tree then saves loads back to the same document.
 #include "dsp/peqnode.h"
 #include "dsp/response.h"
 #include "dsp/xoverfilternode.h"
@@ -10,6 +11,7 @@
 #include "params/presetfile.h"
 #include "params/treewidget.h"
 
+#include <QJsonObject>
 #include <QJsonParseError>
 
 #include <cmath>
@@ -23,17 +25,18 @@ struct Rig
     Rig()
         : view(std::make_unique<TreeWidget>())
         , tree(std::make_unique<ParamTree>(
-              view.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.5)), 16))
+              view.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.5)), 8))
     { }
 
     std::unique_ptr<TreeWidget> view;
     std::unique_ptr<ParamTree> tree;
 };
 
+// Never destroyed, like the application object it needs (fuzzapplication.cpp).
 Rig &rig()
 {
-    static Rig instance;
-    return instance;
+    static Rig *instance = new Rig;
+    return *instance;
 }
 
 bool finite(const BiquadSection &s)
@@ -83,17 +86,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     if (error.error != QJsonParseError::NoError)
         return 0;
 
-    const QJsonDocument before = tree.writeDocument();
+    if (!document.isObject()) {
+        const QJsonDocument before = tree.writeDocument();
+        tree.readDocument(document);
+        FUZZ_CHECK(tree.writeDocument() == before);
+        return 0;
+    }
     tree.readDocument(document);
     checkValues(tree);
-    if (!document.isObject())
-        FUZZ_CHECK(tree.writeDocument() == before);
 
-    // A saved preset loads back to what was saved.
-    const QByteArray saved = presetFileText(tree);
-    const QJsonDocument reread = QJsonDocument::fromJson(saved, &error);
-    FUZZ_CHECK(error.error == QJsonParseError::NoError && reread.isObject());
-    tree.readDocument(reread);
-    FUZZ_CHECK(presetFileText(tree) == saved);
+    // A saved preset loads back to what was saved. Only the entries this
+    // document touched are read again: reloading all of them for every input
+    // would cost most of the time.
+    const QJsonObject saved = QJsonDocument::fromJson(presetFileText(tree), &error).object();
+    FUZZ_CHECK(error.error == QJsonParseError::NoError && !saved.isEmpty());
+    QJsonObject touched;
+    for (const QString &key : document.object().keys())
+        if (saved.contains(key))
+            touched.insert(key, saved.value(key));
+    tree.readDocument(QJsonDocument(touched));
+    FUZZ_CHECK(tree.writeDocument().object() == saved);
     return 0;
 }

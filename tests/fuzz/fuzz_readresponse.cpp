@@ -42,10 +42,11 @@ struct Rig
     QList<QList<Node *>> kinds;
 };
 
+// Never destroyed, like the application object it needs (fuzzapplication.cpp).
 Rig &rig()
 {
-    static Rig instance;
-    return instance;
+    static Rig *instance = new Rig;
+    return *instance;
 }
 
 bool finite(const BiquadSection &s)
