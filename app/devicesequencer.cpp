@@ -1,9 +1,12 @@
 #include "app/devicesequencer.h"
 
 #include "device/hidthread.h"
+#include "device/protocol.h"
 #include "params/node.h"
 #include "params/paramtree.h"
 #include "params/treewidget.h"
+
+#include <algorithm>
 
 DeviceSequencer::DeviceSequencer(HIDThread *hid, ParamTree *tree, TreeWidget *view, QObject *parent)
     : QObject(parent)
@@ -43,7 +46,9 @@ void DeviceSequencer::start(int event)
 {
     switch (event) {
     case ParameterChanged:
-        if (sendNextQueuedWrite())
+        // Without a device the edits stay queued: the read-all that follows
+        // the next answered probe leaves them alone and writes them after it.
+        if (m_connected && sendNextQueuedWrite())
             m_state = WritingChanges;
         break;
     case Tick:
@@ -87,27 +92,26 @@ void DeviceSequencer::advance()
 {
     switch (m_state) {
     case WritingChanges:
-        isWriteAcknowledged();
-        if (!sendNextQueuedWrite())
+        checkWrite(m_currentIndex);
+        // Without an answer the device is gone: what is still queued waits
+        // for it instead of costing every write its timeouts.
+        if (!m_connected || !sendNextQueuedWrite())
             m_state = Idle;
         break;
     case Polling:
         advancePolling();
         break;
     case WritingAll:
-        isWriteAcknowledged();
-        ++m_currentIndex;
-        if (!sendWriteRequest(StoredParams)) {
-            m_state = Idle;
-            setViewEnabled(true);
-        }
+        advanceWritingAll();
         break;
     case ReadingAll: {
-        const Requests::ReadResult result = parseReadResponse(AllParams, true);
-        // The device's value supersedes an edit queued before this read; an
-        // edit made after it stays queued and is written when the pass ends.
-        if (result.applied)
-            m_view->removeFromQueue(m_currentIndex);
+        // A local edit still on its way to the device is newer than what the
+        // device holds: it is written when the pass ends, not overwritten.
+        const bool onItsWay =
+            m_view->isQueued(m_currentIndex) || m_retryWrites.contains(m_currentIndex);
+        const Requests::ReadResult result = parseReadResponse(AllParams, !onItsWay);
+        if (result.applied && m_refusedWrites.remove(m_currentIndex))
+            emit unwrittenChanged(unwrittenParams().size());
         ++m_currentIndex;
         if (!sendReadRequest(AllParams))
             finishReadAll();
@@ -121,7 +125,7 @@ void DeviceSequencer::advance()
         break;
     case WritingPreset:
         m_state = Idle;
-        if (isWriteAcknowledged()) {
+        if (checkWrite(m_tree->presetParam() ? m_tree->presetParam()->paramIndex : -1)) {
             // The device now holds another preset: edits queued for the old
             // one must not be written into it.
             m_view->clearQueue();
@@ -136,6 +140,78 @@ void DeviceSequencer::advance()
     }
 }
 
+void DeviceSequencer::advanceWritingAll()
+{
+    Node *node = nodeAt(StoredParams, m_currentIndex);
+    if (node)
+        checkWrite(node->paramIndex);
+    ++m_currentIndex;
+    if (!m_connected) {
+        // The device stopped answering: the rest of the pass is kept for when
+        // it answers again rather than sent into the void one timeout at a time.
+        for (Node *rest = node; (rest = nodeAt(StoredParams, m_currentIndex)); ++m_currentIndex)
+            m_retryWrites.insert(rest->paramIndex);
+        emit unwrittenChanged(unwrittenParams().size());
+    } else if (sendWriteRequest(StoredParams)) {
+        return;
+    }
+    m_state = Idle;
+    setViewEnabled(true);
+}
+
+bool DeviceSequencer::checkWrite(int paramIndex)
+{
+    if (isWriteAcknowledged()) {
+        const bool wasUnwritten =
+            m_retryWrites.remove(paramIndex) | m_refusedWrites.remove(paramIndex);
+        if (wasUnwritten)
+            emit unwrittenChanged(unwrittenParams().size());
+        // A preset switch sent again after the device came back: the device
+        // now holds the other preset's values.
+        if (wasUnwritten && m_state == WritingChanges && m_tree->presetParam()
+            && m_tree->presetParam()->paramIndex == paramIndex
+            && !m_pendingEvents.contains(ReadAll))
+            m_pendingEvents.append(ReadAll);
+        return true;
+    }
+    const bool answered = m_lastResponse.size() >= 2
+        && static_cast<unsigned char>(m_lastResponse.at(0)) == Protocol::CmdWriteParam;
+    const int status = answered ? static_cast<signed char>(m_lastResponse.at(1)) : NoAnswer;
+    if (answered) {
+        m_refusedWrites.insert(paramIndex);
+    } else {
+        m_retryWrites.insert(paramIndex);
+        if (m_connected) {
+            m_connected = false;
+            emit connectionStatusChanged(false);
+        }
+    }
+    emit writeFailed(paramIndex, status);
+    emit unwrittenChanged(unwrittenParams().size());
+    return false;
+}
+
+QList<int> DeviceSequencer::unwrittenParams() const
+{
+    QSet<int> all = m_retryWrites;
+    all.unite(m_refusedWrites);
+    QList<int> list = all.values();
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+void DeviceSequencer::onConnected()
+{
+    // Writes that got no answer go out again, after the read-all, which
+    // leaves their parameters alone while they are on their way.
+    QList<int> retry = m_retryWrites.values();
+    std::sort(retry.begin(), retry.end());
+    for (int index : qAsConst(retry))
+        m_view->enqueue(index);
+    m_state = Idle;
+    startReadAll();
+}
+
 void DeviceSequencer::advancePolling()
 {
     const bool apply = m_levelReading;
@@ -144,8 +220,7 @@ void DeviceSequencer::advancePolling()
         m_connected = result.received;
         emit connectionStatusChanged(m_connected);
         if (m_connected) {
-            m_state = Idle;
-            startReadAll();
+            onConnected();
             return;
         }
     }
@@ -173,6 +248,7 @@ void DeviceSequencer::finishReadAll()
     // view comes back, in case enabling it makes an editor report an edit.
     m_state = sendNextQueuedWrite() ? WritingChanges : Idle;
     setViewEnabled(true);
+    emit readAllFinished();
 }
 
 void DeviceSequencer::startPluginWrite()
@@ -342,4 +418,23 @@ DacTabChoice chooseDacTab(const QString &previousText, const QString &text)
     else if (text == QLatin1String("AK449X"))
         choice.visibleTab = DacTabChoice::Ak449xTab;
     return choice;
+}
+
+QString writeFailureText(const QString &parameter, int status)
+{
+    if (status == DeviceSequencer::NoAnswer)
+        return QStringLiteral("%1: the device did not answer. The change is kept and sent "
+                              "again when the device answers.")
+            .arg(parameter);
+    return QStringLiteral("%1: the device refused the value (status %2).")
+        .arg(parameter)
+        .arg(status);
+}
+
+QString unwrittenText(int count)
+{
+    if (count <= 0)
+        return QString();
+    return count == 1 ? QStringLiteral("1 change not written to the device")
+                      : QStringLiteral("%1 changes not written to the device").arg(count);
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 class HIDThread;
@@ -65,6 +66,12 @@ public:
     QByteArray lastResponse() const { return m_lastResponse; }
     QList<int> pendingEvents() const { return m_pendingEvents; }
     bool levelReading() const { return m_levelReading; }
+    // Parameters (indices of list 0) whose edited value the device has not
+    // taken: unanswered writes waiting to be sent again once the device
+    // answers, and writes it refused, until a read shows its value again.
+    QList<int> unwrittenParams() const;
+    // The status a refused write gets in writeFailed() when nothing answered.
+    static constexpr int NoAnswer = -1000;
 
     // Request builders: each hands at most one request to the transport and
     // returns whether it did.
@@ -104,8 +111,17 @@ public slots:
     void setLevelReading(bool on) { m_levelReading = on; }
 
 signals:
-    // The probe's outcome differs from what was known.
+    // The probe's outcome differs from what was known, or a write found the
+    // device gone.
     void connectionStatusChanged(bool connected);
+    // A write of the parameter (index of list 0) was refused with the status,
+    // or got no answer (NoAnswer). An unanswered write is sent again once
+    // the device answers a probe.
+    void writeFailed(int paramIndex, int status);
+    // The set of unwritten parameters changed; count is its new size.
+    void unwrittenChanged(int count);
+    // A read-all has walked the whole list.
+    void readAllFinished();
     // The plugin transfer's progress window.
     void pluginProgressLabelChanged(const QString &text);
     void pluginProgressChanged(int value);
@@ -124,6 +140,11 @@ private:
     void startReadAll();
     void finishReadAll();
     void advancePolling();
+    void onConnected();
+    void advanceWritingAll();
+    // Checks the last response as the answer to a write of the parameter;
+    // whether the device took it.
+    bool checkWrite(int paramIndex);
 
     // Hooks for the plugin transfer (event 5, states 5 and 6).
     void startPluginWrite();
@@ -141,6 +162,10 @@ private:
     QList<int> m_pendingEvents;
     bool m_connected = false;
     bool m_levelReading = false;
+    // Unanswered writes, sent again after the device answers.
+    QSet<int> m_retryWrites;
+    // Writes the device refused, listed until a read brings its value.
+    QSet<int> m_refusedWrites;
     PluginTransfer m_pluginTransfer;
 };
 
@@ -162,3 +187,9 @@ struct DacTabChoice
     int visibleTab = -1; // SabreTab, Ak449xTab or -1 for neither
 };
 DacTabChoice chooseDacTab(const QString &previousText, const QString &text);
+
+// What the status bar says when a write of the named parameter failed with
+// the status (DeviceSequencer::NoAnswer when nothing answered).
+QString writeFailureText(const QString &parameter, int status);
+// What the status bar says while edits wait for the device; empty when none does.
+QString unwrittenText(int count);

@@ -34,6 +34,7 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QStatusBar>
 
 namespace {
 
@@ -271,6 +272,8 @@ void MainWindow::connectParts()
 
     connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
+    connect(m_sequencer, &DeviceSequencer::writeFailed, this, &MainWindow::onWriteFailed);
+    connect(m_sequencer, &DeviceSequencer::unwrittenChanged, this, &MainWindow::onUnwrittenChanged);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
 
     connect(m_sequencer, &DeviceSequencer::pluginProgressLabelChanged, m_pluginWritingProgress,
@@ -525,6 +528,23 @@ void MainWindow::onSequencerConnectionChanged(bool connected)
     // The next tick hides both DAC tabs until the read-all brings the model.
     ui->dacModelLabel->setText(QString());
     emit connectionStatusChanged(connected);
+}
+
+void MainWindow::onWriteFailed(int paramIndex, int status)
+{
+    const Node *node = m_paramTree->nodeAt(ParamTree::AllParams, paramIndex);
+    // Stays until the next message replaces it: the user must be able to read it.
+    statusBar()->showMessage(writeFailureText(node ? node->path() : QString(), status));
+}
+
+void MainWindow::onUnwrittenChanged(int count)
+{
+    if (!m_unwrittenLabel) {
+        m_unwrittenLabel = new QLabel(this);
+        m_unwrittenLabel->setTextFormat(Qt::PlainText);
+        statusBar()->addPermanentWidget(m_unwrittenLabel);
+    }
+    m_unwrittenLabel->setText(unwrittenText(count));
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -145,6 +145,8 @@ private:
     void addShortcuts();
     void applyStoredTheme();
     void onSequencerConnectionChanged(bool connected);
+    void onWriteFailed(int paramIndex, int status);
+    void onUnwrittenChanged(int count);
     void updateDacTabs();
     // Label editor of output `index`; returns once it is closed.
     void editOutputLabel(int index);
@@ -178,6 +180,7 @@ private:
 
     QString m_dacModelText;
     bool m_firstShowDone = false;
+    QLabel *m_unwrittenLabel = nullptr; // created with the first unwritten change
     bool m_applyingTheme = false;
     const int m_channelCount;
     int m_timerId = 0;

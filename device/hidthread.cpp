@@ -5,6 +5,7 @@
 
 #include <hidapi.h>
 
+#include <QDeadlineTimer>
 #include <QMutexLocker>
 
 namespace {
@@ -69,17 +70,34 @@ bool HIDThread::waitForNextRequest()
     return !m_stop;
 }
 
+struct HIDThread::Reception
+{
+    explicit Reception(char expectedCommand)
+        : command(expectedCommand)
+        , assembler(Protocol::ReportIdIn)
+        , deadline(Protocol::AnswerDeadlineMs)
+    { }
+
+    const char command;
+    Frame::ReportAssembler assembler;
+    QDeadlineTimer deadline;
+    int dropped = 0;
+    bool timedOut = false;
+    QByteArray answer; // the newest complete answer to this request
+};
+
 void HIDThread::run()
 {
     hid_init();
-    hid_device *device = nullptr;
+    Link link;
     bool running = !stopRequested();
     while (running) {
-        const QByteArray frame = Frame::wrap(takeRequest());
+        const QByteArray request = takeRequest();
+        const QByteArray frame = Frame::wrap(request);
         QByteArray response;
         Attempt outcome = Attempt::Failed;
         for (int left = Protocol::AttemptsPerRequest; left > 0; --left) {
-            outcome = attempt(device, frame, response);
+            outcome = attempt(link, frame, response);
             if (outcome != Attempt::Failed)
                 break;
         }
@@ -92,36 +110,55 @@ void HIDThread::run()
         emit requestComplete(response);
         running = waitForNextRequest();
     }
-    if (device)
-        closeDevice(device);
+    if (link.device)
+        closeDevice(link.device);
 }
 
-HIDThread::Attempt HIDThread::attempt(hid_device *&device, const QByteArray &frame,
-                                      QByteArray &response)
+HIDThread::Attempt HIDThread::attempt(Link &link, const QByteArray &frame, QByteArray &response)
 {
     response.clear();
-    if (!device) {
-        device = hid_open(Protocol::VendorId, Protocol::ProductId, nullptr);
-        if (!device)
+    if (!link.device) {
+        link.device = hid_open(Protocol::VendorId, Protocol::ProductId, nullptr);
+        if (!link.device)
             return Attempt::Failed;
+        // A new connection carries nothing of an earlier exchange.
+        link.answerOwed = false;
     }
-    const Attempt sent = sendFrame(device, frame);
+    if (!drainInput(link))
+        return Attempt::Failed;
+    const Attempt sent = sendFrame(link, frame);
     if (sent != Attempt::Answered)
         return sent;
-    return receiveAnswer(device, response);
+    return receiveAnswer(link, frame.isEmpty() ? '\0' : frame.at(0), response);
+}
+
+bool HIDThread::drainInput(Link &link)
+{
+    unsigned char report[Protocol::ReportSize];
+    // Bounded, so that a device that never stops sending cannot hold the thread.
+    for (int i = 0; i < Protocol::MaxDrainedReports; ++i) {
+        const int received = hid_read_timeout(link.device, report, Protocol::ReportSize, 0);
+        if (received == 0)
+            return true;
+        if (received < 0) {
+            closeDevice(link.device);
+            return false;
+        }
+    }
+    return true;
 }
 
 // Answered here means "all reports written".
-HIDThread::Attempt HIDThread::sendFrame(hid_device *&device, const QByteArray &frame)
+HIDThread::Attempt HIDThread::sendFrame(Link &link, const QByteArray &frame)
 {
     const QVector<QByteArray> reports = Frame::toReports(frame, Protocol::ReportIdOut);
     for (const QByteArray &report : reports) {
         const int written =
-            hid_write(device, reinterpret_cast<const unsigned char *>(report.constData()),
+            hid_write(link.device, reinterpret_cast<const unsigned char *>(report.constData()),
                       Protocol::ReportSize);
         if (written < 0) {
             // Forget the handle so that a re-plugged device is opened anew.
-            closeDevice(device);
+            closeDevice(link.device);
             return Attempt::Failed;
         }
         if (stopRequested())
@@ -130,29 +167,74 @@ HIDThread::Attempt HIDThread::sendFrame(hid_device *&device, const QByteArray &f
     return Attempt::Answered;
 }
 
-HIDThread::Attempt HIDThread::receiveAnswer(hid_device *&device, QByteArray &response)
+HIDThread::Attempt HIDThread::receiveAnswer(Link &link, char command, QByteArray &response)
 {
-    Frame::ReportAssembler assembler(Protocol::ReportIdIn);
+    Reception reception(command);
+    const Attempt outcome = readFrame(link, reception, Protocol::ReadTimeoutMs);
+    if (reception.timedOut)
+        link.answerOwed = true;
+    if (outcome != Attempt::Answered)
+        return outcome;
+    return settle(link, reception, response);
+}
+
+HIDThread::Attempt HIDThread::settle(Link &link, Reception &reception, QByteArray &response)
+{
+    // The device answers in order, so an answer owed to an earlier attempt
+    // comes before this request's own. Only the newest answer is this one's.
+    const int windowMs = link.answerOwed ? Protocol::ReadTimeoutMs : 0;
+    for (;;) {
+        const Attempt outcome = readFrame(link, reception, windowMs);
+        if (outcome == Attempt::Stopped)
+            return outcome;
+        if (outcome != Attempt::Answered)
+            break;
+    }
+    if (windowMs > 0)
+        link.answerOwed = false;
+    response = reception.answer;
+    return Attempt::Answered;
+}
+
+HIDThread::Attempt HIDThread::readFrame(Link &link, Reception &reception, int timeoutMs)
+{
     unsigned char report[Protocol::ReportSize];
     for (;;) {
-        const int received =
-            hid_read_timeout(device, report, Protocol::ReportSize, Protocol::ReadTimeoutMs);
-        if (received == 0)
+        if (!link.device)
             return Attempt::Failed;
-        if (received < 0) {
-            closeDevice(device);
+        const int remainingMs = int(qMin<qint64>(timeoutMs, reception.deadline.remainingTime()));
+        if (remainingMs <= 0 && timeoutMs > 0) {
+            reception.timedOut = true;
             return Attempt::Failed;
         }
-        switch (assembler.feed(report, received)) {
+        const int received =
+            hid_read_timeout(link.device, report, Protocol::ReportSize, qMax(0, remainingMs));
+        if (received == 0) {
+            reception.timedOut = true;
+            return Attempt::Failed;
+        }
+        if (received < 0) {
+            closeDevice(link.device);
+            return Attempt::Failed;
+        }
+        switch (reception.assembler.feed(report, received)) {
         case Frame::ReportAssembler::Result::Malformed:
             return Attempt::Failed;
-        case Frame::ReportAssembler::Result::Complete:
-            response = assembler.message();
-            return Attempt::Answered;
-        case Frame::ReportAssembler::Result::NeedMore:
-            break;
+        case Frame::ReportAssembler::Result::Complete: {
+            const QByteArray message = reception.assembler.message();
+            if (message.at(0) == reception.command) {
+                reception.answer = message;
+                return Attempt::Answered;
+            }
+            // An answer to another command: one that came too late for its
+            // own request. Dropped like a corrupt one.
+            Q_FALLTHROUGH();
+        }
         case Frame::ReportAssembler::Result::Dropped:
-            // A corrupt answer is dropped; the device may still send a good one.
+            if (++reception.dropped > Protocol::MaxDroppedFramesPerAnswer)
+                return Attempt::Failed;
+            break;
+        case Frame::ReportAssembler::Result::NeedMore:
             break;
         }
         if (stopRequested())

@@ -20,6 +20,15 @@ constexpr unsigned char ReportLastFlag = 0x80;
 constexpr int ChecksumSize = 2;
 constexpr int ReadTimeoutMs = 500;
 constexpr int AttemptsPerRequest = 5;
+// One attempt's answer must be complete within this time of the request,
+// whatever the device sends meanwhile, and may bring at most this many frames
+// that are not it (corrupt, or answering another command) before the attempt
+// counts as failed. Without both, a device that chatters holds a request for
+// good, and sooner or later a garbage frame passes the 16-bit checksum.
+constexpr int AnswerDeadlineMs = 3000;
+constexpr int MaxDroppedFramesPerAnswer = 16;
+// Input reports thrown away before a request, at most.
+constexpr int MaxDrainedReports = 4096;
 
 // Command codes (byte 0 of a request and of its response).
 constexpr unsigned char CmdReadParam = 0x01;

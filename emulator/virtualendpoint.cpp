@@ -10,6 +10,21 @@ VirtualEndpoint::VirtualEndpoint(MessageHandler handler, QStringList &violations
     , m_violations(violations)
 { }
 
+void VirtualEndpoint::clearFaults()
+{
+    silent = false;
+    corruptAnswers = 0;
+    corruptCopies = 0;
+    malformations.clear();
+    holdNextAnswer = false;
+    extraLatencyMs.clear();
+    rawReports.clear();
+    silentUntil = -1;
+    m_holding = false;
+    m_heldAnswer.clear();
+    m_heldRequest.clear();
+}
+
 int VirtualEndpoint::open()
 {
     m_present = true;
@@ -111,7 +126,8 @@ void VirtualEndpoint::answerMessage(const QByteArray &message, qint64 now)
     while (!rawReports.isEmpty())
         all.append(rawReports.dequeue());
     all += reports;
-    queue(all, now + answerLatencyMs);
+    const int extra = extraLatencyMs.isEmpty() ? 0 : extraLatencyMs.dequeue();
+    queue(all, now + answerLatencyMs + extra);
     if (answer.thenSilent)
         silentUntil = now + serviceSilenceMs;
 }

@@ -31,6 +31,9 @@ public:
 
     VirtualEndpoint(MessageHandler handler, QStringList &violations);
 
+    // Ends every injected fault; what is already queued on the bus stays.
+    void clearFaults();
+
     // A new connection (the device enumerated again); old ones stop working.
     int open();
     bool isOpen(int connection) const { return connection == m_connection && m_present; }
@@ -50,6 +53,7 @@ public:
     QVector<Malformation> malformations; // next answers replaced by one bad report
     bool emptyLastReport = false; // answers end with a zero-length report
     int answerLatencyMs = 0;
+    QQueue<int> extraLatencyMs; // the next answers each come this much later
     int serviceSilenceMs = 1000;
     // The answer to the next request is held back and sent when another
     // request arrives (retries of the held one are swallowed).

@@ -185,6 +185,13 @@ void VirtualProcessor::setSilent(bool silent)
     m_endpoint.silent = silent;
 }
 
+void VirtualProcessor::clearFaults()
+{
+    QMutexLocker locker(&m_mutex);
+    m_endpoint.clearFaults();
+    m_firmware.injectedStatus.clear();
+}
+
 void VirtualProcessor::corruptNextAnswers(int count)
 {
     QMutexLocker locker(&m_mutex);
@@ -213,6 +220,12 @@ void VirtualProcessor::setAnswerLatencyMs(int ms)
 {
     QMutexLocker locker(&m_mutex);
     m_endpoint.answerLatencyMs = ms;
+}
+
+void VirtualProcessor::delayNextAnswer(int ms)
+{
+    QMutexLocker locker(&m_mutex);
+    m_endpoint.extraLatencyMs.enqueue(ms);
 }
 
 void VirtualProcessor::setServiceSilenceMs(int ms)

@@ -59,12 +59,16 @@ public:
     void setExpectedPluginSize(int bytes);
 
     // --- Endpoint faults and timing -------------------------------------------
+    // Ends every fault below and every injected status.
+    void clearFaults();
     void setSilent(bool silent); // frames are taken but never answered
     void corruptNextAnswers(int count); // answers with a wrong checksum only
     void precedeNextAnswersWithCorruptCopy(int count);
     void malformNextAnswer(VirtualEndpoint::Malformation kind);
     void setEmptyLastReport(bool on);
     void setAnswerLatencyMs(int ms);
+    // The next answer comes this much later than the others.
+    void delayNextAnswer(int ms);
     void setServiceSilenceMs(int ms); // quiet time after reboot or bootloader
     // The next answer arrives late: during the following request.
     void holdNextAnswer();

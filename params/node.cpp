@@ -1,5 +1,7 @@
 #include "params/node.h"
 
+#include <QStringList>
+
 #include "params/treewidget.h"
 
 #include <QJsonValue>
@@ -69,6 +71,14 @@ QByteArray Node::addressPath() const
     for (const Node *node = this; node && node->parent; node = node->parent)
         path.prepend(node->address.encoded());
     return path;
+}
+
+QString Node::path() const
+{
+    QStringList names;
+    for (const Node *node = this; node && node->parent; node = node->parent)
+        names.prepend(node->name);
+    return names.join(QLatin1Char('/'));
 }
 
 QString Node::parentName() const

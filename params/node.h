@@ -44,6 +44,9 @@ public:
     // The bytes that name this node on the wire: every encoded address from the
     // topmost node below the root down to this one.
     QByteArray addressPath() const;
+    // The names from the root down, joined by '/', as preset files nest them
+    // ("Analog Output 3/Volume").
+    QString path() const;
     QString parentName() const;
     NodeAddress parentAddress() const;
 

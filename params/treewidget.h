@@ -28,6 +28,7 @@ public:
     // Drops the index if it is queued: a value just read from the device
     // supersedes an edit that was waiting to be written.
     void removeFromQueue(int index);
+    bool isQueued(int index) const { return m_queued.contains(index); }
     // The waiting indices, oldest first.
     QList<int> queuedIndices() const { return m_queue; }
 

@@ -324,17 +324,84 @@ private slots:
         QCOMPARE(m_responses.size(), 1);
     }
 
-    // Slow: the first request times out five times before the late answer.
-    void lateAnswerIsTakenByNextExchange()
+    // Slow: each row makes at least one attempt time out.
+    // An answer that comes after its request's timeout must never be taken
+    // for a later request's: every read after it returns its own value.
+    void lateAnswersStayWithTheirRequest_data()
     {
+        QTest::addColumn<bool>("write");
+        QTest::addColumn<int>("delayMs"); // -1: held until the next request arrives
+        QTest::addColumn<bool>("answered");
+
+        QTest::newRow("read held past every attempt") << false << -1 << false;
+        QTest::newRow("read 700 ms late, retry answered too") << false << 700 << true;
+        QTest::newRow("read 1200 ms late, two retries answered") << false << 1200 << true;
+        QTest::newRow("read late past every attempt") << false << 2700 << false;
+        QTest::newRow("write 700 ms late, retry acknowledged too") << true << 700 << true;
+        QTest::newRow("write held past every attempt") << true << -1 << false;
+    }
+
+    void lateAnswersStayWithTheirRequest()
+    {
+        QFETCH(bool, write);
+        QFETCH(int, delayMs);
+        QFETCH(bool, answered);
+
+        const QVector<VirtualParameter> parameters = m_processor->parameters();
+        for (int i = 0; i < parameters.size(); ++i)
+            QVERIFY(
+                m_processor->setValue(parameters.at(i).path, distinctValue(parameters.at(i), i)));
         const QByteArray volume = VirtualParameterMap::floatBytes(-33.0f);
-        m_processor->setValue(MasterVolume, volume);
-        m_processor->holdNextAnswer();
-        QCOMPARE(exchange(readRequest(MasterVolume), FailedExchangeWaitMs), QByteArray());
-        QCOMPARE(m_processor->framesReceived(), Protocol::AttemptsPerRequest);
-        // Answers carry no id: the late answer to the volume read is what the
-        // preset read gets.
-        QCOMPARE(exchange(readRequest(PresetPath)), QByteArray::fromHex("0100") + volume);
+        if (delayMs < 0)
+            m_processor->holdNextAnswer();
+        else
+            m_processor->delayNextAnswer(delayMs);
+        const QByteArray first =
+            write ? writeRequest(MasterVolume, volume) : readRequest(MasterVolume);
+        const QByteArray own = write
+            ? QByteArray::fromHex("0200")
+            : QByteArray::fromHex("0100") + m_processor->value(MasterVolume);
+        QCOMPARE(exchange(first, FailedExchangeWaitMs), answered ? own : QByteArray());
+
+        for (const VirtualParameter &p : parameters) {
+            const QByteArray expected = QByteArray::fromHex("0100") + m_processor->value(p.path);
+            const QByteArray response = exchange(readRequest(p.path), FailedExchangeWaitMs);
+            QVERIFY2(response == expected,
+                     qPrintable(p.name + ": " + QString::fromLatin1(response.toHex(' '))));
+        }
+        verifyNoViolations();
+    }
+
+    // A device that floods the link with corrupt frames must not hold one
+    // request for long, nor get a garbage frame accepted as the answer.
+    void corruptFloodIsBounded()
+    {
+        QByteArray corrupt(Protocol::ReportSize, '\0');
+        corrupt[0] = static_cast<char>(Protocol::ReportIdIn);
+        corrupt[1] = static_cast<char>(Protocol::ReportLastFlag | 5);
+        corrupt[2] = static_cast<char>(Protocol::CmdReadParam);
+        corrupt[3] = 0x00;
+        corrupt[4] = 0x07;
+        corrupt[5] = 0x12; // not the checksum of 01 00 07
+        corrupt[6] = 0x34;
+        m_processor->queueRawReports(QVector<QByteArray>(20000, corrupt));
+        const QByteArray response = exchange(readRequest(PresetPath), FailedExchangeWaitMs);
+        QVERIFY2(response.isEmpty() || response == QByteArray::fromHex("010000"),
+                 qPrintable(QString::fromLatin1(response.toHex(' '))));
+        QVERIFY(m_processor->framesReceived() <= Protocol::AttemptsPerRequest);
+        // Whatever the flood left queued is thrown away before the next request.
+        QCOMPARE(exchange(readRequest(MasterVolume), FailedExchangeWaitMs),
+                 QByteArray::fromHex("0100") + m_processor->value(MasterVolume));
+    }
+
+    // An answer to another command (a write acknowledgement) is not a read's answer.
+    void answerToAnotherCommandIsDropped()
+    {
+        const QVector<QByteArray> ack =
+            VirtualWire::inputReports(VirtualWire::frame(QByteArray::fromHex("0200")));
+        m_processor->queueRawReports(ack);
+        QCOMPARE(exchange(readRequest(PresetPath)), QByteArray::fromHex("010000"));
+        QCOMPARE(m_processor->framesReceived(), 1);
     }
 
     // Slow: waits for the read in progress to time out once.

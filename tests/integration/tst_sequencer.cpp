@@ -126,7 +126,10 @@ private slots:
     void levelReading();
     void unplugAndReturn();
     void editAfterItsReadIsWrittenWhenReadAllEnds();
-    void editBeforeItsReadIsSuperseded();
+    void editBeforeItsReadIsKept();
+    void unansweredWriteIsKeptAndSentAgain_data();
+    void unansweredWriteIsKeptAndSentAgain();
+    void writeAllInterruptedIsFinishedAfterReconnect();
     void rebootUnansweredEndsIdle();
     void serviceCommands_data();
     void serviceCommands();
@@ -541,16 +544,16 @@ void TestSequencer::editAfterItsReadIsWrittenWhenReadAllEnds()
     QVERIFY(m_rig->view->queuedIndices().isEmpty());
 }
 
-// An edit queued before the read of its parameter is superseded by the value
-// read; edits of other parameters read earlier are kept.
-void TestSequencer::editBeforeItsReadIsSuperseded()
+// An edit queued before the read of its parameter is newer than what the
+// device holds: the read leaves it alone and it is written when the pass ends,
+// like an edit of a parameter read earlier.
+void TestSequencer::editBeforeItsReadIsKept()
 {
     connectDevice();
     m_rig->processor->clearRequestLog();
     auto *early = m_rig->tree->output(0)->volume;
     auto *late = m_rig->tree->output(15)->volume;
     QVERIFY(early->paramIndex < late->paramIndex);
-    const QByteArray deviceLate = m_rig->processor->value(late->addressPath());
     bool edited = false;
     m_rig->beforeResponse = [&] {
         if (!edited && m_rig->sequencer->state() == DeviceSequencer::ReadingAll
@@ -566,12 +569,110 @@ void TestSequencer::editBeforeItsReadIsSuperseded()
     QVERIFY(waitIdle());
     QVERIFY(edited);
 
-    QCOMPARE(late->value(), double(qFromLittleEndian<float>(deviceLate.constData())));
-    QCOMPARE(m_rig->processor->value(late->addressPath()), deviceLate);
+    QCOMPARE(late->value(), -33.0);
+    QCOMPARE(early->value(), -44.0);
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
-    QCOMPARE(paths(log, Protocol::CmdWriteParam), QList<QByteArray> {early->addressPath()});
+    QCOMPARE(countCommand(log, Protocol::CmdReadParam), m_rig->tree->params.size());
+    QCOMPARE(paths(log, Protocol::CmdWriteParam),
+             (QList<QByteArray> {late->addressPath(), early->addressPath()}));
+    QCOMPARE(m_rig->processor->value(late->addressPath()), VirtualParameterMap::floatBytes(-33.0f));
     QCOMPARE(m_rig->processor->value(early->addressPath()),
              VirtualParameterMap::floatBytes(-44.0f));
+}
+
+void TestSequencer::unansweredWriteIsKeptAndSentAgain_data()
+{
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("unplugged") << true;
+    // Slow: the write waits out the transport's five read timeouts.
+    QTest::newRow("silent") << false;
+}
+
+// A write that nothing answers is neither dropped nor overwritten by the
+// read-all that follows the device's return: it stays listed as unwritten and
+// goes out once the device answers again.
+void TestSequencer::unansweredWriteIsKeptAndSentAgain()
+{
+    QFETCH(bool, unplug);
+    connectDevice();
+    QSignalSpy failed(m_rig->sequencer.get(), &DeviceSequencer::writeFailed);
+    QSignalSpy status(m_rig->sequencer.get(), &DeviceSequencer::connectionStatusChanged);
+    auto *volume = m_rig->tree->output(4)->volume;
+    auto *mute = m_rig->tree->output(5)->mute;
+    const QByteArray path = volume->addressPath();
+    if (unplug)
+        VirtualHidBackend::detach();
+    else
+        m_rig->processor->setSilent(true);
+
+    volume->setValueSilently(-21.5);
+    m_rig->view->enqueue(volume->paramIndex);
+    mute->setCheckedSilently(!mute->isChecked());
+    const bool muted = mute->isChecked();
+    m_rig->view->enqueue(mute->paramIndex);
+    QVERIFY(waitIdle());
+
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toInt(), volume->paramIndex);
+    QCOMPARE(failed.at(0).at(1).toInt(), int(DeviceSequencer::NoAnswer));
+    QCOMPARE(status.count(), 1);
+    QVERIFY(!m_rig->sequencer->isConnected());
+    // The mute edit is not sent into the void behind the failed write, and
+    // both stay visible as not written.
+    QCOMPARE(m_rig->view->queuedIndices(), QList<int> {mute->paramIndex});
+    QCOMPARE(m_rig->sequencer->unwrittenParams(), QList<int> {volume->paramIndex});
+    QCOMPARE(volume->value(), -21.5);
+
+    if (unplug)
+        VirtualHidBackend::attach(m_rig->processor);
+    else
+        m_rig->processor->setSilent(false);
+    m_rig->processor->clearRequestLog();
+    m_rig->sequencer->onTick();
+    QVERIFY(waitIdle());
+
+    QVERIFY(m_rig->sequencer->isConnected());
+    QCOMPARE(volume->value(), -21.5);
+    QCOMPARE(mute->isChecked(), muted);
+    QCOMPARE(m_rig->processor->value(path), VirtualParameterMap::floatBytes(-21.5f));
+    QCOMPARE(m_rig->processor->value(mute->addressPath()), QByteArray(1, muted ? '\1' : '\0'));
+    QVERIFY(m_rig->sequencer->unwrittenParams().isEmpty());
+    QVERIFY(m_rig->view->queuedIndices().isEmpty());
+    // Probe, read-all, then the two writes.
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
+    QCOMPARE(countCommand(log, Protocol::CmdReadParam), 1 + m_rig->tree->params.size());
+    QCOMPARE(paths(log, Protocol::CmdWriteParam).size(), 2);
+    QCOMPARE(mismatches(), QStringList());
+}
+
+// A write-all (a preset file) that loses the device half-way keeps the rest
+// for when it answers again, instead of failing every remaining write.
+void TestSequencer::writeAllInterruptedIsFinishedAfterReconnect()
+{
+    connectDevice();
+    fillDevice(0, 3);
+    // The tool's values are now the defaults, the device's differ: a write-all
+    // must bring the device back to the tool's values.
+    const int cut = m_rig->tree->storedParams.size() / 2;
+    m_rig->beforeResponse = [&] {
+        if (m_rig->sequencer->state() == DeviceSequencer::WritingAll
+            && m_rig->sequencer->currentIndex() == cut)
+            VirtualHidBackend::detach();
+    };
+    m_rig->sequencer->writeAll();
+    QVERIFY(waitIdle());
+    m_rig->beforeResponse = nullptr;
+    QVERIFY(!m_rig->sequencer->isConnected());
+    QVERIFY(m_rig->sequencer->unwrittenParams().size()
+            >= m_rig->tree->storedParams.size() - cut - 1);
+    QVERIFY(m_rig->view->isEnabled());
+
+    VirtualHidBackend::attach(m_rig->processor);
+    m_rig->sequencer->onTick();
+    QVERIFY(waitIdle());
+    QVERIFY(m_rig->sequencer->isConnected());
+    QVERIFY(m_rig->sequencer->unwrittenParams().isEmpty());
+    QCOMPARE(mismatches(), QStringList());
 }
 
 // Slow on purpose (about 5 s): two requests each wait out the transport's five
@@ -634,6 +735,7 @@ void TestSequencer::refusedWriteIsNotRetried()
     m_rig->processor->injectStatus(volume->addressPath(), VirtualStatus::Injected);
     m_rig->processor->clearRequestLog();
 
+    QSignalSpy failed(m_rig->sequencer.get(), &DeviceSequencer::writeFailed);
     volume->setValueSilently(-9.0);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged: 02 0c$"));
     m_rig->view->enqueue(volume->paramIndex);
@@ -641,8 +743,18 @@ void TestSequencer::refusedWriteIsNotRetried()
 
     QCOMPARE(m_rig->processor->requestLog().size(), 1);
     QCOMPARE(m_rig->processor->value(volume->addressPath()), deviceBefore);
-    // The control keeps the value the device did not take.
+    // The control keeps the value the device did not take, listed as unwritten
+    // until a read brings the device's value back.
     QCOMPARE(volume->value(), -9.0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toInt(), int(VirtualStatus::Injected));
+    QCOMPARE(m_rig->sequencer->unwrittenParams(), QList<int> {volume->paramIndex});
+    QVERIFY(m_rig->sequencer->isConnected());
+    m_rig->processor->clearInjectedStatuses();
+    m_rig->sequencer->readAll();
+    QVERIFY(waitIdle());
+    QVERIFY(m_rig->sequencer->unwrittenParams().isEmpty());
+    QCOMPARE(volume->value(), double(qFromLittleEndian<float>(deviceBefore.constData())));
 }
 
 // F5 with nothing attached: every read fails at once (no device to open), the
