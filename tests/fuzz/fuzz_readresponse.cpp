@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <typeinfo>
 
@@ -128,8 +129,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size)
     // What the node holds now is a value it takes again unchanged: a read-all
     // right after this one shows the same and writes nothing different.
     const QByteArray held = node->valueBytes();
-    FUZZ_CHECK(node->setFromBytes(held));
-    FUZZ_CHECK(node->valueBytes() == held);
+    const bool retaken = node->setFromBytes(held);
+    const QByteArray again = node->valueBytes();
+    if (!retaken || again != held)
+        std::fprintf(stderr, "%s \"%s\": took %s, holds %s, then %s\n", typeid(*node).name(),
+                     qPrintable(node->name), response.mid(2).toHex().constData(),
+                     held.toHex().constData(), again.toHex().constData());
+    FUZZ_CHECK(retaken);
+    FUZZ_CHECK(again == held);
     checkValue(node);
     return 0;
 }
