@@ -30,8 +30,12 @@ void DeviceSequencer::handleEvent(int event)
             advance();
         else
             return;
-        if (m_state != Idle || m_pendingEvents.isEmpty())
+        if (m_state != Idle)
             return;
+        if (m_pendingEvents.isEmpty()) {
+            emit idle();
+            return;
+        }
         event = m_pendingEvents.takeFirst();
     }
 }
@@ -46,9 +50,12 @@ void DeviceSequencer::start(int event)
 {
     switch (event) {
     case ParameterChanged:
-        // Without a device the edits stay queued: the read-all that follows
-        // the next answered probe leaves them alone and writes them after it.
-        if (m_connected && sendNextQueuedWrite())
+        // Without a verified device the edits stay queued: the read-all that
+        // follows the next answered probe leaves them alone and writes them
+        // after it.
+        if (!m_verified)
+            emit unwrittenChanged(unwrittenParams().size());
+        else if (sendNextQueuedWrite())
             m_state = WritingChanges;
         break;
     case Tick:
@@ -58,7 +65,9 @@ void DeviceSequencer::start(int event)
         break;
     case WriteAll:
         m_currentIndex = 0;
-        if (sendWriteRequest(StoredParams)) {
+        if (!m_verified) {
+            keepAllForDevice(StoredParams);
+        } else if (sendWriteRequest(StoredParams)) {
             m_state = WritingAll;
             setViewEnabled(false);
         }
@@ -67,20 +76,30 @@ void DeviceSequencer::start(int event)
         startReadAll();
         break;
     case PresetChanged:
-        if (Node *preset = m_tree->presetParam()) {
+        if (!m_verified) {
+            if (Node *preset = m_tree->presetParam())
+                keepForDevice(preset);
+        } else if (Node *preset = m_tree->presetParam()) {
             sendWriteRequest(preset);
             m_state = WritingPreset;
         }
         break;
     case WritePlugin:
-        startPluginWrite();
+        if (m_verified)
+            startPluginWrite();
+        else
+            emit pluginTransferFinished(notVerifiedText());
         break;
     case Reboot:
-        sendReboot();
-        m_state = ServiceCommand;
-        break;
     case RunBootloader:
-        sendRunBootloader();
+        if (!m_verified) {
+            emit notice(notVerifiedText());
+            break;
+        }
+        if (event == Reboot)
+            sendReboot();
+        else
+            sendRunBootloader();
         m_state = ServiceCommand;
         break;
     default: // a Response in Idle answers nothing we asked
@@ -95,7 +114,7 @@ void DeviceSequencer::advance()
         checkWrite(m_currentIndex);
         // Without an answer the device is gone: what is still queued waits
         // for it instead of costing every write its timeouts.
-        if (!m_connected || !sendNextQueuedWrite())
+        if (!m_verified || !sendNextQueuedWrite())
             m_state = Idle;
         break;
     case Polling:
@@ -110,6 +129,11 @@ void DeviceSequencer::advance()
         const bool onItsWay =
             m_view->isQueued(m_currentIndex) || m_retryWrites.contains(m_currentIndex);
         const Requests::ReadResult result = parseReadResponse(AllParams, !onItsWay);
+        if (!result.ok || (!onItsWay && !result.applied))
+            emit readFailed(m_currentIndex,
+                            result.received ? static_cast<signed char>(m_lastResponse.at(1))
+                                            : NoAnswer);
+        m_readAllComplete &= result.received;
         if (result.applied && m_refusedWrites.remove(m_currentIndex))
             emit unwrittenChanged(unwrittenParams().size());
         ++m_currentIndex;
@@ -146,7 +170,7 @@ void DeviceSequencer::advanceWritingAll()
     if (node)
         checkWrite(node->paramIndex);
     ++m_currentIndex;
-    if (!m_connected) {
+    if (!m_verified) {
         // The device stopped answering: the rest of the pass is kept for when
         // it answers again rather than sent into the void one timeout at a time.
         for (Node *rest = node; (rest = nodeAt(StoredParams, m_currentIndex)); ++m_currentIndex)
@@ -181,10 +205,8 @@ bool DeviceSequencer::checkWrite(int paramIndex)
         m_refusedWrites.insert(paramIndex);
     } else {
         m_retryWrites.insert(paramIndex);
-        if (m_connected) {
-            m_connected = false;
-            emit connectionStatusChanged(false);
-        }
+        if (m_connected)
+            setConnected(false);
     }
     emit writeFailed(paramIndex, status);
     emit unwrittenChanged(unwrittenParams().size());
@@ -195,6 +217,12 @@ QList<int> DeviceSequencer::unwrittenParams() const
 {
     QSet<int> all = m_retryWrites;
     all.unite(m_refusedWrites);
+    // Edits wait in the queue while no verified device takes them.
+    if (!m_verified) {
+        const QList<int> queued = m_view->queuedIndices();
+        for (int index : queued)
+            all.insert(index);
+    }
     QList<int> list = all.values();
     std::sort(list.begin(), list.end());
     return list;
@@ -217,12 +245,16 @@ void DeviceSequencer::advancePolling()
     const bool apply = m_levelReading;
     const Requests::ReadResult result = parseReadResponse(LevelParams, apply);
     if (m_currentIndex == 0 && result.received != m_connected) {
-        m_connected = result.received;
-        emit connectionStatusChanged(m_connected);
+        setConnected(result.received);
         if (m_connected) {
             onConnected();
             return;
         }
+    } else if (m_currentIndex == 0 && m_connected && !m_verified) {
+        // The last read-all lost answers: the screen may not show the device
+        // yet, so read it again before anything is written.
+        onConnected();
+        return;
     }
     if (apply) {
         ++m_currentIndex;
@@ -232,8 +264,30 @@ void DeviceSequencer::advancePolling()
     m_state = Idle;
 }
 
+void DeviceSequencer::setConnected(bool connected)
+{
+    m_connected = connected;
+    if (!connected)
+        m_verified = false;
+    emit connectionStatusChanged(connected);
+}
+
+void DeviceSequencer::keepAllForDevice(int list)
+{
+    for (int i = 0; Node *node = nodeAt(list, i); ++i)
+        m_retryWrites.insert(node->paramIndex);
+    emit unwrittenChanged(unwrittenParams().size());
+}
+
+void DeviceSequencer::keepForDevice(Node *node)
+{
+    m_retryWrites.insert(node->paramIndex);
+    emit unwrittenChanged(unwrittenParams().size());
+}
+
 void DeviceSequencer::startReadAll()
 {
+    m_readAllComplete = true;
     m_currentIndex = 0;
     if (sendReadRequest(AllParams)) {
         m_state = ReadingAll;
@@ -246,8 +300,12 @@ void DeviceSequencer::finishReadAll()
     // What the user changed after the pass had read it is still queued: write it
     // now, so the screen and the device agree. The state is settled before the
     // view comes back, in case enabling it makes an editor report an edit.
-    m_state = sendNextQueuedWrite() ? WritingChanges : Idle;
+    // Nothing is written to a device before it has answered a probe and a
+    // whole read-all: a device that only shares the ids never gets a write.
+    m_verified = m_connected && m_readAllComplete;
+    m_state = m_verified && sendNextQueuedWrite() ? WritingChanges : Idle;
     setViewEnabled(true);
+    emit unwrittenChanged(unwrittenParams().size());
     emit readAllFinished();
 }
 
@@ -437,4 +495,10 @@ QString unwrittenText(int count)
         return QString();
     return count == 1 ? QStringLiteral("1 change not written to the device")
                       : QStringLiteral("%1 changes not written to the device").arg(count);
+}
+
+QString notVerifiedText()
+{
+    return QStringLiteral("No processor is connected, or it has not answered a full read yet. "
+                          "Nothing was sent.");
 }

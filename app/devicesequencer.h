@@ -62,13 +62,17 @@ public:
 
     int state() const { return m_state; }
     bool isConnected() const { return m_connected; }
+    // The device answered the probe and then every read of a read-all: only
+    // then is anything written to it.
+    bool isVerified() const { return m_verified; }
     int currentIndex() const { return m_currentIndex; }
     QByteArray lastResponse() const { return m_lastResponse; }
     QList<int> pendingEvents() const { return m_pendingEvents; }
     bool levelReading() const { return m_levelReading; }
     // Parameters (indices of list 0) whose edited value the device has not
-    // taken: unanswered writes waiting to be sent again once the device
-    // answers, and writes it refused, until a read shows its value again.
+    // taken: edits waiting for a verified device, unanswered writes waiting
+    // to be sent again once it answers, and writes it refused, until a read
+    // shows its value again.
     QList<int> unwrittenParams() const;
     // The status a refused write gets in writeFailed() when nothing answered.
     static constexpr int NoAnswer = -1000;
@@ -120,8 +124,16 @@ signals:
     void writeFailed(int paramIndex, int status);
     // The set of unwritten parameters changed; count is its new size.
     void unwrittenChanged(int count);
+    // A read of the read-all (parameter index of list 0) was refused with the
+    // status, got no answer (NoAnswer), or brought a value the parameter
+    // cannot take (status 0). The parameter keeps its value.
+    void readFailed(int paramIndex, int status);
     // A read-all has walked the whole list.
     void readAllFinished();
+    // Nothing in flight and nothing waiting.
+    void idle();
+    // Something the user asked for was not done; the text says why.
+    void notice(const QString &text);
     // The plugin transfer's progress window.
     void pluginProgressLabelChanged(const QString &text);
     void pluginProgressChanged(int value);
@@ -141,6 +153,11 @@ private:
     void finishReadAll();
     void advancePolling();
     void onConnected();
+    void setConnected(bool connected);
+    // Marks the parameters of the list, or one node, as edits that wait for
+    // a verified device; they go out after its first read-all.
+    void keepAllForDevice(int list);
+    void keepForDevice(Node *node);
     void advanceWritingAll();
     // Checks the last response as the answer to a write of the parameter;
     // whether the device took it.
@@ -162,6 +179,8 @@ private:
     QList<int> m_pendingEvents;
     bool m_connected = false;
     bool m_levelReading = false;
+    bool m_verified = false;
+    bool m_readAllComplete = false; // every read of the pass in progress was answered
     // Unanswered writes, sent again after the device answers.
     QSet<int> m_retryWrites;
     // Writes the device refused, listed until a read brings its value.
@@ -191,5 +210,7 @@ DacTabChoice chooseDacTab(const QString &previousText, const QString &text);
 // What the status bar says when a write of the named parameter failed with
 // the status (DeviceSequencer::NoAnswer when nothing answered).
 QString writeFailureText(const QString &parameter, int status);
+// Why a write, a plugin or a service command was not sent.
+QString notVerifiedText();
 // What the status bar says while edits wait for the device; empty when none does.
 QString unwrittenText(int count);

@@ -10,6 +10,7 @@
 #include "dsp/crossoverdialog.h"
 #include "dsp/equalizerdialog.h"
 #include "dsp/response.h"
+#include "params/boundedfile.h"
 #include "params/inputnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
@@ -18,13 +19,13 @@
 #include "params/sourcesnode.h"
 #include "params/treewidget.h"
 #include "plugins/pluginchoicedialog.h"
+#include "plugins/plugintransfer.h"
 #include "plugins/pluginwritingprogress.h"
 #include "widgets/channelcontrol.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
 
 #include <QAction>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -204,6 +205,8 @@ void MainWindow::addRoutingMatrix()
 
     for (int r = 0; r < m_channelCount; ++r) {
         auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(r + 1), ui->routingContents);
+        // It shows the channel label from the device: never markup.
+        rowLabel->setTextFormat(Qt::PlainText);
         ui->routingTable->addWidget(rowLabel, r + 1, 0);
         m_routingLabels.append(rowLabel);
         SourcesNode *sources = m_paramTree->output(r)->sources;
@@ -240,6 +243,7 @@ void MainWindow::addSubwooferMatrix()
 {
     for (int i = 0; i < m_channelCount; ++i) {
         auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(i + 1), ui->remoteContents);
+        rowLabel->setTextFormat(Qt::PlainText); // the channel label from the device
         ui->subwooferChannels->addWidget(rowLabel, i, 0);
         m_subwooferLabels.append(rowLabel);
         auto *box = new CustomCheckBox(ui->remoteContents);
@@ -273,6 +277,8 @@ void MainWindow::connectParts()
     connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
     connect(m_sequencer, &DeviceSequencer::writeFailed, this, &MainWindow::onWriteFailed);
+    connect(m_sequencer, &DeviceSequencer::notice, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_sequencer, &DeviceSequencer::unwrittenChanged, this, &MainWindow::onUnwrittenChanged);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
 
@@ -371,6 +377,8 @@ void MainWindow::on_settingsButton_clicked()
 void MainWindow::showMessage(const QString &text)
 {
     QMessageBox box(this);
+    // Messages may quote a file's or the device's text: never take it as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     box.exec();
 }
@@ -444,11 +452,22 @@ void MainWindow::on_actionWrite_Plugin_triggered()
 
 void MainWindow::onPluginChoosen(QString path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray image;
+    QString why;
+    switch (readBoundedFile(path, MaxPluginImageSize, &image, &why)) {
+    case BoundedReadResult::Read:
+        m_sequencer->setPluginImage(image);
+        handleEvent(DeviceSequencer::WritePlugin);
         return;
-    m_sequencer->setPluginImage(file.readAll());
-    handleEvent(DeviceSequencer::WritePlugin);
+    case BoundedReadResult::TooLarge:
+        showMessage(
+            QStringLiteral("Error: can't write plugin: %1, more than any plugin can be.").arg(why));
+        return;
+    case BoundedReadResult::CannotOpen:
+    case BoundedReadResult::ReadError:
+        // As before: a file that cannot be read is ignored.
+        return;
+    }
 }
 
 void MainWindow::on_saveButton_clicked()
@@ -458,8 +477,14 @@ void MainWindow::on_saveButton_clicked()
 
 void MainWindow::on_loadButton_clicked()
 {
-    loadPresetInteractively(this, m_settings, *m_paramTree,
-                            [this] { handleEvent(DeviceSequencer::WriteAll); });
+    PresetLoadReport report;
+    const PresetFileOutcome outcome = loadPresetInteractively(
+        this, m_settings, *m_paramTree, [this] { handleEvent(DeviceSequencer::WriteAll); },
+        openFileQuestion(), &report);
+    // A refused file, and a load that left values out or changed them, are
+    // said; the write run of a load goes on while the box is open.
+    if (outcome != PresetFileOutcome::Cancelled && !report.clean())
+        showMessage(report.summary());
 }
 
 void MainWindow::onXoverButtonClicked(int channelIndex)

@@ -10,6 +10,7 @@
 #include "params/presetfile.h"
 #include "params/treewidget.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -49,6 +50,42 @@ void BM_LoadPresetFile(benchmark::State &state)
         benchmark::DoNotOptimize(loadPresetFile(t.tree, path));
 }
 BENCHMARK(BM_LoadPresetFile)->Unit(benchmark::kMillisecond);
+
+// The pass that judges a document before it is loaded and reports what is
+// skipped, clamped or differs (part of BM_LoadPresetFile).
+void BM_AnalysePresetDocument(benchmark::State &state)
+{
+    Tree t(16);
+    const QJsonDocument document = t.tree.writeDocument();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(analysePresetDocument(document, t.tree));
+}
+BENCHMARK(BM_AnalysePresetDocument)->Unit(benchmark::kMillisecond);
+
+// The worst file still read: just under the size limit, one value and tens of
+// thousands of unknown keys, each of them named in the report.
+void BM_LoadLargestAcceptedFile(benchmark::State &state)
+{
+    Tree t(16);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.json");
+    QByteArray text = R"({"Analog Output 1": {"Volume": -6})";
+    for (int i = 0; text.size() < MaxPresetFileSize - 64; ++i)
+        text += QStringLiteral(",\n\"Unknown %1\": %1").arg(i).toUtf8();
+    text += "}";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) {
+        state.SkipWithError("cannot write the file");
+        return;
+    }
+    file.close();
+    int skipped = 0;
+    for (auto _ : state)
+        skipped = loadPresetFile(t.tree, path).skipped.size();
+    state.counters["bytes"] = double(text.size());
+    state.counters["skipped"] = skipped;
+}
+BENCHMARK(BM_LoadLargestAcceptedFile)->Unit(benchmark::kMillisecond);
 
 // Opening the crossover editor re-designs and redraws every output channel.
 void BM_CrossoverOpen(benchmark::State &state)

@@ -5,6 +5,7 @@
 #include "dsp/frequencyresponsegraph.h"
 #include "dsp/peqsnode.h"
 #include "dsp/xovernode.h"
+#include "widgets/devicetext.h"
 
 namespace {
 const QString controlStyle =
@@ -140,7 +141,8 @@ void CrossoverDialog::onChannelLabelChanged(int channelIndex, const QString &tex
 {
     if (channelIndex < 0 || channelIndex >= m_controls.size())
         return;
-    m_controls.at(channelIndex)->setTitle(QStringLiteral("  %1  ").arg(text));
+    // A label from the device: an ampersand in it is no shortcut.
+    m_controls.at(channelIndex)->setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(text)));
 }
 
 void CrossoverDialog::on_buttonBox_rejected()

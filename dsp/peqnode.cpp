@@ -11,14 +11,6 @@
 namespace {
 constexpr int BandId = 12;
 
-// Limits of the numbers read from a preset file.
-constexpr double FrequencyMin = 10.0;
-constexpr double FrequencyMax = 25000.0;
-constexpr double QMin = 0.5;
-constexpr double QMax = 50.0;
-constexpr double GainMin = -20.0;
-constexpr double GainMax = 12.0;
-
 QTreeWidgetItem *addRow(QTreeWidgetItem *parent, const char *label)
 {
     auto *row = new QTreeWidgetItem(parent); // owned by the parent row
@@ -80,9 +72,10 @@ void PEQNode::readJson(const QJsonObject &parentObject)
     if (!token.isString())
         return;
     PEQSettings settings = m_settings;
-    if (!readBoundedNumber(object, "Freq", FrequencyMin, FrequencyMax, &settings.frequency)
-        || !readBoundedNumber(object, "Q", QMin, QMax, &settings.q)
-        || !readBoundedNumber(object, "Gain", GainMin, GainMax, &settings.gain))
+    if (!readBoundedNumber(object, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
+                           &settings.frequency)
+        || !readBoundedNumber(object, "Q", PresetBandQMin, PresetBandQMax, &settings.q)
+        || !readBoundedNumber(object, "Gain", PresetBandGainMin, PresetBandGainMax, &settings.gain))
         return;
 
     settings.type = peqTypeFromPresetToken(token.toString());

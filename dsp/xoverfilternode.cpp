@@ -10,9 +10,6 @@
 namespace {
 constexpr int LowpassId = 14;
 constexpr int HighpassId = 15;
-// Limits of a frequency read from a preset file.
-constexpr double PresetFrequencyMin = 10.0;
-constexpr double PresetFrequencyMax = 25000.0;
 } // namespace
 
 XoverFilterNode::XoverFilterNode(const BuildContext &context, const QString &name)
@@ -71,7 +68,8 @@ void XoverFilterNode::readJson(const QJsonObject &parentObject)
     if (!token.isString())
         return;
     double frequency = 0.0;
-    if (!readBoundedNumber(object, "Freq", PresetFrequencyMin, PresetFrequencyMax, &frequency))
+    if (!readBoundedNumber(object, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
+                           &frequency))
         return;
 
     XoverFilterSettings settings = m_settings; // the direction stays

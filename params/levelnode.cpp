@@ -21,6 +21,7 @@ QString levelText(int level)
 LevelNode::LevelNode(const BuildContext &context)
     : Node(context, QStringLiteral("Level"), NodeAddress(AddressId::Level))
     , m_editor(new QProgressBar)
+    , m_level(FloorDb)
 {
     readOnly = true;
     m_editor->setTextVisible(true);
@@ -47,6 +48,7 @@ bool LevelNode::setFromBytes(const QByteArray &bytes)
     if (received >= double(INT_MAX) + 1.0)
         return false;
     const int level = received < double(FloorDb) ? FloorDb : int(received);
+    m_level = level;
 
     const bool wasBlocked = m_editor->blockSignals(true);
     m_editor->setValue(qBound(FloorDb, level, 0));

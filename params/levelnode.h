@@ -23,6 +23,9 @@ public:
     void writeJson(QJsonObject &) const override { }
     void readJson(const QJsonObject &) override { }
 
+    // The level last taken, in whole dB as shown (-150 until one was read).
+    int level() const { return m_level; }
+
     // Sets the meter that follows the level (a channel strip's fader).
     void bindWidgets(VolumeSlider *meter);
 
@@ -31,4 +34,5 @@ public:
 private:
     QProgressBar *m_editor = nullptr;
     QPointer<VolumeSlider> m_meter;
+    int m_level;
 };

@@ -1,5 +1,6 @@
 #include "params/presetfile.h"
 
+#include "params/boundedfile.h"
 #include "params/paramtree.h"
 
 #include <QDebug>
@@ -50,26 +51,41 @@ bool savePresetFile(const ParamTree &tree, const QString &path)
     return true;
 }
 
-bool readPresetFile(const QString &path, QJsonDocument *document)
+PresetLoadReport readPresetFile(const QString &path, QJsonDocument *document)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
+    using Result = PresetLoadReport::Result;
+    QByteArray text;
+    QString why;
+    switch (readBoundedFile(path, MaxPresetFileSize, &text, &why)) {
+    case BoundedReadResult::Read:
+        break;
+    case BoundedReadResult::TooLarge:
+        return PresetLoadReport::refused(Result::TooLarge, why);
+    case BoundedReadResult::CannotOpen:
+    case BoundedReadResult::ReadError:
+        return PresetLoadReport::refused(Result::Unreadable, why);
+    }
     QJsonParseError error;
-    const QJsonDocument parsed = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument parsed = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError)
-        return false;
+        return PresetLoadReport::refused(
+            Result::NotJson,
+            QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset));
     *document = parsed;
-    return true;
+    return PresetLoadReport();
 }
 
-bool loadPresetFile(ParamTree &tree, const QString &path)
+PresetLoadReport loadPresetFile(ParamTree &tree, const QString &path)
 {
     QJsonDocument document;
-    if (!readPresetFile(path, &document))
-        return false;
-    tree.readDocument(document);
-    return true;
+    const PresetLoadReport read = readPresetFile(path, &document);
+    if (!read)
+        return read;
+    // Judged before anything is set, so a refused document changes nothing.
+    const PresetLoadReport report = analysePresetDocument(document, tree);
+    if (report)
+        tree.readDocument(document);
+    return report;
 }
 
 void rememberFileDirectory(QSettings &settings, const QString &key, const QString &filePath)
@@ -107,14 +123,17 @@ PresetFileOutcome savePresetInteractively(QWidget *parent, QSettings &settings,
 
 PresetFileOutcome loadPresetInteractively(QWidget *parent, QSettings &settings, ParamTree &tree,
                                           const std::function<void()> &writeAll,
-                                          const PresetFileQuestion &ask)
+                                          const PresetFileQuestion &ask, PresetLoadReport *report)
 {
     const QString directory = settings.value(LastPresetsDirKey).toString();
     const QString chosen = ask(parent, QStringLiteral("Load settings"), directory, jsonFilter);
     if (chosen.isEmpty())
         return PresetFileOutcome::Cancelled;
     rememberFileDirectory(settings, LastPresetsDirKey, chosen);
-    if (!loadPresetFile(tree, chosen))
+    const PresetLoadReport loaded = loadPresetFile(tree, chosen);
+    if (report)
+        *report = loaded;
+    if (!loaded)
         return PresetFileOutcome::Failed;
     if (writeAll)
         writeAll();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/presetloadreport.h"
+
 #include <QByteArray>
 #include <QJsonDocument>
 #include <QString>
@@ -15,6 +17,11 @@ class QWidget;
 // The settings key of the directory of the last saved or loaded preset file.
 inline constexpr char LastPresetsDirKey[] = "lastPresetsDir";
 
+// A preset of the 16-output tree is about 90 KB of indented JSON. A file far
+// beyond that is not a preset, and parsing it would freeze the window for
+// seconds and take hundreds of megabytes, so it is refused before it is read.
+inline constexpr qint64 MaxPresetFileSize = 4 * 1024 * 1024;
+
 // The name a preset is saved under: ".json" is appended unless the name
 // already ends with it, compared without regard to case.
 QString presetFileName(const QString &chosenName);
@@ -28,15 +35,16 @@ QByteArray presetFileText(const ParamTree &tree);
 // replaced.
 bool savePresetFile(const ParamTree &tree, const QString &path);
 
-// Reads and parses a preset file. False, with `document` untouched, when the
-// file cannot be read or is not valid JSON.
-bool readPresetFile(const QString &path, QJsonDocument *document);
+// Reads and parses a preset file of at most MaxPresetFileSize bytes. A failed
+// report (Unreadable, TooLarge or NotJson, with the reason) when the file
+// cannot be read, is too large or is not valid JSON; `document` is then left
+// untouched.
+PresetLoadReport readPresetFile(const QString &path, QJsonDocument *document);
 
-// Reads the file and hands its document to the tree, which sets every value
-// it finds silently. False, with nothing changed, when readPresetFile fails.
-// A valid document that is not an object loads nothing but still counts as
-// read: the caller's write run then sends the values the tree already holds.
-bool loadPresetFile(ParamTree &tree, const QString &path);
+// Reads the file and, when it is a preset of this tree (see
+// analysePresetDocument), hands its document to the tree, which sets every
+// value it finds silently. Any failed report leaves the tree unchanged.
+PresetLoadReport loadPresetFile(ParamTree &tree, const QString &path);
 
 // Stores the absolute directory of `filePath` under `key`.
 void rememberFileDirectory(QSettings &settings, const QString &key, const QString &filePath);
@@ -57,9 +65,11 @@ PresetFileOutcome savePresetInteractively(QWidget *parent, QSettings &settings,
                                           const PresetFileQuestion &ask = saveFileQuestion());
 
 // The Load button: asks for a file, remembers its directory, loads it and,
-// once it has been read, calls `writeAll` so the device receives every stored
-// parameter. A file that cannot be read or parsed changes nothing and writes
-// nothing.
+// once it has been loaded, calls `writeAll` so the device receives every
+// stored parameter. A file that cannot be read, is not a preset or holds no
+// usable value changes nothing and writes nothing (Failed). What the load did
+// goes to *report when given.
 PresetFileOutcome loadPresetInteractively(QWidget *parent, QSettings &settings, ParamTree &tree,
                                           const std::function<void()> &writeAll,
-                                          const PresetFileQuestion &ask = openFileQuestion());
+                                          const PresetFileQuestion &ask = openFileQuestion(),
+                                          PresetLoadReport *report = nullptr);

@@ -9,6 +9,8 @@ VersionNode::VersionNode(const BuildContext &context, const QString &name, NodeA
     , m_editor(new QLabel)
 {
     readOnly = true;
+    // The device's text, shown as sent: never as markup.
+    m_editor->setTextFormat(Qt::PlainText);
     placeEditor(m_editor);
     registerParam();
 }
@@ -37,6 +39,8 @@ QString VersionNode::text() const
 void VersionNode::bindWidgets(QLabel *mirror)
 {
     m_mirror = mirror;
+    if (mirror)
+        mirror->setTextFormat(Qt::PlainText);
     // Nothing read yet: the label keeps its own placeholder (the About
     // dialog's "?") until the device reports.
     if (mirror && !text().isEmpty())

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QtGlobal>
 
+// Plugin images are read whole into memory. The processor's plugin memory is
+// a small fraction of this; a larger file is refused before it is read.
+inline constexpr qint64 MaxPluginImageSize = 4 * 1024 * 1024;
+
 // Writes a plugin image to the device block by block and reads it back to
 // compare, one request at a time. The class only turns responses into the next
 // request and into what the progress window and the user should see; the

@@ -135,6 +135,23 @@ private slots:
         QCOMPARE(labelText(dialog, "toolVersion"), QStringLiteral("Zelt_1.5.3"));
     }
 
+    // Versions are the device's text: markup in them shows as typed.
+    void versionsShowAsPlainText()
+    {
+        AboutDialog dialog;
+        for (const char *name : {"firmwareVersion", "pluginVersion"})
+            QCOMPARE(dialog.findChild<QLabel *>(QLatin1String(name))->textFormat(), Qt::PlainText);
+        TreeWidget view;
+        ParamTree tree(&view, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 100.0, 1.0)),
+                       8);
+        const auto labels = dialog.versionLabels();
+        tree.bindVersionLabels(labels.first.get(), labels.second.get(), nullptr);
+        QVERIFY(tree.pluginVersion->setFromBytes(versionBytes("<h1>9</h1>")));
+        QCOMPARE(labelText(dialog, "pluginVersion"), QStringLiteral("<h1>9</h1>"));
+        QCOMPARE(labels.second->textFormat(), Qt::PlainText);
+        QCOMPARE(tree.pluginVersion->editor()->textFormat(), Qt::PlainText);
+    }
+
 private:
     TestSettings m_settings;
 };

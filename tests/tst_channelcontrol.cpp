@@ -17,8 +17,10 @@
 #include "widgets/volumemeter.h"
 #include "widgets/volumeslider.h"
 
+#include <QKeySequence>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QtTest>
 
 #include <memory>
@@ -97,6 +99,28 @@ bool fuzzyEqual(const QList<double> &a, const QList<double> &b, double tolerance
         if (std::abs(a[i] - b[i]) > tolerance)
             return false;
     return true;
+}
+
+// A group box title as it is drawn: "&&" shows one ampersand, "&x" shows x.
+QString shownTitle(const QString &title)
+{
+    QString shown;
+    for (int i = 0; i < title.size(); ++i) {
+        if (title.at(i) == QLatin1Char('&') && i + 1 < title.size())
+            ++i;
+        shown += title.at(i);
+    }
+    return shown;
+}
+
+// A tool tip as it is drawn: rich text when Qt takes it for rich text.
+QString shownToolTip(const QString &tip)
+{
+    if (!Qt::mightBeRichText(tip))
+        return tip;
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
 }
 
 } // namespace
@@ -479,6 +503,8 @@ private slots:
         QCOMPARE(input.label(), QString());
     }
 
+    // Labels come from the device: whatever they hold shows as typed, with no
+    // markup and no keyboard shortcut taken from an ampersand.
     void labelTitleKeepsTheStripWidth_data()
     {
         QTest::addColumn<QString>("label");
@@ -487,6 +513,10 @@ private slots:
         QTest::newRow("short") << "Sub" << true;
         QTest::newRow("sixteen wide characters") << "WWWWWWWWWWWWWWWW" << false;
         QTest::newRow("empty") << "" << true;
+        QTest::newRow("markup") << "<br>" << true;
+        QTest::newRow("wide markup") << "<u>WWWWWW</u><br>W" << false;
+        QTest::newRow("ampersand") << "R&B" << true;
+        QTest::newRow("wide ampersand") << "W&WWWWWWWWWWWWWW" << false;
     }
 
     void labelTitleKeepsTheStripWidth()
@@ -499,13 +529,14 @@ private slots:
         strip.setLabelTitle(label);
         QCOMPARE(strip.sizeHint().width(), width);
         QCOMPARE(strip.minimumSizeHint().width() <= width, true);
+        QVERIFY(QKeySequence::mnemonic(strip.title()).isEmpty());
         if (whole) {
-            QCOMPARE(strip.title(), QStringLiteral("  %1  ").arg(label));
+            QCOMPARE(shownTitle(strip.title()), QStringLiteral("  %1  ").arg(label));
             QCOMPARE(strip.toolTip(), QString());
         } else {
             QVERIFY(strip.title().endsWith(QStringLiteral("\u2026  ")));
-            QVERIFY(strip.title().startsWith(QStringLiteral("  W")));
-            QCOMPARE(strip.toolTip(), label);
+            QVERIFY(strip.title().startsWith(QStringLiteral("  ")));
+            QCOMPARE(shownToolTip(strip.toolTip()), label);
         }
     }
 

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGraphicsItemGroup>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -454,6 +455,16 @@ private slots:
             QCOMPARE(dialog.controls().at(i)->title(),
                      applies && i == channel ? QStringLiteral("  Sub L  ") : before.at(i));
         }
+    }
+
+    // A label from the device shows as typed: an ampersand is no shortcut.
+    void labelWithAnAmpersand()
+    {
+        CrossoverDialog dialog(8);
+        dialog.onChannelLabelChanged(2, QStringLiteral("R&B"));
+        const QString title = dialog.controls().at(2)->title();
+        QVERIFY(QKeySequence::mnemonic(title).isEmpty());
+        QCOMPARE(title, QStringLiteral("  R&&B  ")); // "&&" draws one ampersand
     }
 
     void channelsWithoutNodesAreIgnored()

@@ -3,14 +3,20 @@
 #include "app/devicesequencer.h"
 #include "app/mainwindow.h"
 #include "device/protocol.h"
+#include "dsp/crossovercontrol.h"
+#include "dsp/crossoverdialog.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
+#include "params/doublespinboxnode.h"
 #include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
+#include "params/presetfile.h"
+#include "params/settingnodes.h"
 #include "params/sourcesnode.h"
 #include "params/treewidget.h"
+#include "params/wirevalue.h"
 #include "support/testsettings.h"
 #include "widgets/channelcontrol.h"
 #include "widgets/customcheckbox.h"
@@ -18,6 +24,8 @@
 #include "widgets/customdoublespinbox.h"
 #include "widgets/custompushbutton.h"
 
+#include <QFile>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -27,6 +35,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextDocument>
 #include <QtEndian>
 #include <QtTest>
 
@@ -537,6 +547,8 @@ private slots:
             text = box->text();
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
+        // Service commands go only to a device that answered a read-all.
+        QTRY_VERIFY_WITH_TIMEOUT(window->sequencer()->isVerified(), 10000);
         if (bootloader)
             window->onActionRunBootloaderTriggered(false);
         else
@@ -589,6 +601,143 @@ private slots:
         auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
         QTRY_VERIFY_WITH_TIMEOUT(tabs->isTabVisible(6), 5000);
         QVERIFY(!tabs->isTabVisible(5));
+        QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
+    // Labels, versions and the DAC model come from the device: markup in them
+    // shows as typed, never rendered (an <img> would load a local file).
+    void deviceTextsShowAsPlainText()
+    {
+        const QString label = QStringLiteral("<u>Sub</u><br>L");
+        const QString version = QStringLiteral("<h1>9</h1>");
+        const QString model = QStringLiteral("<i>AK449X</i>");
+        QVERIFY(Qt::mightBeRichText(label) && Qt::mightBeRichText(version)
+                && Qt::mightBeRichText(model));
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        processor->setFirmwareVersion(version);
+        processor->setPluginVersion(version);
+        processor->setDacModel(model);
+        auto window = buildWindow(8);
+        ParamTree *tree = window->paramTree();
+        QVERIFY(processor->setValue(tree->output(1)->label->addressPath(), labelToBytes(label)));
+        VirtualHidBackend::attach(processor);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+
+        auto labelNamed = [&window](const char *name) {
+            return window->findChild<QLabel *>(QLatin1String(name));
+        };
+        AboutDialog *about = window->aboutDialog();
+        const QList<std::pair<QLabel *, QString>> shown {
+            {window->routingLabels().at(1), label},
+            {window->subwooferLabels().at(1), label},
+            {about->findChild<QLabel *>(QStringLiteral("firmwareVersion")), version},
+            {about->findChild<QLabel *>(QStringLiteral("pluginVersion")), version},
+            {labelNamed("dacModelLabel"), model},
+            {tree->firmwareVersion->editor(), version},
+            {tree->pluginVersion->editor(), version},
+            {tree->dacModel->editor(), model},
+        };
+        for (const auto &[widget, text] : shown) {
+            QVERIFY(widget);
+            QCOMPARE(widget->text(), text);
+            QCOMPARE(widget->textFormat(), Qt::PlainText);
+        }
+
+        // Group box titles are plain text; an elided title shows the whole
+        // label in its tool tip, which must not render it either.
+        ChannelControl *strip = window->outputStrips().at(1);
+        if (strip->toolTip().isEmpty()) {
+            QCOMPARE(strip->title(), QStringLiteral("  %1  ").arg(label));
+        } else {
+            QTextDocument rendered;
+            rendered.setHtml(strip->toolTip());
+            QVERIFY(Qt::mightBeRichText(strip->toolTip()));
+            QCOMPARE(rendered.toPlainText(), label);
+        }
+        auto *crossover = window->findChild<CrossoverDialog *>();
+        QVERIFY(crossover);
+        QCOMPARE(crossover->controls().at(1)->title(), QStringLiteral("  %1  ").arg(label));
+        QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
+    // The Load button through its file dialog. A file that is not a preset
+    // is refused with its reason and nothing reaches the device; a preset
+    // whose values had to be changed loads, is written and says so.
+    void loadButton_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("empty object")
+            << QByteArray("{}") << qint64(0) << "The file is not a preset: it is empty." << false;
+        QTest::newRow("list") << QByteArray("[1,2,3]") << qint64(0)
+                              << "The file is not a preset: its top level is a list, not an object."
+                              << false;
+        QTest::newRow("too large")
+            << QByteArray(R"({"Analog Output 1": {"Volume": -6}})") << MaxPresetFileSize + 1
+            << "The file was not loaded: the file is larger than 4 MB" << false;
+        QTest::newRow("clamped value")
+            << QByteArray(R"({"Analog Output 1": {"Volume": -1000}})") << qint64(0)
+            << "Loaded 1 value from the file. Clamped 1 value" << true;
+    }
+    void loadButton()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, size);
+        QFETCH(QString, message);
+        QFETCH(bool, writes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preset.json");
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(content), qint64(content.size()));
+            if (size > 0)
+                QVERIFY(file.resize(size));
+        }
+
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        processor->setLevelSimulation(false);
+        VirtualHidBackend::attach(processor);
+        auto window = buildWindow(8);
+        showActive(*window);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        processor->clearRequestLog();
+        DoubleSpinBoxNode *volume = window->paramTree()->output(0)->volume;
+        const double volumeBefore = volume->value();
+
+        // Answers the file dialog with the path and notes each message box.
+        QStringList messages;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *dialog = qobject_cast<QFileDialog *>(modal)) {
+                dialog->selectFile(path);
+                static_cast<QDialog *>(dialog)->accept(); // QFileDialog's own is protected
+            } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                messages << box->text();
+                box->accept();
+            }
+        });
+        answerer.start(10);
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadButton")),
+                          Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
+        QVERIFY2(messages.first().startsWith(message), qPrintable(messages.first()));
+
+        if (writes) {
+            const double minimum = volume->parameters().minimum;
+            QCOMPARE(volume->value(), minimum);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                wasWritten(*processor, volume->addressPath(), floatToBytes(float(minimum))), 10000);
+        } else {
+            // Two ticks: long enough for a write run to have begun.
+            QTest::qWait(2200);
+            QVERIFY(!hasCommand(*processor, Protocol::CmdWriteParam));
+            QCOMPARE(volume->value(), volumeBefore);
+        }
+        QCOMPARE(messages.size(), 1);
         QVERIFY(processor->protocolViolations().isEmpty());
     }
 

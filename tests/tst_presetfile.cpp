@@ -1,19 +1,23 @@
 #include "app/startup.h"
 #include "dsp/peqnode.h"
+#include "dsp/peqsnode.h"
 #include "dsp/response.h"
 #include "dsp/xoverfilternode.h"
 #include "dsp/xovernode.h"
 #include "params/channelnodes.h"
 #include "params/checkboxnode.h"
 #include "params/comboboxnode.h"
+#include "params/dacnodes.h"
 #include "params/doublespinboxnode.h"
 #include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "params/settingnodes.h"
+#include "params/sourcesnode.h"
 #include "params/treewidget.h"
 #include "support/builttree.h"
+#include "support/bytesread.h"
 #include "support/storedvalues.h"
 #include "support/testsettings.h"
 
@@ -25,10 +29,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -104,6 +112,63 @@ private:
     rlimit m_previous {};
     void (*m_previousHandler)(int) = nullptr;
     bool m_active = false;
+};
+
+// The document with the number at `path` (keys from the top) moved by `delta`.
+QJsonObject shifted(QJsonObject object, const QStringList &path, double delta)
+{
+    const QString key = path.first();
+    if (path.size() == 1)
+        object[key] = object.value(key).toDouble() + delta;
+    else
+        object[key] = shifted(object.value(key).toObject(), path.mid(1), delta);
+    return object;
+}
+
+constexpr double CoefficientStep = 1.0 / 16777216.0; // 2^-24
+
+// Writes `bytes` into a named pipe from a thread of its own, until the reader
+// has taken them all or has gone (SIGPIPE is ignored meanwhile).
+class PipeWriter
+{
+public:
+    PipeWriter(const QString &path, QByteArray bytes)
+        : m_previousHandler(std::signal(SIGPIPE, SIG_IGN))
+        , m_thread([this, path, bytes] { write(path, bytes); })
+    { }
+    ~PipeWriter()
+    {
+        finish();
+        std::signal(SIGPIPE, m_previousHandler);
+    }
+    // Waits for the writer; the number of bytes the reader took or the pipe holds.
+    qint64 finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_written;
+    }
+
+private:
+    void write(const QString &path, const QByteArray &bytes)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        if (fd < 0)
+            return;
+        constexpr qint64 chunk = 64 * 1024;
+        while (m_written < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + m_written,
+                                      size_t(qMin(chunk, bytes.size() - m_written)));
+            if (n <= 0)
+                break;
+            m_written += n;
+        }
+        ::close(fd);
+    }
+
+    void (*m_previousHandler)(int) = nullptr;
+    qint64 m_written = 0;
+    std::thread m_thread;
 };
 
 } // namespace
@@ -186,7 +251,11 @@ private slots:
         QVERIFY(differences(*source.tree, *target.tree, count).size() > count / 2);
         QSignalSpy queued(target.view.get(), &TreeWidget::paramEnqueuedForUpdate);
 
-        QVERIFY(loadPresetFile(*target.tree, path));
+        const PresetLoadReport report = loadPresetFile(*target.tree, path);
+        QVERIFY(report.ok());
+        // A saved preset loads whole: one value per stored parameter, nothing else.
+        QVERIFY2(report.clean(), qPrintable(report.summary()));
+        QCOMPARE(report.loaded, count);
         QCOMPARE(differences(*source.tree, *target.tree, count), QStringList());
         // Loaded values are set silently: nothing is queued for the device.
         QCOMPARE(queued.count(), 0);
@@ -317,38 +386,46 @@ private slots:
         QCOMPARE(small.tree->outputs().size(), 8);
     }
 
-    // Each value of an output object with the right or a wrong JSON type.
+    // Each value of an output object with the right or a wrong JSON type. A
+    // file that sets nothing at all is refused (and its write run not started).
     void valueTypes_data()
     {
         QTest::addColumn<QByteArray>("output2");
+        QTest::addColumn<bool>("loads");
         QTest::addColumn<bool>("mute");
         QTest::addColumn<double>("volume");
         QTest::addColumn<QString>("lowpassType");
-        QTest::newRow("right types")
-            << QByteArray(R"({"Mute": true, "Volume": -6})") << true << -6.0 << "NONE";
-        QTest::newRow("quoted true")
-            << QByteArray(R"({"Mute": "true", "Volume": -6})") << false << -6.0 << "NONE";
+        QTest::addColumn<int>("skipped");
+        QTest::addColumn<int>("clamped");
+        QTest::newRow("right types") << QByteArray(R"({"Mute": true, "Volume": -6})") << true
+                                     << true << -6.0 << "NONE" << 0 << 0;
+        QTest::newRow("quoted true") << QByteArray(R"({"Mute": "true", "Volume": -6})") << true
+                                     << false << -6.0 << "NONE" << 1 << 0;
         QTest::newRow("number for a bool")
-            << QByteArray(R"({"Mute": 1})") << false << 0.0 << "NONE";
-        QTest::newRow("quoted number")
-            << QByteArray(R"({"Mute": true, "Volume": "-6"})") << true << 0.0 << "NONE";
-        QTest::newRow("null") << QByteArray(R"({"Mute": null, "Volume": null})") << false << 0.0
-                              << "NONE";
-        QTest::newRow("clamped") << QByteArray(R"({"Volume": -1000})") << false << -1000.0
-                                 << "NONE";
+            << QByteArray(R"({"Mute": 1})") << false << false << 0.0 << "NONE" << 1 << 0;
+        QTest::newRow("quoted number") << QByteArray(R"({"Mute": true, "Volume": "-6"})") << true
+                                       << true << 0.0 << "NONE" << 1 << 0;
+        QTest::newRow("null") << QByteArray(R"({"Mute": null, "Volume": null})") << false << false
+                              << 0.0 << "NONE" << 2 << 0;
+        QTest::newRow("clamped") << QByteArray(R"({"Volume": -1000})") << true << false << -1000.0
+                                 << "NONE" << 0 << 1;
         QTest::newRow("filter entry")
-            << QByteArray(R"({"Xover": {"LP": {"Type": "LR_24", "Freq": 2000}}})") << false << 0.0
-            << "LR_24";
-        QTest::newRow("unknown keys")
-            << QByteArray(R"({"Colour": "red", "Volume": -3})") << false << -3.0 << "NONE";
-        QTest::newRow("not an object") << QByteArray(R"([true, -6])") << false << 0.0 << "NONE";
+            << QByteArray(R"({"Xover": {"LP": {"Type": "LR_24", "Freq": 2000}}})") << true << false
+            << 0.0 << "LR_24" << 0 << 0;
+        QTest::newRow("unknown keys") << QByteArray(R"({"Colour": "red", "Volume": -3})") << true
+                                      << false << -3.0 << "NONE" << 1 << 0;
+        QTest::newRow("not an object")
+            << QByteArray(R"([true, -6])") << false << false << 0.0 << "NONE" << 1 << 0;
     }
     void valueTypes()
     {
         QFETCH(QByteArray, output2);
+        QFETCH(bool, loads);
         QFETCH(bool, mute);
         QFETCH(double, volume);
         QFETCH(QString, lowpassType);
+        QFETCH(int, skipped);
+        QFETCH(int, clamped);
         QTemporaryDir dir;
         const QString path = dir.filePath("p.json");
         QVERIFY(writeFile(path, "{\"Analog Output 2\": " + output2 + "}"));
@@ -358,7 +435,12 @@ private slots:
         QVERIFY(!out->mute->isChecked());
         QCOMPARE(out->volume->value(), 0.0);
         const QByteArray otherOutput = b.tree->output(0)->volume->valueBytes();
-        QVERIFY(loadPresetFile(*b.tree, path));
+        const PresetLoadReport report = loadPresetFile(*b.tree, path);
+        QCOMPARE(report.ok(), loads);
+        if (!loads)
+            QCOMPARE(report.result, PresetLoadReport::Result::NothingToLoad);
+        QCOMPARE(report.skipped.size(), skipped);
+        QCOMPARE(report.clamped.size(), clamped);
         QCOMPARE(out->mute->isChecked(), mute);
         // Out of range numbers are clamped by the editor.
         const SpinBoxParameters &p = out->volume->parameters();
@@ -374,7 +456,7 @@ private slots:
         QVERIFY(writeFile(path, R"({"Analog Output 2": {"Mute": "false"}})"));
         BuiltTree b(8);
         b.tree->output(1)->mute->setCheckedSilently(true);
-        QVERIFY(loadPresetFile(*b.tree, path));
+        QCOMPARE(loadPresetFile(*b.tree, path).result, PresetLoadReport::Result::NothingToLoad);
         QVERIFY(b.tree->output(1)->mute->isChecked());
     }
 
@@ -472,7 +554,7 @@ private slots:
         QVERIFY(!settings.contains(LastPresetsDirKey));
     }
 
-    // Whether the write run starts depends only on whether the file parsed.
+    // The write run starts only for a file that is a preset and sets something.
     void loadInteractively_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -481,8 +563,8 @@ private slots:
         QTest::addColumn<double>("volume");
         QTest::newRow("one value") << QByteArray(R"({"Analog Output 1": {"Volume": -6}})")
                                    << PresetFileOutcome::Done << 1 << -6.0;
-        QTest::newRow("empty object") << QByteArray("{}") << PresetFileOutcome::Done << 1 << 0.0;
-        QTest::newRow("array") << QByteArray("[]") << PresetFileOutcome::Done << 1 << 0.0;
+        QTest::newRow("empty object") << QByteArray("{}") << PresetFileOutcome::Failed << 0 << 0.0;
+        QTest::newRow("array") << QByteArray("[]") << PresetFileOutcome::Failed << 0 << 0.0;
         QTest::newRow("parse error")
             << QByteArray("{\"Analog Output 1\": ") << PresetFileOutcome::Failed << 0 << 0.0;
     }
@@ -517,6 +599,348 @@ private slots:
         // The directory is remembered once a file was chosen, readable or not.
         QCOMPARE(settings.value(LastPresetsDirKey).toString(),
                  QDir(dir.filePath("sub")).absolutePath());
+    }
+
+    // Documents that are not presets: refused with the reason, nothing set
+    // and no write run (which would send every stored parameter).
+    void refusedDocuments_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("reason");
+        const int notAPreset = int(PresetLoadReport::Result::NotAPreset);
+        QTest::newRow("list") << QByteArray("[1,2,3]") << notAPreset
+                              << "its top level is a list, not an object";
+        QTest::newRow("empty object") << QByteArray("{}") << notAPreset << "it is empty";
+        QTest::newRow("another program's JSON")
+            << QByteArray(R"({"foo": 1})") << notAPreset
+            << "none of its members names a channel or DAC setting of this device";
+        QTest::newRow("device settings only")
+            << QByteArray(R"({"Preset": "3", "Master Volume": -20})") << notAPreset
+            << "none of its members names a channel or DAC setting of this device";
+        // Qt 5 takes only an object or a list as a whole document.
+        QTest::newRow("text") << QByteArray(R"("text")") << int(PresetLoadReport::Result::NotJson)
+                              << "illegal value at byte";
+        QTest::newRow("no usable value")
+            << QByteArray(R"({"Analog Output 1": {"Label": "Sub", "Mute": "yes"}})")
+            << int(PresetLoadReport::Result::NothingToLoad)
+            << "it holds no value this device can use";
+    }
+    void refusedDocuments()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, result);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.json");
+        QVERIFY(writeFile(path, content));
+        QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+        BuiltTree b(8);
+        const QByteArray before = b.tree->writeDocument().toJson();
+        Question question;
+        question.answer = path;
+        int writeRuns = 0;
+        PresetLoadReport report;
+        QCOMPARE(loadPresetInteractively(
+                     nullptr, settings, *b.tree, [&] { ++writeRuns; }, question.ask(), &report),
+                 PresetFileOutcome::Failed);
+        QCOMPARE(writeRuns, 0);
+        QCOMPARE(int(report.result), result);
+        QVERIFY2(report.reason.startsWith(reason), qPrintable(report.reason));
+        QVERIFY(!report.clean());
+        QVERIFY2(report.summary().contains(report.reason), qPrintable(report.summary()));
+        QVERIFY(report.summary().contains(QLatin1String("Nothing was changed")));
+        QCOMPARE(b.tree->writeDocument().toJson(), before);
+    }
+
+    // Refused on its size, before it is read: a 16 GB sparse file would not
+    // even fit into memory. A file of exactly the limit still loads.
+    void oversizeFilesAreNotRead_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("at the limit") << MaxPresetFileSize << true;
+        QTest::newRow("one byte over") << MaxPresetFileSize + 1 << false;
+        QTest::newRow("16 GB") << (qint64(16) << 30) << false;
+    }
+    void oversizeFilesAreNotRead()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, loads);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("big.json");
+        {
+            // A valid preset, padded with spaces while that stays cheap, so
+            // that only the size can be the reason for a refusal.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            const QByteArray text = R"({"Analog Output 1": {"Volume": -6}})";
+            QVERIFY(file.write(text) == text.size());
+            if (size <= 2 * MaxPresetFileSize)
+                QVERIFY(file.write(QByteArray(int(size - text.size()), ' ')) > 0);
+            else
+                QVERIFY(file.resize(size));
+            file.close();
+            QCOMPARE(QFileInfo(path).size(), size);
+        }
+        QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+        BuiltTree b(8);
+        Question question;
+        question.answer = path;
+        int writeRuns = 0;
+        PresetLoadReport report;
+        const qint64 readBefore = bytesReadSoFar();
+        const PresetFileOutcome outcome = loadPresetInteractively(
+            nullptr, settings, *b.tree, [&] { ++writeRuns; }, question.ask(), &report);
+        const qint64 readDuring = bytesReadSoFar() - readBefore;
+        if (loads) {
+            QCOMPARE(outcome, PresetFileOutcome::Done);
+            QVERIFY(report.clean());
+            QCOMPARE(b.tree->output(0)->volume->value(), -6.0);
+            QCOMPARE(writeRuns, 1);
+        } else {
+            QCOMPARE(outcome, PresetFileOutcome::Failed);
+            QCOMPARE(report.result, PresetLoadReport::Result::TooLarge);
+            QVERIFY2(report.summary().contains(QLatin1String("larger than 4 MB")),
+                     qPrintable(report.summary()));
+            QCOMPARE(b.tree->output(0)->volume->value(), 0.0);
+            QCOMPARE(writeRuns, 0);
+            // Judged on its size alone: hardly anything was read.
+            if (readBefore >= 0)
+                QVERIFY2(readDuring < 64 * 1024, qPrintable(QString::number(readDuring)));
+        }
+    }
+
+    // A pipe has no size to check beforehand: reading stops one byte past the
+    // limit, long before the writer is done.
+    void pipesAreCutOffAtTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("loads");
+        const QByteArray text = R"({"Analog Output 1": {"Volume": -6}})";
+        QTest::newRow("small preset") << text << true;
+        QTest::newRow("endless") << text + QByteArray(int(MaxPresetFileSize) + 4 * 1024 * 1024, ' ')
+                                 << false;
+    }
+    void pipesAreCutOffAtTheLimit()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, loads);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("pipe.json");
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+        BuiltTree b(8);
+        PipeWriter writer(path, content);
+        const PresetLoadReport report = loadPresetFile(*b.tree, path);
+        const qint64 written = writer.finish();
+        if (loads) {
+            QVERIFY(report.clean());
+            QCOMPARE(written, qint64(content.size()));
+            QCOMPARE(b.tree->output(0)->volume->value(), -6.0);
+        } else {
+            QCOMPARE(report.result, PresetLoadReport::Result::TooLarge);
+            QVERIFY(written < content.size());
+            QCOMPARE(b.tree->output(0)->volume->value(), 0.0);
+        }
+    }
+
+    // What a hand-edited file gets: each value skipped or clamped is named.
+    void reportNamesSkippedAndClampedValues()
+    {
+        const QByteArray text = R"({
+            "Analog Output 1": {
+                "Volume": -1000, "Mute": "yes", "Colour": 3, "Delay": 99999, "Label": "Sub",
+                "Xover": {"HP": {"Type": "LR_24", "Freq": 5},
+                          "LP": {"Type": "bw_12", "Freq": 2000}},
+                "PEQ": {"EQ1": {"Type": "PEAK", "Freq": 1000, "Q": 1, "Gain": 3, "Extra": 1}},
+                "Sources": {"Analog Input 1": true, "Analog Input 99": true}
+            },
+            "DAC SABRE": {"Filter": "No such filter", "2nd Harmonic": 500},
+            "Preset": "2"
+        })";
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.json");
+        QVERIFY(writeFile(path, text));
+        BuiltTree b(8);
+        OutputNode *out = b.tree->output(0);
+        const XoverFilterSettings highpassBefore = out->xover->highpass->settings();
+        const QString sabreFilterBefore = b.tree->dacSabre->filter()->currentText();
+
+        const PresetLoadReport report = loadPresetFile(*b.tree, path);
+        QVERIFY(report.ok());
+        QVERIFY(!report.clean());
+        // Volume, Delay, LP, EQ1, Analog Input 1, 2nd Harmonic.
+        QCOMPARE(report.loaded, 6);
+
+        QStringList skipped = report.skipped;
+        skipped.sort();
+        const QStringList expectedSkipped {
+            "Analog Output 1/Colour: unknown key",
+            "Analog Output 1/Label: not stored in presets",
+            "Analog Output 1/Mute: a text instead of true or false",
+            "Analog Output 1/PEQ/EQ1/Extra: unknown key",
+            "Analog Output 1/Sources/Analog Input 99: unknown key",
+            "Analog Output 1/Xover/HP/Freq: 5 is outside 10 to 25000",
+            "DAC SABRE/Filter: \"No such filter\" is not one of its choices",
+            "Preset: not stored in presets",
+        };
+        QCOMPARE(skipped, expectedSkipped);
+
+        const SpinBoxParameters &volume = out->volume->parameters();
+        const SpinBoxParameters &delay = out->delay->parameters();
+        const SpinBoxParameters &harmonic = b.tree->dacSabre->harmonic(2)->parameters();
+        QStringList clamped;
+        for (const PresetLoadReport::Adjustment &a : report.clamped)
+            clamped << a.path + ' ' + a.given + " -> " + a.used;
+        clamped.sort();
+        const QStringList expectedClamped {
+            "Analog Output 1/Delay 99999 -> " + QString::number(delay.maximum, 'g', 12),
+            "Analog Output 1/Volume -1000 -> " + QString::number(volume.minimum, 'g', 12),
+            "Analog Output 1/Xover/LP/Type \"bw_12\" -> \"NONE\"",
+            "DAC SABRE/2nd Harmonic 500 -> " + QString::number(harmonic.maximum, 'g', 12),
+        };
+        QCOMPARE(clamped, expectedClamped);
+        QVERIFY(report.coefficientDifferences.isEmpty());
+
+        // The report describes what the tree did.
+        QCOMPARE(out->volume->value(), volume.minimum);
+        QCOMPARE(out->delay->value(), delay.maximum);
+        QCOMPARE(b.tree->dacSabre->harmonic(2)->value(), harmonic.maximum);
+        QVERIFY(!out->mute->isChecked());
+        QCOMPARE(out->xover->highpass->settings().type, highpassBefore.type);
+        QCOMPARE(out->xover->highpass->settings().frequency, highpassBefore.frequency);
+        QCOMPARE(out->xover->lowpass->settings().type, 0u);
+        QCOMPARE(out->xover->lowpass->settings().frequency, 2000.0);
+        QCOMPARE(out->peq->band(0)->settings().type, quint32(PEQType::Peak));
+        QVERIFY(out->sources->sources.at(2)->isChecked()); // Analog Input 1
+        QCOMPARE(b.tree->dacSabre->filter()->currentText(), sabreFilterBefore);
+
+        const QString summary = report.summary();
+        QVERIFY2(summary.startsWith(QLatin1String("Loaded 6 values")), qPrintable(summary));
+        QVERIFY(summary.contains(QLatin1String("Skipped 8 values")));
+        QVERIFY(summary.contains(QLatin1String("Clamped 4 values")));
+        QVERIFY(summary.contains(QLatin1String("and 3 more")));
+    }
+
+    // The report judges filter numbers by the limits the nodes apply: an
+    // entry is counted as loaded exactly when the node takes it.
+    void filterLimitsAgreeWithTheNodes_data()
+    {
+        QTest::addColumn<bool>("band");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<double>("value");
+        QTest::newRow("band Freq 9.9995") << true << "Freq" << 9.9995;
+        QTest::newRow("band Freq 9.998") << true << "Freq" << 9.998;
+        QTest::newRow("band Freq 25000.0009") << true << "Freq" << 25000.0009;
+        QTest::newRow("band Freq 25000.002") << true << "Freq" << 25000.002;
+        QTest::newRow("band Q 0.4995") << true << "Q" << 0.4995;
+        QTest::newRow("band Q 0.498") << true << "Q" << 0.498;
+        QTest::newRow("band Q 50.0009") << true << "Q" << 50.0009;
+        QTest::newRow("band Q 50.002") << true << "Q" << 50.002;
+        QTest::newRow("band Gain -20.0009") << true << "Gain" << -20.0009;
+        QTest::newRow("band Gain -20.002") << true << "Gain" << -20.002;
+        QTest::newRow("band Gain 12.0009") << true << "Gain" << 12.0009;
+        QTest::newRow("band Gain 12.002") << true << "Gain" << 12.002;
+        QTest::newRow("crossover Freq 9.9995") << false << "Freq" << 9.9995;
+        QTest::newRow("crossover Freq 9.998") << false << "Freq" << 9.998;
+        QTest::newRow("crossover Freq 25000.0009") << false << "Freq" << 25000.0009;
+        QTest::newRow("crossover Freq 25000.002") << false << "Freq" << 25000.002;
+    }
+    void filterLimitsAgreeWithTheNodes()
+    {
+        QFETCH(bool, band);
+        QFETCH(QString, key);
+        QFETCH(double, value);
+        QJsonObject entry = band
+            ? QJsonObject {{"Type", "PEAK"}, {"Freq", 1000}, {"Q", 2}, {"Gain", 3}}
+            : QJsonObject {{"Type", "BW_12"}, {"Freq", 1000}};
+        entry[key] = value;
+        const QJsonObject output = band ? QJsonObject {{"PEQ", QJsonObject {{"EQ1", entry}}}}
+                                        : QJsonObject {{"Xover", QJsonObject {{"HP", entry}}}};
+        const QJsonDocument document(QJsonObject {{"Analog Output 1", output}});
+
+        BuiltTree b(8);
+        OutputNode *out = b.tree->output(0);
+        const PresetLoadReport report = analysePresetDocument(document, *b.tree);
+        b.tree->readDocument(document);
+        const bool taken = band ? out->peq->band(0)->settings().type != 0
+                                : out->xover->highpass->settings().type != 0;
+        QCOMPARE(report.loaded, taken ? 1 : 0);
+        QCOMPARE(report.skipped.isEmpty(), taken);
+    }
+
+    // Stored coefficients are not loaded (they are recomputed from the
+    // settings); the report names a filter whose file coefficients differ
+    // from the recomputed ones by more than one step of 2^-24.
+    void coefficientDifferences_data()
+    {
+        QTest::addColumn<bool>("fromDevice");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<double>("steps");
+        QTest::newRow("unchanged save") << false << QString() << 0.0;
+        QTest::newRow("unchanged save of device values") << true << QString() << 0.0;
+        QTest::newRow("band, half a step") << false << "PEQ/EQ2/Coeffs/B1" << 0.5;
+        QTest::newRow("band, one step") << false << "PEQ/EQ2/Coeffs/B1" << 1.0;
+        QTest::newRow("band, two steps") << false << "PEQ/EQ2/Coeffs/B1" << 2.0;
+        QTest::newRow("device band, two steps") << true << "PEQ/EQ5/Coeffs/A1" << -2.0;
+        QTest::newRow("crossover, 1000 steps") << false << "Xover/HP/Block3/A2" << 1000.0;
+        QTest::newRow("crossover, first block") << false << "Xover/LP/Block1/B0" << -3.0;
+    }
+    void coefficientDifferences()
+    {
+        QFETCH(bool, fromDevice);
+        QFETCH(QString, entry);
+        QFETCH(double, steps);
+        BuiltTree source(8);
+        QVERIFY(scrambleStoredParams(*source.tree, 2));
+        if (fromDevice) {
+            // What a read-all leaves: quantised coefficients, single-precision settings.
+            BuiltTree device(8);
+            for (int i = 0; i < source.tree->storedParams.size(); ++i)
+                QVERIFY(device.tree->storedParams.at(i)->setFromBytes(
+                    source.tree->storedParams.at(i)->valueBytes()));
+            for (int i = 0; i < source.tree->storedParams.size(); ++i)
+                QVERIFY(source.tree->storedParams.at(i)->setFromBytes(
+                    device.tree->storedParams.at(i)->valueBytes()));
+        }
+        QJsonObject document = source.tree->writeDocument().object();
+        const QString channel = QStringLiteral("Analog Output 3");
+        if (!entry.isEmpty())
+            document = shifted(document, QStringList {channel} + entry.split('/'),
+                               steps * CoefficientStep);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("p.json");
+        QVERIFY(writeFile(path, QJsonDocument(document).toJson()));
+
+        BuiltTree target(8);
+        const PresetLoadReport report = loadPresetFile(*target.tree, path);
+        QVERIFY(report.ok());
+        QCOMPARE(report.skipped, QStringList());
+        const bool reported = std::abs(steps) > 1.0;
+        QStringList paths;
+        for (const PresetLoadReport::CoefficientDifference &d : report.coefficientDifferences)
+            paths << d.path;
+        if (!reported) {
+            QCOMPARE(paths, QStringList());
+            QVERIFY(report.clean());
+            return;
+        }
+        const QString filter = channel + '/' + entry.section('/', 0, 1);
+        QCOMPARE(paths, QStringList {filter});
+        // Device values are the design truncated to 8.24: less than a step off already.
+        const double tolerance = fromDevice ? 1.0 : 0.01;
+        QVERIFY2(std::abs(report.coefficientDifferences.first().steps - std::abs(steps))
+                     < tolerance,
+                 qPrintable(QString::number(report.coefficientDifferences.first().steps)));
+        QVERIFY(report.summary().contains(filter));
+        // Still recomputed: the target holds what its settings give, not the file's numbers.
+        const int bandIndex = entry.startsWith(QLatin1String("PEQ"))
+            ? entry.section('/', 1, 1).mid(2).toInt() - 1
+            : -1;
+        if (bandIndex >= 0) {
+            const PEQNode *band = target.tree->output(2)->peq->band(bandIndex);
+            QVERIFY(band->coefficients() == designPEQ(band->settings()));
+        }
     }
 };
 

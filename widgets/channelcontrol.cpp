@@ -7,6 +7,7 @@
 #include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
+#include "widgets/devicetext.h"
 #include "widgets/volumemeter.h"
 
 #include <QFontMetrics>
@@ -100,14 +101,15 @@ void ChannelControl::setLabelTitle(const QString &text)
     // the style draws around it. Elide until that fits.
     const QFontMetrics metrics(font());
     const int width = sizeHint().width();
+    // The label comes from the device: an ampersand in it is no shortcut.
     QString shown = text;
-    setTitle(QStringLiteral("  %1  ").arg(shown));
+    setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(shown)));
     for (int room = metrics.horizontalAdvance(text); room > 0 && minimumSizeHint().width() > width;
          room -= metrics.averageCharWidth()) {
         shown = metrics.elidedText(text, Qt::ElideRight, room);
-        setTitle(QStringLiteral("  %1  ").arg(shown));
+        setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(shown)));
     }
-    setToolTip(shown == text ? QString() : text);
+    setToolTip(shown == text ? QString() : plainToolTip(text));
 }
 
 CustomCheckBox *ChannelControl::groupCheckBox() const

@@ -4,7 +4,9 @@
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "plugins/pluginchoicedialog.h"
+#include "plugins/plugintransfer.h"
 #include "plugins/pluginwritingprogress.h"
+#include "support/bytesread.h"
 #include "support/testsettings.h"
 
 #include <QMessageBox>
@@ -45,6 +47,7 @@ private slots:
     void cleanup();
     void chosenPluginIsWrittenAndReported();
     void unreadableFileStartsNothing();
+    void oversizeFileIsRefusedUnread();
 
 private:
     TestSettings m_settings;
@@ -107,6 +110,8 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
     });
     watcher.start(5);
 
+    // The window writes nothing before its first probe and read-all.
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 10000);
     emit chooser->pluginChoosen(file.fileName());
     QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), 30000);
 
@@ -129,6 +134,41 @@ void TestPluginWriteMainWindow::unreadableFileStartsNothing()
     QCOMPARE(m_window->sequencer()->state(), int(DeviceSequencer::Idle));
     QVERIFY(!QApplication::activeModalWidget());
     QCOMPARE(countCommand(*m_processor, 0x04), 0);
+}
+
+// No plugin comes near this size: the file is refused on its size (a sparse
+// file, never read) with a message, and nothing is sent.
+void TestPluginWriteMainWindow::oversizeFileIsRefusedUnread()
+{
+    QFile file(m_dir.filePath("huge.bin"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.resize(MaxPluginImageSize + 1));
+    file.close();
+    auto *chooser = m_window->findChild<PluginChoiceDialog *>();
+    QVERIFY(chooser);
+
+    QString boxText;
+    QTimer watcher;
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            box->accept();
+        }
+    });
+    watcher.start(5);
+    const qint64 readBefore = bytesReadSoFar();
+    emit chooser->pluginChoosen(file.fileName());
+    const qint64 readDuring = bytesReadSoFar() - readBefore;
+    if (readBefore >= 0)
+        QVERIFY2(readDuring < 64 * 1024, qPrintable(QString::number(readDuring)));
+    QCOMPARE(boxText,
+             QStringLiteral(
+                 "Error: can't write plugin: the file is larger than 4 MB, more than any plugin "
+                 "can be."));
+    QCOMPARE(m_window->sequencer()->state(), int(DeviceSequencer::Idle));
+    QTest::qWait(100);
+    QCOMPARE(countCommand(*m_processor, 0x04), 0);
+    QCOMPARE(countCommand(*m_processor, 0x03), 0);
 }
 
 QTEST_MAIN(TestPluginWriteMainWindow)

@@ -113,6 +113,13 @@ bool TestPluginWriteSequencer::waitIdle()
 
 bool TestPluginWriteSequencer::writePlugin(const QByteArray &image)
 {
+    // Nothing is written before the device answered a probe and a read-all.
+    if (!m_rig->sequencer->isVerified()) {
+        m_rig->sequencer->onTick();
+        if (!waitIdle() || !m_rig->sequencer->isVerified())
+            return false;
+        m_rig->processor->clearRequestLog();
+    }
     m_rig->sequencer->setPluginImage(image);
     m_rig->sequencer->handleEvent(DeviceSequencer::WritePlugin);
     return waitIdle();
@@ -212,6 +219,9 @@ void TestPluginWriteSequencer::errorBoxLetsOtherExchangesRun()
 {
     // An error box leaves the sequencer Idle; a tick during it sends its probe,
     // and closing the box must not knock the sequencer out of that exchange.
+    m_rig->sequencer->onTick();
+    QVERIFY(waitIdle());
+    QVERIFY(m_rig->sequencer->isVerified());
     m_rig->processor->setEraseBusyAnswers(INT_MAX);
     int stateAfterBox = -1;
     m_onOutcome = [&](const QString &) {

@@ -329,19 +329,28 @@ void TestPresetRoundTrip::savedPresetReachesTheProcessor()
 void TestPresetRoundTrip::loadWritesEveryStoredParameter_data()
 {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("size"); // sparse zeros after the content up to this size
     QTest::addColumn<bool>("writes");
     QTest::addColumn<float>("volume");
-    QTest::newRow("one value") << QByteArray(R"({"Analog Output 1": {"Volume": -6}})") << true
-                               << -6.0f;
-    QTest::newRow("empty object") << QByteArray("{}") << true << -3.0f;
-    QTest::newRow("not an object") << QByteArray(R"(["Analog Output 1"])") << true << -3.0f;
-    QTest::newRow("parse error") << QByteArray(R"({"Analog Output 1": {"Volume": -6})") << false
-                                 << -3.0f;
+    const QByteArray oneValue = R"({"Analog Output 1": {"Volume": -6}})";
+    QTest::newRow("one value") << oneValue << qint64(0) << true << -6.0f;
+    // A file that is not a preset, or sets nothing, starts no write run.
+    QTest::newRow("empty object") << QByteArray("{}") << qint64(0) << false << -3.0f;
+    QTest::newRow("not an object")
+        << QByteArray(R"(["Analog Output 1"])") << qint64(0) << false << -3.0f;
+    QTest::newRow("list of numbers") << QByteArray("[1,2,3]") << qint64(0) << false << -3.0f;
+    QTest::newRow("another program's JSON")
+        << QByteArray(R"({"foo": 1})") << qint64(0) << false << -3.0f;
+    QTest::newRow("text") << QByteArray(R"("text")") << qint64(0) << false << -3.0f;
+    QTest::newRow("parse error") << QByteArray(R"({"Analog Output 1": {"Volume": -6})") << qint64(0)
+                                 << false << -3.0f;
+    QTest::newRow("too large") << oneValue << MaxPresetFileSize + 1 << false << -3.0f;
 }
 
 void TestPresetRoundTrip::loadWritesEveryStoredParameter()
 {
     QFETCH(QByteArray, content);
+    QFETCH(qint64, size);
     QFETCH(bool, writes);
     QFETCH(float, volume);
     setUp(16);
@@ -354,6 +363,8 @@ void TestPresetRoundTrip::loadWritesEveryStoredParameter()
     QTemporaryDir dir;
     const QString path = dir.filePath("p.json");
     QVERIFY(writeFile(path, content));
+    if (size > 0)
+        QVERIFY(QFile::resize(path, size));
     bool viewDisabledThroughout = true;
     m_rig->afterResponse = nullptr;
     const PresetFileOutcome outcome = [&] {

@@ -130,6 +130,9 @@ private slots:
     void unansweredWriteIsKeptAndSentAgain_data();
     void unansweredWriteIsKeptAndSentAgain();
     void writeAllInterruptedIsFinishedAfterReconnect();
+    void nothingIsSentBeforeAVerifiedReadAll_data();
+    void nothingIsSentBeforeAVerifiedReadAll();
+    void readAllWithLostAnswersIsRepeatedBeforeWriting();
     void rebootUnansweredEndsIdle();
     void serviceCommands_data();
     void serviceCommands();
@@ -620,7 +623,8 @@ void TestSequencer::unansweredWriteIsKeptAndSentAgain()
     // The mute edit is not sent into the void behind the failed write, and
     // both stay visible as not written.
     QCOMPARE(m_rig->view->queuedIndices(), QList<int> {mute->paramIndex});
-    QCOMPARE(m_rig->sequencer->unwrittenParams(), QList<int> {volume->paramIndex});
+    QCOMPARE(m_rig->sequencer->unwrittenParams(),
+             (QList<int> {volume->paramIndex, mute->paramIndex}));
     QCOMPARE(volume->value(), -21.5);
 
     if (unplug)
@@ -673,6 +677,103 @@ void TestSequencer::writeAllInterruptedIsFinishedAfterReconnect()
     QVERIFY(m_rig->sequencer->isConnected());
     QVERIFY(m_rig->sequencer->unwrittenParams().isEmpty());
     QCOMPARE(mismatches(), QStringList());
+}
+
+void TestSequencer::nothingIsSentBeforeAVerifiedReadAll_data()
+{
+    QTest::addColumn<int>("event");
+    QTest::addColumn<bool>("keptForLater"); // written once the device is verified
+    QTest::newRow("edit") << int(DeviceSequencer::ParameterChanged) << true;
+    QTest::newRow("write all") << int(DeviceSequencer::WriteAll) << true;
+    QTest::newRow("preset") << int(DeviceSequencer::PresetChanged) << true;
+    QTest::newRow("plugin") << int(DeviceSequencer::WritePlugin) << false;
+    QTest::newRow("reboot") << int(DeviceSequencer::Reboot) << false;
+    QTest::newRow("bootloader") << int(DeviceSequencer::RunBootloader) << false;
+}
+
+// A device that shares the ids but has not answered a probe and a whole
+// read-all gets no write, no plugin block and no service command. Edits,
+// a write-all and a preset switch wait for the device and go out after its
+// first read-all; the rest is refused with a notice.
+void TestSequencer::nothingIsSentBeforeAVerifiedReadAll()
+{
+    QFETCH(int, event);
+    QFETCH(bool, keptForLater);
+    QSignalSpy notices(m_rig->sequencer.get(), &DeviceSequencer::notice);
+    QList<QString> pluginMessages;
+    connect(m_rig->sequencer.get(), &DeviceSequencer::pluginTransferFinished, this,
+            [&](const QString &text) { pluginMessages.append(text); });
+    auto *volume = m_rig->tree->output(1)->volume;
+    fillDevice(1, 5);
+    if (event == DeviceSequencer::ParameterChanged) {
+        volume->setValueSilently(-12.0);
+        m_rig->view->enqueue(volume->paramIndex);
+    } else if (event == DeviceSequencer::PresetChanged) {
+        m_rig->tree->preset->setCurrentIndexSilently(1);
+    } else if (event == DeviceSequencer::WritePlugin) {
+        m_rig->sequencer->setPluginImage(QByteArray(200, '\x5a'));
+    }
+    if (event != DeviceSequencer::ParameterChanged)
+        m_rig->sequencer->handleEvent(event);
+    QVERIFY(waitIdle());
+    QCOMPARE(m_rig->processor->requestLog().size(), 0);
+    QCOMPARE(m_rig->sequencer->unwrittenParams().isEmpty(), !keptForLater);
+    if (event == DeviceSequencer::WritePlugin)
+        QCOMPARE(pluginMessages, QList<QString> {notVerifiedText()});
+    else if (!keptForLater)
+        QCOMPARE(notices.count(), 1);
+
+    m_rig->sequencer->onTick();
+    QVERIFY(waitIdle());
+    QVERIFY(m_rig->sequencer->isVerified());
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
+    QCOMPARE(countCommand(log, Protocol::CmdWritePluginBlock), 0);
+    QCOMPARE(countCommand(log, Protocol::CmdReboot) + countCommand(log, Protocol::CmdRunBootloader),
+             0);
+    QCOMPARE(countCommand(log, Protocol::CmdWriteParam) > 0, keptForLater);
+    QVERIFY(m_rig->sequencer->unwrittenParams().isEmpty());
+    if (event == DeviceSequencer::ParameterChanged)
+        QCOMPARE(m_rig->processor->value(volume->addressPath()),
+                 VirtualParameterMap::floatBytes(-12.0f));
+    if (event == DeviceSequencer::PresetChanged) {
+        QCOMPARE(m_rig->processor->activePreset(), 1);
+        // The screen shows the preset the device now runs.
+        QCOMPARE(mismatches(), QStringList());
+    }
+    if (event == DeviceSequencer::WriteAll)
+        QCOMPARE(mismatches(), QStringList());
+}
+
+// Slow: one read of the pass waits out its timeouts. A read-all that lost an
+// answer does not vouch for the device: edits wait until a later pass is whole.
+void TestSequencer::readAllWithLostAnswersIsRepeatedBeforeWriting()
+{
+    auto *volume = m_rig->tree->output(3)->volume;
+    volume->setValueSilently(-3.0);
+    m_rig->view->enqueue(volume->paramIndex);
+    m_rig->beforeResponse = [&] {
+        if (m_rig->sequencer->state() != DeviceSequencer::ReadingAll)
+            return;
+        // One read in the middle of the pass gets no answer at all.
+        m_rig->processor->setSilent(m_rig->sequencer->currentIndex() == 9);
+    };
+    m_rig->sequencer->onTick();
+    QVERIFY(waitIdle());
+    m_rig->beforeResponse = nullptr;
+    m_rig->processor->setSilent(false);
+    QVERIFY(m_rig->sequencer->isConnected());
+    QVERIFY(!m_rig->sequencer->isVerified());
+    QCOMPARE(countCommand(m_rig->processor->requestLog(), Protocol::CmdWriteParam), 0);
+    QCOMPARE(m_rig->view->queuedIndices(), QList<int> {volume->paramIndex});
+
+    m_rig->processor->clearRequestLog();
+    m_rig->sequencer->onTick();
+    QVERIFY(waitIdle());
+    QVERIFY(m_rig->sequencer->isVerified());
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
+    QCOMPARE(countCommand(log, Protocol::CmdReadParam), 1 + m_rig->tree->params.size());
+    QCOMPARE(paths(log, Protocol::CmdWriteParam), QList<QByteArray> {volume->addressPath()});
+    QCOMPARE(volume->value(), -3.0);
 }
 
 // Slow on purpose (about 5 s): two requests each wait out the transport's five
@@ -772,11 +873,21 @@ void TestSequencer::readAllWithoutDeviceWalksWholeList()
         viewDisabledThroughout &= !m_rig->view->isEnabled();
     };
 
+    int unanswered = 0;
+    int idle = 0;
+    QObject::connect(
+        m_rig->sequencer.get(), &DeviceSequencer::readFailed,
+        [&unanswered](int, int status) { unanswered += status == DeviceSequencer::NoAnswer; });
+    QObject::connect(m_rig->sequencer.get(), &DeviceSequencer::idle, [&idle] { ++idle; });
+
     m_rig->sequencer->readAll();
     QVERIFY(!m_rig->view->isEnabled());
     QVERIFY(waitIdle());
 
     QCOMPARE(responses, m_rig->tree->params.size());
+    // Each failed read is reported; idle comes once, when the pass is over.
+    QCOMPARE(unanswered, m_rig->tree->params.size());
+    QCOMPARE(idle, 1);
     QVERIFY(viewDisabledThroughout);
     QVERIFY(m_rig->view->isEnabled());
     QCOMPARE(VirtualHidBackend::counters().openAttempts,

@@ -1,0 +1,589 @@
+#include "device/protocol.h"
+#include "dsp/filterrecords.h"
+#include "dsp/peqdesign.h"
+#include "emulator/virtualhidbackend.h"
+#include "emulator/virtualprocessor.h"
+#include "emulator/virtualstatus.h"
+#include "params/paramtree.h"
+#include "params/presetfile.h"
+#include "params/wirevalue.h"
+#include "support/testsettings.h"
+#include "tools/adadctl/ctlarguments.h"
+#include "tools/adadctl/ctlcommand.h"
+#include "tools/adadctl/ctlmodel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int Outputs = 8;
+
+struct Outcome
+{
+    int code = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+// The commands end to end, in process: the command class on a fresh model,
+// the real HID thread and sequencer, and the virtual processor behind the
+// virtual hidapi. What the device saw is read from its memory and request log.
+class TestAdadctlCommand : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void probesFirstThenReadsAll();
+    void setWritesInTheGivenOrder();
+    void setSendsNothingWhenOneValueIsBad_data();
+    void setSendsNothingWhenOneValueIsBad();
+    void getPrintsPresetForms();
+    void getJson();
+    void dumpLoadsBack();
+    void dumpToFileIsTheGuiDocument();
+    void loadRefusesWhatIsNoPreset_data();
+    void loadRefusesWhatIsNoPreset();
+    void loadNamesWhatItIgnores();
+    void noDevice_data();
+    void noDevice();
+    void refusedWriteNamesTheParameter();
+    void refusedReadFailsGetButNotSet();
+    void silentDeviceIsReported_data();
+    void silentDeviceIsReported();
+    void presetSwitchesAndRereads();
+    void muteAndUnmuteAsTheKeys();
+    void levelsInDb();
+    void levelsWatchRepeats();
+    void versions();
+    void listNeedsNoDevice();
+
+private:
+    Outcome run(const QStringList &arguments, int watchPasses = 0);
+    QByteArray pathOf(const QString &name) const;
+    // The write requests (command 0x02) the processor saw, in order.
+    QList<QByteArray> writtenPaths() const;
+
+    TestSettings m_settings;
+    std::shared_ptr<VirtualProcessor> m_processor;
+    QTemporaryDir m_dir;
+};
+
+void TestAdadctlCommand::init()
+{
+    m_processor = std::make_shared<VirtualProcessor>(Outputs);
+    m_processor->setLevelSimulation(false);
+    m_processor->setFirmwareVersion("2.4.1");
+    m_processor->setPluginVersion("1.0.7");
+    m_processor->setDacModel("SABRE");
+    VirtualHidBackend::attach(m_processor);
+}
+
+void TestAdadctlCommand::cleanup()
+{
+    QVERIFY2(m_processor->protocolViolations().isEmpty(),
+             qPrintable(m_processor->protocolViolations().join('\n')));
+    VirtualHidBackend::detach();
+    m_processor.reset();
+}
+
+Outcome TestAdadctlCommand::run(const QStringList &arguments, int watchPasses)
+{
+    const CtlArguments parsed = CtlArguments::parse(arguments);
+    Outcome outcome;
+    QTextStream out(&outcome.out);
+    QTextStream err(&outcome.err);
+    CtlModel model(parsed.outputs);
+    CtlCommand command(parsed, model, out, err);
+    command.setWatchPasses(watchPasses);
+    command.setWatchIntervalMs(0);
+    outcome.code = command.run();
+    return outcome;
+}
+
+QByteArray TestAdadctlCommand::pathOf(const QString &name) const
+{
+    for (const VirtualParameter &parameter : m_processor->parameters()) {
+        if (parameter.name == name)
+            return parameter.path;
+    }
+    qWarning("no parameter %s", qPrintable(name));
+    return {};
+}
+
+QList<QByteArray> TestAdadctlCommand::writtenPaths() const
+{
+    QList<QByteArray> paths;
+    for (const VirtualRequest &request : m_processor->requestLog()) {
+        if (request.command == Protocol::CmdWriteParam)
+            paths << request.path;
+    }
+    return paths;
+}
+
+void TestAdadctlCommand::probesFirstThenReadsAll()
+{
+    const Outcome outcome = run({"get", "Preset"});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    // The probe (the first level), then one read per parameter, in tree order.
+    QCOMPARE(log.size(), 1 + 133 + 28 * Outputs);
+    QCOMPARE(log.first().path, pathOf("Digital Input 1/Level"));
+    QCOMPARE(log.at(1).path, pathOf("Preset"));
+    for (const VirtualRequest &request : log)
+        QCOMPARE(request.command, Protocol::CmdReadParam);
+}
+
+void TestAdadctlCommand::setWritesInTheGivenOrder()
+{
+    const QString band = R"({"Type":"PEAK","Freq":1000,"Q":2,"Gain":-3})";
+    const Outcome outcome =
+        run({"set", "Analog Output 3/Volume", "-6.5", "Analog Input 1/Mute", "true",
+             "DAC SABRE/Filter", "Brick  wall ", "Analog Output 1/PEQ/EQ2", band,
+             "Analog Output 2/Xover/HP", R"({"Type":"LR_24","Freq":80})", "Master Volume",
+             "-12"});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    QCOMPARE(outcome.out, QString());
+    QCOMPARE(outcome.err, QString());
+
+    const QList<QByteArray> expected {
+        pathOf("Analog Output 3/Volume"), pathOf("Analog Input 1/Mute"), pathOf("DAC SABRE/Filter"),
+        pathOf("Analog Output 1/PEQ/EQ2"), pathOf("Analog Output 2/Xover/HP"),
+        pathOf("Master Volume")};
+    QCOMPARE(writtenPaths(), expected);
+    // A device setting that presets do not keep is still a value a script may set.
+    QCOMPARE(m_processor->value(expected.at(5)), floatToBytes(-12.0f));
+    QCOMPARE(m_processor->value(expected.at(0)), floatToBytes(-6.5f));
+    QCOMPARE(m_processor->value(expected.at(1)), QByteArray(1, '\x01'));
+    QCOMPARE(m_processor->value(expected.at(2)), QByteArray(1, '\x04'));
+    PEQSettings peak;
+    peak.type = quint32(PEQType::Peak);
+    peak.frequency = 1000;
+    peak.q = 2;
+    peak.gain = -3;
+    QCOMPARE(m_processor->value(expected.at(3)), encodePEQRecord(peak, designPEQ(peak)));
+    XoverFilterSettings highpass;
+    XoverCoefficients sections;
+    QVERIFY(decodeXoverRecord(m_processor->value(expected.at(4)), &highpass, &sections));
+    QCOMPARE(highpass.type, quint32(XoverType::LR24));
+    QCOMPARE(highpass.frequency, 80.0);
+}
+
+void TestAdadctlCommand::setSendsNothingWhenOneValueIsBad_data()
+{
+    QTest::addColumn<QStringList>("pairs");
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("last value out of range")
+        << QStringList {"Analog Output 1/Mute", "true", "Analog Output 2/Volume", "4"}
+        << "Analog Output 2/Volume: bad value \"4\"";
+    QTest::newRow("first item unknown")
+        << QStringList {"DAC SABRE/Filter", "Brick wall", "Analog Output 1/Mute", "true"}
+        << "DAC SABRE/Filter: bad value \"Brick wall\"";
+    QTest::newRow("malformed band")
+        << QStringList {"Analog Output 1/Mute", "true", "Analog Output 1/PEQ/EQ1",
+                        R"({"Type":"PEAK","Freq":1000})"}
+        << "Analog Output 1/PEQ/EQ1: bad value";
+    QTest::newRow("unknown path") << QStringList {"Analog Output 1/Mute", "true",
+                                                  "Analog Output 9/Mute", "true"}
+                                  << "\"Analog Output 9\"";
+    QTest::newRow("read-only") << QStringList {"Analog Output 1/Level", "-10"}
+                               << "Analog Output 1/Level: cannot set \"-10\": read-only";
+    QTest::newRow("preset") << QStringList {"Master Volume", "-10", "Preset", "2"}
+                            << "Preset: cannot set \"2\": switch presets with the preset command";
+}
+
+void TestAdadctlCommand::setSendsNothingWhenOneValueIsBad()
+{
+    QFETCH(QStringList, pairs);
+    QFETCH(QString, named);
+    VirtualHidBackend::resetCounters();
+    const Outcome outcome = run(QStringList {"set"} + pairs);
+    QCOMPARE(outcome.code, int(CtlCommand::UsageError));
+    QVERIFY2(outcome.err.contains(named), qPrintable(outcome.err));
+    QCOMPARE(outcome.out, QString());
+    QVERIFY(m_processor->requestLog().isEmpty());
+    QCOMPARE(VirtualHidBackend::counters().openAttempts, 0);
+}
+
+void TestAdadctlCommand::getPrintsPresetForms()
+{
+    PEQSettings shelf;
+    shelf.type = quint32(PEQType::LowShelf);
+    shelf.frequency = 120;
+    shelf.q = 0.7;
+    shelf.gain = 4.5;
+    QVERIFY(m_processor->setValue(pathOf("Analog Output 2/Volume"), floatToBytes(-12.5f)));
+    QVERIFY(m_processor->setValue(pathOf("Analog Output 2/Mute"), QByteArray(1, '\x01')));
+    QVERIFY(m_processor->setValue(pathOf("DAC SABRE/Filter"), QByteArray(1, '\x04')));
+    QVERIFY(m_processor->setValue(pathOf("Analog Input 4/PEQ/EQ3"),
+                                  encodePEQRecord(shelf, designPEQ(shelf))));
+
+    const Outcome outcome = run({"get", "Analog Output 2/Volume", "Analog Output 2/Mute",
+                                 "DAC SABRE/Filter", "Analog Input 4/PEQ/EQ3", "Firmware Version"});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    QCOMPARE(outcome.err, QString());
+    const QStringList lines = outcome.out.split('\n');
+    QCOMPARE(lines.size(), 6); // five values and the final newline
+    QCOMPARE(lines.at(0), QString("-12.5"));
+    QCOMPARE(lines.at(1), QString("true"));
+    QCOMPARE(lines.at(2), QString("Brick  wall "));
+    const QJsonObject band = QJsonDocument::fromJson(lines.at(3).toUtf8()).object();
+    QCOMPARE(band.value("Type").toString(), QString("LOW_SHELF"));
+    QCOMPARE(band.value("Freq").toDouble(), 120.0);
+    QCOMPARE(band.value("Gain").toDouble(), 4.5);
+    QVERIFY(band.contains("Coeffs")); // the preset file's entry, coefficients and all
+    QCOMPARE(lines.at(4), QString("2.4.1"));
+    QVERIFY(writtenPaths().isEmpty());
+}
+
+void TestAdadctlCommand::getJson()
+{
+    QVERIFY(m_processor->setValue(pathOf("Analog Output 1/Delay"), floatToBytes(1.25f)));
+    const Outcome outcome =
+        run({"--json", "get", "Analog Output 1/Delay", "Analog Output 1/Sources"});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    const QJsonObject values = QJsonDocument::fromJson(outcome.out.toUtf8()).object();
+    QCOMPARE(values.value("Analog Output 1/Delay").toDouble(), 1.25);
+    const QJsonObject sources = values.value("Analog Output 1/Sources").toObject();
+    QCOMPARE(sources.size(), 14);
+    QCOMPARE(sources.value("Analog Input 12"), QJsonValue(false));
+}
+
+void TestAdadctlCommand::dumpLoadsBack()
+{
+    // A setting unlike the defaults: the dump must carry it to a fresh device.
+    QVERIFY(m_processor->setValue(pathOf("Analog Output 5/Volume"), floatToBytes(-33.3f)));
+    QVERIFY(m_processor->setValue(pathOf("Analog Output 5/Invert"), QByteArray(1, '\x01')));
+    QVERIFY(m_processor->setValue(pathOf("DAC AK449X/Ch 5-6 Filter"), QByteArray(1, '\x01')));
+    QVERIFY(m_processor->setValue(pathOf("Analog Output 6/Sources/Digital Input 1"),
+                                  QByteArray(1, '\x01')));
+    const Outcome dumped = run({"dump", "-"});
+    QCOMPARE(dumped.code, int(CtlCommand::Done));
+    QVERIFY(QJsonDocument::fromJson(dumped.out.toUtf8()).isObject());
+
+    QVector<VirtualParameter> stored;
+    QHash<QByteArray, QByteArray> held;
+    for (const VirtualParameter &parameter : m_processor->parameters()) {
+        if (parameter.inPreset()) {
+            stored << parameter;
+            held.insert(parameter.path, m_processor->value(parameter.path));
+        }
+    }
+    QFile file(m_dir.filePath("dumped.json"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(dumped.out.toUtf8());
+    file.close();
+
+    VirtualHidBackend::detach();
+    m_processor = std::make_shared<VirtualProcessor>(Outputs);
+    m_processor->setLevelSimulation(false);
+    VirtualHidBackend::attach(m_processor);
+    const Outcome loaded = run({"load", file.fileName()});
+    QCOMPARE(loaded.code, int(CtlCommand::Done));
+    QCOMPARE(loaded.err, QString());
+
+    // Every stored parameter went out once, and the fresh device now holds
+    // what the first one held.
+    QCOMPARE(writtenPaths().size(), stored.size());
+    QCOMPARE(writtenPaths().size(), 106 + 25 * Outputs);
+    for (const VirtualParameter &parameter : stored) {
+        const QByteArray now = m_processor->value(parameter.path);
+        const QByteArray before = held.value(parameter.path);
+        // Numbers as numbers: the processor's preset 1 holds its volumes as -0.
+        if (parameter.kind == VirtualParameter::Kind::Number)
+            QCOMPARE(floatFromBytes(now), floatFromBytes(before));
+        else
+            QVERIFY2(now == before, qPrintable(parameter.name));
+    }
+    QCOMPARE(m_processor->value(pathOf("Analog Output 5/Volume")), floatToBytes(-33.3f));
+    QCOMPARE(m_processor->value(pathOf("Analog Output 5/Invert")), QByteArray(1, '\x01'));
+    QCOMPARE(m_processor->value(pathOf("DAC AK449X/Ch 5-6 Filter")), QByteArray(1, '\x01'));
+    QCOMPARE(m_processor->value(pathOf("Analog Output 6/Sources/Digital Input 1")),
+             QByteArray(1, '\x01'));
+}
+
+void TestAdadctlCommand::dumpToFileIsTheGuiDocument()
+{
+    const QString path = m_dir.filePath("device.json");
+    const Outcome outcome = run({"dump", path});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    QCOMPARE(outcome.out, QString());
+
+    QJsonDocument document;
+    QVERIFY(readPresetFile(path, &document).ok());
+    QStringList keys = document.object().keys();
+    QCOMPARE(keys.size(), 2 + 2 + 12 + Outputs);
+    QVERIFY(keys.contains("Analog Output 8"));
+    QVERIFY(!keys.contains("Preset"));
+    const QJsonObject output = document.object().value("Analog Output 1").toObject();
+    QCOMPARE(QStringList(output.keys()),
+             QStringList({"Delay", "Invert", "Mute", "PEQ", "Sources", "Volume", "Xover"}));
+
+    const Outcome unwritable = run({"dump", m_dir.filePath("missing/dir/x.json")});
+    QCOMPARE(unwritable.code, int(CtlCommand::FileError));
+    QVERIFY(unwritable.err.contains("missing/dir/x.json"));
+}
+
+void TestAdadctlCommand::loadRefusesWhatIsNoPreset_data()
+{
+    QTest::addColumn<QByteArray>("content"); // null: no file at all
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("missing file") << QByteArray() << "could not be read";
+    QTest::newRow("not JSON") << QByteArray("Volume = -6\n") << "not valid JSON";
+    QTest::newRow("truncated JSON") << QByteArray("{\"Analog Output 1\": {") << "not valid JSON";
+    QTest::newRow("array") << QByteArray("[1, 2]") << "not a preset";
+    QTest::newRow("empty object") << QByteArray("{}") << "not a preset";
+    QTest::newRow("other document")
+        << QByteArray(R"({"plugins": [{"name": "x"}]})") << "not a preset";
+    QTest::newRow("device settings only")
+        << QByteArray(R"({"Preset": "2", "Master Volume": -10})") << "not a preset";
+    QTest::newRow("outputs beyond the variant")
+        << QByteArray(R"({"Analog Output 12": {"Volume": -6}})") << "not a preset";
+    QTest::newRow("nothing usable")
+        << QByteArray(R"({"Analog Output 1": {"Volume": "loud"}})") << "not loaded";
+}
+
+void TestAdadctlCommand::loadRefusesWhatIsNoPreset()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    const QString path = m_dir.filePath("candidate.json");
+    QFile::remove(path);
+    if (!content.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    VirtualHidBackend::resetCounters();
+    const Outcome outcome = run({"load", path});
+    QCOMPARE(outcome.code, int(CtlCommand::FileError));
+    QVERIFY2(outcome.err.contains(reason), qPrintable(outcome.err));
+    QVERIFY2(outcome.err.contains(path), qPrintable(outcome.err));
+    QVERIFY(m_processor->requestLog().isEmpty());
+    QCOMPARE(VirtualHidBackend::counters().openAttempts, 0);
+}
+
+// A preset saved with 16 outputs loads into 8: outputs 9-16 are left out,
+// and the message says so.
+void TestAdadctlCommand::loadNamesWhatItIgnores()
+{
+    const QString path = m_dir.filePath("sixteen.json");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(R"({"Analog Output 2": {"Volume": -7}, "Analog Output 12": {"Volume": -9},
+                   "Master Volume": -20})");
+    file.close();
+
+    const Outcome outcome = run({"load", path});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    QVERIFY2(outcome.err.contains("Skipped") && outcome.err.contains("Analog Output 12")
+                 && outcome.err.contains("Master Volume"),
+             qPrintable(outcome.err));
+    QCOMPARE(writtenPaths().size(), 106 + 25 * Outputs);
+    QCOMPARE(m_processor->value(pathOf("Analog Output 2/Volume")), floatToBytes(-7.0f));
+    QCOMPARE(m_processor->value(pathOf("Master Volume")), floatToBytes(0.0f));
+}
+
+void TestAdadctlCommand::noDevice_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("get") << QStringList {"get", "Preset"};
+    QTest::newRow("set") << QStringList {"set", "Analog Output 1/Mute", "true"};
+    QTest::newRow("dump") << QStringList {"dump", "-"};
+    QTest::newRow("mute") << QStringList {"mute", "1"};
+    QTest::newRow("levels") << QStringList {"levels"};
+    QTest::newRow("versions") << QStringList {"versions"};
+}
+
+void TestAdadctlCommand::noDevice()
+{
+    QFETCH(QStringList, arguments);
+    VirtualHidBackend::detach();
+    const Outcome outcome = run(arguments);
+    QCOMPARE(outcome.code, int(CtlCommand::NoDevice));
+    QVERIFY2(outcome.err.contains("no device"), qPrintable(outcome.err));
+    QCOMPARE(outcome.out, QString());
+    QVERIFY(m_processor->requestLog().isEmpty());
+}
+
+void TestAdadctlCommand::refusedWriteNamesTheParameter()
+{
+    const QByteArray mute = pathOf("Analog Output 2/Mute");
+    m_processor->injectStatus(mute, VirtualStatus::Injected);
+    const Outcome outcome = run({"set", "Analog Output 2/Volume", "-3", "Analog Output 2/Mute",
+                                 "true", "Analog Output 2/Invert", "true"});
+    QCOMPARE(outcome.code, int(CtlCommand::DeviceError));
+    // The refused read of the same path during the read-all is not this
+    // command's concern; the refused write is, with its status.
+    QCOMPARE(
+        outcome.err,
+        QString("ror-adadctl: Analog Output 2/Mute: the device refused the write (status %1)\n")
+            .arg(int(VirtualStatus::Injected)));
+    // The other writes still went out, in order.
+    QCOMPARE(writtenPaths(),
+             QList<QByteArray>(
+                 {pathOf("Analog Output 2/Volume"), mute, pathOf("Analog Output 2/Invert")}));
+}
+
+void TestAdadctlCommand::refusedReadFailsGetButNotSet()
+{
+    m_processor->injectStatus(pathOf("Analog Output 4/Delay"), VirtualStatus::OutOfRange);
+
+    const Outcome other = run({"get", "Analog Output 4/Volume"});
+    QCOMPARE(other.code, int(CtlCommand::Done));
+
+    const Outcome direct = run({"get", "Analog Output 4/Volume", "Analog Output 4/Delay"});
+    QCOMPARE(direct.code, int(CtlCommand::DeviceError));
+    QVERIFY2(direct.err.contains("Analog Output 4/Delay: the device refused the read (status 4)"),
+             qPrintable(direct.err));
+    QCOMPARE(direct.out, QString()); // no stale value
+
+    const Outcome whole = run({"get", "Analog Output 4"});
+    QCOMPARE(whole.code, int(CtlCommand::DeviceError));
+
+    const Outcome dumped = run({"dump", "-"});
+    QCOMPARE(dumped.code, int(CtlCommand::DeviceError));
+    QCOMPARE(dumped.out, QString());
+}
+
+void TestAdadctlCommand::silentDeviceIsReported_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("get") << QStringList {"get", "Preset"};
+    QTest::newRow("set") << QStringList {"set", "Analog Output 1/Mute", "true"};
+}
+
+void TestAdadctlCommand::silentDeviceIsReported()
+{
+    QFETCH(QStringList, arguments);
+    // The device answers the probe, then goes quiet during the read-all: the
+    // command ends at the first unanswered request instead of waiting for the
+    // rest of the list. Slow: one request takes the transport's five attempts.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [this] {
+        if (m_processor->requestLog().size() >= 3)
+            m_processor->setSilent(true);
+    });
+    watch.start(0);
+    const Outcome outcome = run(arguments);
+    QCOMPARE(outcome.code, int(CtlCommand::DeviceError));
+    QVERIFY2(outcome.err.contains("the device did not answer"), qPrintable(outcome.err));
+    QVERIFY(m_processor->requestLog().size() < 133);
+    QVERIFY(writtenPaths().isEmpty());
+    m_processor->setSilent(false);
+}
+
+void TestAdadctlCommand::presetSwitchesAndRereads()
+{
+    const Outcome outcome = run({"preset", "3"});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    QCOMPARE(m_processor->activePreset(), 2);
+    QCOMPARE(writtenPaths(), QList<QByteArray>({pathOf("Preset")}));
+    // After the write, the whole tree is read again.
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    int readsAfter = 0;
+    for (int i = log.size() - 1; i >= 0 && log.at(i).command == Protocol::CmdReadParam; --i)
+        ++readsAfter;
+    QCOMPARE(readsAfter, 133 + 28 * Outputs);
+
+    m_processor->injectStatus(pathOf("Preset"), VirtualStatus::OutOfRange);
+    const Outcome refused = run({"preset", "1"});
+    QCOMPARE(refused.code, int(CtlCommand::DeviceError));
+    QVERIFY2(refused.err.contains("Preset: the device refused the write (status 4)"),
+             qPrintable(refused.err));
+}
+
+void TestAdadctlCommand::muteAndUnmuteAsTheKeys()
+{
+    const QByteArray mute3 = pathOf("Analog Output 3/Mute");
+    QCOMPARE(run({"mute", "3"}).code, int(CtlCommand::Done));
+    QCOMPARE(m_processor->value(mute3), QByteArray(1, '\x01'));
+    QCOMPARE(writtenPaths(), QList<QByteArray>({mute3}));
+
+    m_processor->clearRequestLog();
+    QCOMPARE(run({"unmute", "3"}).code, int(CtlCommand::Done));
+    QCOMPARE(m_processor->value(mute3), QByteArray(1, '\x00'));
+    QCOMPARE(writtenPaths(), QList<QByteArray>({mute3}));
+}
+
+void TestAdadctlCommand::levelsInDb()
+{
+    QVERIFY(m_processor->setValue(pathOf("Analog Input 2/Level"), floatToBytes(-23.9f)));
+    QVERIFY(m_processor->setValue(pathOf("Analog Output 8/Level"), floatToBytes(-200.0f)));
+    const Outcome outcome = run({"levels"});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 14 + Outputs);
+    QCOMPARE(lines.at(0), QString("Digital Input 1\t-150"));
+    QCOMPARE(lines.at(3), QString("Analog Input 2\t-23"));
+    QCOMPARE(lines.last(), QString("Analog Output 8\t-150"));
+
+    const Outcome json = run({"--json", "levels"});
+    const QJsonObject levels = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(levels.size(), 14 + Outputs);
+    QCOMPARE(levels.value("Analog Input 2").toInt(), -23);
+}
+
+void TestAdadctlCommand::levelsWatchRepeats()
+{
+    const QByteArray level = pathOf("Analog Output 1/Level");
+    QVERIFY(m_processor->setValue(level, floatToBytes(-40.0f)));
+    m_processor->clearRequestLog();
+    const Outcome outcome = run({"--json", "levels", "--watch"}, 3);
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    const QStringList passes = outcome.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(passes.size(), 3);
+    for (const QString &pass : passes)
+        QCOMPARE(QJsonDocument::fromJson(pass.toUtf8()).object().value("Analog Output 1").toInt(),
+                 -40);
+    // After the read-all, each further pass reads every level once.
+    int levelReads = 0;
+    for (const VirtualRequest &request : m_processor->requestLog())
+        levelReads += request.path == level;
+    QCOMPARE(levelReads, 3);
+}
+
+void TestAdadctlCommand::versions()
+{
+    const Outcome outcome = run({"versions"});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    QCOMPARE(outcome.out,
+             QString("Firmware Version\t2.4.1\nPlugin Version\t1.0.7\nDAC Model\tSABRE\n"));
+
+    const Outcome json = run({"--json", "versions"});
+    const QJsonObject texts = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(texts.value("DAC Model").toString(), QString("SABRE"));
+}
+
+void TestAdadctlCommand::listNeedsNoDevice()
+{
+    VirtualHidBackend::resetCounters();
+    const Outcome outcome = run({"--outputs", "16", "list"});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 133 + 28 * 16);
+    QCOMPARE(lines.first(), QString("Preset\titem\tnot settable\t\"1\"|\"2\"|\"3\"|\"4\""));
+    QVERIFY(lines.contains("Analog Output 16/Volume\tnumber\tstored\t-120..3 dB, step 0.1"));
+    QCOMPARE(VirtualHidBackend::counters().openAttempts, 0);
+
+    const Outcome json = run({"--json", "list"});
+    const QJsonArray described = QJsonDocument::fromJson(json.out.toUtf8()).array();
+    QCOMPARE(described.size(), 133 + 28 * Outputs);
+    QCOMPARE(described.at(2).toObject().value("path").toString(), QString("Master Volume"));
+}
+
+QTEST_MAIN(TestAdadctlCommand)
+#include "tst_adadctlcommand.moc"

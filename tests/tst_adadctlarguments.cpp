@@ -1,0 +1,136 @@
+#include "tools/adadctl/ctlarguments.h"
+
+#include <QtTest>
+
+using Command = CtlArguments::Command;
+Q_DECLARE_METATYPE(CtlArguments::Command)
+
+class TestAdadctlArguments : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void accepted_data();
+    void accepted();
+    void refused_data();
+    void refused();
+    void helpNeedsNoCommand();
+    void usageNamesEveryCommand();
+};
+
+void TestAdadctlArguments::accepted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<int>("outputs");
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<bool>("demo");
+    QTest::addColumn<QStringList>("operands");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<bool>("watch");
+
+    const QStringList none;
+    QTest::newRow("list, defaults")
+        << QStringList {"list"} << Command::List << 8 << false << false << none << 0 << false;
+    QTest::newRow("global options") << QStringList {"--outputs", "16", "--demo", "--json", "list"}
+                                    << Command::List << 16 << true << true << none << 0 << false;
+    QTest::newRow("--outputs=12") << QStringList {"--outputs=12", "versions"} << Command::Versions
+                                  << 12 << false << false << none << 0 << false;
+    QTest::newRow("get several") << QStringList {"get", "Preset", "Analog Output 3/Volume"}
+                                 << Command::Get << 8 << false << false
+                                 << QStringList {"Preset", "Analog Output 3/Volume"} << 0 << false;
+    QTest::newRow("set pairs, negative value")
+        << QStringList {"set", "Analog Output 1/Volume", "-6", "Analog Input 2/Mute", "true"}
+        << Command::Set << 8 << false << false
+        << QStringList {"Analog Output 1/Volume", "-6", "Analog Input 2/Mute", "true"} << 0
+        << false;
+    QTest::newRow("dump to stdout") << QStringList {"dump", "-"} << Command::Dump << 8 << false
+                                    << false << QStringList {"-"} << 0 << false;
+    QTest::newRow("load") << QStringList {"load", "a.json"} << Command::Load << 8 << false << false
+                          << QStringList {"a.json"} << 0 << false;
+    QTest::newRow("preset 4") << QStringList {"preset", "4"} << Command::Preset << 8 << false
+                              << false << QStringList {"4"} << 4 << false;
+    QTest::newRow("mute 8 of 8") << QStringList {"mute", "8"} << Command::Mute << 8 << false
+                                 << false << QStringList {"8"} << 8 << false;
+    QTest::newRow("unmute 16 of 16")
+        << QStringList {"--outputs", "16", "unmute", "16"} << Command::Unmute << 16 << false
+        << false << QStringList {"16"} << 16 << false;
+    QTest::newRow("levels") << QStringList {"levels"} << Command::Levels << 8 << false << false
+                            << none << 0 << false;
+    QTest::newRow("levels --watch") << QStringList {"--json", "levels", "--watch"}
+                                    << Command::Levels << 8 << true << false << none << 0 << true;
+}
+
+void TestAdadctlArguments::accepted()
+{
+    QFETCH(QStringList, arguments);
+    const CtlArguments parsed = CtlArguments::parse(arguments);
+    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    QTEST(parsed.command, "command");
+    QTEST(parsed.outputs, "outputs");
+    QTEST(parsed.json, "json");
+    QTEST(parsed.demo, "demo");
+    QTEST(parsed.operands, "operands");
+    QTEST(parsed.number, "number");
+    QTEST(parsed.watch, "watch");
+}
+
+void TestAdadctlArguments::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named"); // a part of the message that names the fault
+
+    QTest::newRow("nothing") << QStringList {} << "no command";
+    QTest::newRow("only options") << QStringList {"--json"} << "no command";
+    QTest::newRow("unknown command") << QStringList {"reboot"} << "reboot";
+    QTest::newRow("unknown option") << QStringList {"--verbose", "list"} << "--verbose";
+    QTest::newRow("option after the command is an operand of list")
+        << QStringList {"list", "--json"} << "list";
+    QTest::newRow("10 outputs") << QStringList {"--outputs", "10", "list"} << "10";
+    QTest::newRow("--outputs without value") << QStringList {"--outputs"} << "--outputs";
+    QTest::newRow("--outputs=") << QStringList {"--outputs=", "list"} << "--outputs";
+    QTest::newRow("get without path") << QStringList {"get"} << "get";
+    QTest::newRow("set without value") << QStringList {"set", "Preset"} << "set";
+    QTest::newRow("set, last value missing")
+        << QStringList {"set", "Analog Output 1/Mute", "true", "Analog Output 2/Mute"}
+        << "Analog Output 2/Mute";
+    QTest::newRow("dump two files") << QStringList {"dump", "a", "b"} << "dump";
+    QTest::newRow("dump nothing") << QStringList {"dump"} << "dump";
+    QTest::newRow("load nothing") << QStringList {"load"} << "load";
+    QTest::newRow("preset 0") << QStringList {"preset", "0"} << "\"0\"";
+    QTest::newRow("preset 5") << QStringList {"preset", "5"} << "\"5\"";
+    QTest::newRow("preset word") << QStringList {"preset", "two"} << "\"two\"";
+    QTest::newRow("mute 9 of 8") << QStringList {"mute", "9"} << "\"9\"";
+    QTest::newRow("unmute 0") << QStringList {"unmute", "0"} << "\"0\"";
+    QTest::newRow("mute 1.5") << QStringList {"mute", "1.5"} << "\"1.5\"";
+    QTest::newRow("levels, other option") << QStringList {"levels", "--fast"} << "--fast";
+    QTest::newRow("levels --watch and more") << QStringList {"levels", "--watch", "x"} << "levels";
+    QTest::newRow("versions with operand") << QStringList {"versions", "x"} << "versions";
+}
+
+void TestAdadctlArguments::refused()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    const CtlArguments parsed = CtlArguments::parse(arguments);
+    QVERIFY(!parsed.error.isEmpty());
+    QVERIFY2(parsed.error.contains(named), qPrintable(parsed.error));
+}
+
+void TestAdadctlArguments::helpNeedsNoCommand()
+{
+    const CtlArguments parsed = CtlArguments::parse({"--help"});
+    QVERIFY(parsed.help);
+    QVERIFY(parsed.error.isEmpty());
+}
+
+void TestAdadctlArguments::usageNamesEveryCommand()
+{
+    const QString usage = CtlArguments::usage();
+    for (const char *name : {"list", "get", "set", "dump", "load", "preset", "mute", "unmute",
+                             "levels", "versions", "--outputs", "--demo", "--json", "--watch"})
+        QVERIFY2(usage.contains(QLatin1String(name)), name);
+}
+
+QTEST_APPLESS_MAIN(TestAdadctlArguments)
+#include "tst_adadctlarguments.moc"

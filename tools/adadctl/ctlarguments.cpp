@@ -1,0 +1,181 @@
+#include "tools/adadctl/ctlarguments.h"
+
+#include <array>
+
+namespace {
+
+struct CommandSpec
+{
+    CtlArguments::Command command;
+    const char *name;
+    int minOperands;
+    int maxOperands; // -1: no limit
+};
+
+constexpr std::array<CommandSpec, 10> commandSpecs {{
+    {CtlArguments::Command::List, "list", 0, 0},
+    {CtlArguments::Command::Get, "get", 1, -1},
+    {CtlArguments::Command::Set, "set", 2, -1},
+    {CtlArguments::Command::Dump, "dump", 1, 1},
+    {CtlArguments::Command::Load, "load", 1, 1},
+    {CtlArguments::Command::Preset, "preset", 1, 1},
+    {CtlArguments::Command::Mute, "mute", 1, 1},
+    {CtlArguments::Command::Unmute, "unmute", 1, 1},
+    {CtlArguments::Command::Levels, "levels", 0, 1},
+    {CtlArguments::Command::Versions, "versions", 0, 0},
+}};
+
+const CommandSpec *specOf(CtlArguments::Command command)
+{
+    for (const CommandSpec &spec : commandSpecs) {
+        if (spec.command == command)
+            return &spec;
+    }
+    return nullptr;
+}
+
+const CommandSpec *specNamed(const QString &name)
+{
+    for (const CommandSpec &spec : commandSpecs) {
+        if (name == QLatin1String(spec.name))
+            return &spec;
+    }
+    return nullptr;
+}
+
+constexpr int PresetCount = 4;
+
+} // namespace
+
+QString CtlArguments::usage()
+{
+    return QStringLiteral(
+        "usage: ror-adadctl [--outputs 8|12|16] [--demo] [--json] COMMAND ...\n"
+        "\n"
+        "  list                          paths, kinds and ranges (no device needed)\n"
+        "  get PATH...                   one value a line, as preset files hold it\n"
+        "  set PATH VALUE [PATH VALUE...] check every value, then write them in order\n"
+        "  dump FILE|-                   read everything, write the preset document\n"
+        "  load FILE                     read a preset document, write everything\n"
+        "  preset N                      switch the device to preset N (1-4)\n"
+        "  mute OUTPUT | unmute OUTPUT   mute or unmute an analog output\n"
+        "  levels [--watch]              input and output levels in dB\n"
+        "  versions                      firmware, plugin and DAC model\n"
+        "\n"
+        "PATH: node names from the root joined by '/', e.g. \"Analog Output 3/Volume\".\n"
+        "VALUE: a number, true/false, an item text, or a filter's JSON object.\n"
+        "Exit codes: 0 done, 2 usage or bad path or value, 3 no device,\n"
+        "4 the device refused or did not answer, 5 a file that cannot be used.\n");
+}
+
+QString CtlArguments::commandName(Command command)
+{
+    const CommandSpec *spec = specOf(command);
+    return spec ? QString::fromLatin1(spec->name) : QString();
+}
+
+CtlArguments CtlArguments::parse(const QStringList &arguments)
+{
+    CtlArguments result;
+    int i = 0;
+    while (i < arguments.size() && arguments.at(i).startsWith(QLatin1String("-"))
+           && arguments.at(i) != QLatin1String("-")) {
+        if (!result.takeOption(arguments, i))
+            return result;
+    }
+    if (result.help)
+        return result;
+    if (i == arguments.size()) {
+        result.error = QStringLiteral("no command given");
+        return result;
+    }
+    const CommandSpec *spec = specNamed(arguments.at(i));
+    if (!spec) {
+        result.error = QStringLiteral("unknown command \"%1\"").arg(arguments.at(i));
+        return result;
+    }
+    result.command = spec->command;
+    result.operands = arguments.mid(i + 1);
+    result.checkOperands();
+    return result;
+}
+
+bool CtlArguments::takeOption(const QStringList &arguments, int &i)
+{
+    const QString option = arguments.at(i++);
+    if (option == QLatin1String("--demo")) {
+        demo = true;
+    } else if (option == QLatin1String("--json")) {
+        json = true;
+    } else if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
+        help = true;
+    } else if (option == QLatin1String("--outputs")
+               || option.startsWith(QLatin1String("--outputs="))) {
+        QString value = option.mid(QStringLiteral("--outputs=").size());
+        if (option == QLatin1String("--outputs")) {
+            if (i == arguments.size()) {
+                error = QStringLiteral("--outputs needs a value: 8, 12 or 16");
+                return false;
+            }
+            value = arguments.at(i++);
+        }
+        if (value != QLatin1String("8") && value != QLatin1String("12")
+            && value != QLatin1String("16")) {
+            error = QStringLiteral("--outputs %1: the output count is 8, 12 or 16").arg(value);
+            return false;
+        }
+        outputs = value.toInt();
+    } else {
+        error = QStringLiteral("unknown option \"%1\"").arg(option);
+        return false;
+    }
+    return true;
+}
+
+void CtlArguments::checkOperands()
+{
+    const CommandSpec *spec = specOf(command);
+    const QString name = commandName(command);
+    if (command == Command::Levels && operands.size() == 1) {
+        if (operands.constFirst() != QLatin1String("--watch")) {
+            error = QStringLiteral("levels: unknown option \"%1\"").arg(operands.constFirst());
+            return;
+        }
+        watch = true;
+        operands.clear();
+        return;
+    }
+    if (operands.size() < spec->minOperands
+        || (spec->maxOperands >= 0 && operands.size() > spec->maxOperands)) {
+        error = QStringLiteral("%1: wrong number of operands").arg(name);
+        return;
+    }
+    switch (command) {
+    case Command::Set:
+        if (operands.size() % 2 != 0)
+            error = QStringLiteral("set: \"%1\" has no value").arg(operands.constLast());
+        break;
+    case Command::Preset:
+        takeNumber(PresetCount, QStringLiteral("preset"));
+        break;
+    case Command::Mute:
+    case Command::Unmute:
+        takeNumber(outputs, name + QStringLiteral(": output"));
+        break;
+    default:
+        break;
+    }
+}
+
+void CtlArguments::takeNumber(int maximum, const QString &what)
+{
+    bool ok = false;
+    const int value = operands.constFirst().toInt(&ok);
+    if (!ok || value < 1 || value > maximum) {
+        error = QStringLiteral("%1 \"%2\" is not a number from 1 to %3")
+                    .arg(what, operands.constFirst())
+                    .arg(maximum);
+        return;
+    }
+    number = value;
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+
+#include <memory>
+
+class CtlModel;
+class DeviceSequencer;
+class HIDThread;
+class Node;
+class QEventLoop;
+
+// The device as the command line uses it: the HID thread and the sequencer,
+// wired as the main window wires them, with calls that run the event loop
+// until the sequencer has nothing left to do. So the same rules hold as in
+// the window: the probe comes first, the read-all follows when the device
+// answers, and one request is in flight at a time.
+class CtlDevice : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Failure
+    {
+        Node *node = nullptr;
+        bool write = false; // else a read of the read-all
+        int status = 0; // DeviceSequencer::NoAnswer when nothing answered
+    };
+
+    explicit CtlDevice(const CtlModel &model, QObject *parent = nullptr);
+    // Joins the HID thread.
+    ~CtlDevice() override;
+
+    // The window's first tick: probes, and when the device answers reads
+    // every parameter. Whether the device answered.
+    bool connectAndReadAll();
+    // Writes the nodes in this order, as edits in the window are written.
+    void write(const QList<Node *> &nodes);
+    // Writes every stored parameter, as after loading a preset file.
+    void writeAll();
+    // Writes the preset parameter; when the device takes it, everything is
+    // read again.
+    void switchPreset();
+    // One pass over the level parameters, as a tick with level reading on.
+    // False when the device stopped answering.
+    bool readLevels();
+
+    // Every refused or unanswered request so far, oldest first.
+    QList<Failure> failures() const { return m_failures; }
+    // A request went unanswered: the calls above stop waiting for the rest,
+    // which would only take each the transport's whole retry time.
+    bool lost() const { return m_lost; }
+
+private:
+    bool isIdle() const;
+    void waitIdle();
+    void onFailed(int paramIndex, int status, bool write);
+
+    const CtlModel &m_model;
+    std::unique_ptr<HIDThread> m_hid;
+    std::unique_ptr<DeviceSequencer> m_sequencer;
+    QList<Failure> m_failures;
+    bool m_lost = false;
+    QEventLoop *m_waiting = nullptr;
+};

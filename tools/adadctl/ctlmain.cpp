@@ -1,0 +1,41 @@
+#include "tools/adadctl/ctlmain.h"
+
+#include "tools/adadctl/ctlarguments.h"
+#include "tools/adadctl/ctlcommand.h"
+#include "tools/adadctl/ctlmodel.h"
+
+#include <QCoreApplication>
+#include <QLoggingCategory>
+#include <QTextStream>
+
+int runAdadctl(int argc, char *argv[], const DemoAttach &attachDemo)
+{
+    const std::unique_ptr<QCoreApplication> app = CtlModel::makeApplication(argc, argv);
+    // stderr is for the program's own messages; a trace stays available
+    // through QT_LOGGING_RULES, which takes precedence over this.
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const CtlArguments arguments = CtlArguments::parse(app->arguments().mid(1));
+    if (arguments.help) {
+        out << CtlArguments::usage();
+        return CtlCommand::Done;
+    }
+    if (!arguments.error.isEmpty()) {
+        err << "ror-adadctl: " << arguments.error << '\n' << CtlArguments::usage();
+        return CtlCommand::UsageError;
+    }
+    if (arguments.demo) {
+        if (!attachDemo) {
+            err << "ror-adadctl: --demo: this program talks to the USB device only; "
+                   "the virtual processor comes with ror-adadctl-demo\n";
+            return CtlCommand::UsageError;
+        }
+        attachDemo(arguments.outputs);
+    }
+
+    CtlModel model(arguments.outputs);
+    CtlCommand command(arguments, model, out, err);
+    return command.run();
+}

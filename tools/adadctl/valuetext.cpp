@@ -1,0 +1,401 @@
+#include "tools/adadctl/valuetext.h"
+
+#include "dsp/filterpreset.h"
+#include "dsp/peqdesign.h"
+#include "dsp/peqnode.h"
+#include "dsp/xoverdesign.h"
+#include "dsp/xoverfilternode.h"
+#include "params/checkboxnode.h"
+#include "params/comboboxnode.h"
+#include "params/doublespinboxnode.h"
+#include "params/labelnode.h"
+#include "params/levelnode.h"
+#include "params/settingnodes.h"
+#include "params/versionnode.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int LevelFloorDb = -150;
+constexpr int LabelLength = 16;
+
+QString number(double value)
+{
+    return ValueText::toText(QJsonValue(value));
+}
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QStringList quotedAll(const QStringList &texts)
+{
+    QStringList result;
+    for (const QString &text : texts)
+        result << quoted(text);
+    return result;
+}
+
+QStringList peqTokens()
+{
+    QStringList tokens;
+    for (quint32 type = 0; type < peqTypeCount; ++type)
+        tokens << peqPresetToken(type);
+    return tokens;
+}
+
+QStringList xoverTokens()
+{
+    QStringList tokens;
+    for (quint32 type = 0; type < xoverTypeCount; ++type)
+        tokens << xoverPresetToken(type);
+    return tokens;
+}
+
+// A bounded number of a filter object, as the preset reader wants it.
+struct FilterNumber
+{
+    const char *key;
+    double minimum;
+    double maximum;
+    const char *unit;
+};
+
+QList<FilterNumber> filterNumbers(ValueText::Kind kind)
+{
+    QList<FilterNumber> numbers {
+        {"Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax, "Hz"}};
+    if (kind == ValueText::Kind::Band)
+        numbers << FilterNumber {"Q", PresetBandQMin, PresetBandQMax, ""}
+                << FilterNumber {"Gain", PresetBandGainMin, PresetBandGainMax, "dB"};
+    return numbers;
+}
+
+// Keys a filter object may carry besides the ones read: what a preset file
+// (and `get`) shows of the coefficients, which the reader ignores.
+bool isIgnoredFilterKey(ValueText::Kind kind, const QString &key)
+{
+    if (kind == ValueText::Kind::Band)
+        return key == QLatin1String("Coeffs");
+    return key == QLatin1String("Block1") || key == QLatin1String("Block2")
+        || key == QLatin1String("Block3") || key == QLatin1String("Block4");
+}
+
+QString rangeOf(double minimum, double maximum, const QString &unit)
+{
+    QString text = number(minimum) + QStringLiteral("..") + number(maximum);
+    if (!unit.isEmpty())
+        text += QLatin1Char(' ') + unit;
+    return text;
+}
+
+QString unitOf(const DoubleSpinBoxNode *node)
+{
+    return node->parameters().suffix.trimmed();
+}
+
+QString filterRangeText(ValueText::Kind kind)
+{
+    const QStringList tokens = kind == ValueText::Kind::Band ? peqTokens() : xoverTokens();
+    QStringList parts {QStringLiteral("Type ") + tokens.join(QLatin1Char('|'))};
+    for (const FilterNumber &n : filterNumbers(kind)) {
+        parts << QString::fromLatin1(n.key) + QLatin1Char(' ')
+                + rangeOf(n.minimum, n.maximum, QString::fromLatin1(n.unit));
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+ValueText::Kind ValueText::kindOf(const Node *node)
+{
+    if (dynamic_cast<const CheckBoxNode *>(node))
+        return Kind::Switch;
+    if (dynamic_cast<const DoubleSpinBoxNode *>(node))
+        return Kind::Number;
+    if (dynamic_cast<const ComboBoxNode *>(node))
+        return Kind::Item;
+    if (dynamic_cast<const PEQNode *>(node))
+        return Kind::Band;
+    if (dynamic_cast<const XoverFilterNode *>(node))
+        return Kind::Crossover;
+    if (dynamic_cast<const LevelNode *>(node))
+        return Kind::Level;
+    if (dynamic_cast<const VersionNode *>(node) || dynamic_cast<const LabelNode *>(node))
+        return Kind::Text;
+    return Kind::Container;
+}
+
+QString ValueText::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Switch:
+        return QStringLiteral("bool");
+    case Kind::Number:
+        return QStringLiteral("number");
+    case Kind::Item:
+        return QStringLiteral("item");
+    case Kind::Band:
+        return QStringLiteral("band");
+    case Kind::Crossover:
+        return QStringLiteral("crossover");
+    case Kind::Level:
+        return QStringLiteral("level");
+    case Kind::Text:
+        return QStringLiteral("text");
+    case Kind::Container:
+        break;
+    }
+    return QStringLiteral("group");
+}
+
+bool ValueText::isSettable(const Node *node, QString *reason)
+{
+    const Kind kind = kindOf(node);
+    if (kind == Kind::Container || node->paramIndex < 0) {
+        *reason = QStringLiteral("a group of parameters, not a single value");
+        return false;
+    }
+    if (node->readOnly || kind == Kind::Level) {
+        *reason = QStringLiteral("read-only");
+        return false;
+    }
+    // The preset switch changes every other value: it has its own command,
+    // which reads the device again afterwards.
+    if (dynamic_cast<const PresetNode *>(node)) {
+        *reason = QStringLiteral("switch presets with the preset command");
+        return false;
+    }
+    if (kind == Kind::Text) {
+        *reason = QStringLiteral("channel labels are set in the window");
+        return false;
+    }
+    return true;
+}
+
+QJsonValue ValueText::parse(const Node *node, const QString &text, QString *error)
+{
+    if (!isSettable(node, error))
+        return QJsonValue::Undefined;
+    const Kind kind = kindOf(node);
+    switch (kind) {
+    case Kind::Switch:
+        return parseSwitch(text, error);
+    case Kind::Number:
+        return parseNumber(node, text, error);
+    case Kind::Item:
+        return parseItem(node, text, error);
+    case Kind::Band:
+    case Kind::Crossover:
+        return parseFilter(kind, text, error);
+    default:
+        break;
+    }
+    return QJsonValue::Undefined;
+}
+
+QJsonValue ValueText::parseSwitch(const QString &text, QString *error)
+{
+    if (text == QLatin1String("true"))
+        return true;
+    if (text == QLatin1String("false"))
+        return false;
+    *error = QStringLiteral("not true or false");
+    return QJsonValue::Undefined;
+}
+
+QJsonValue ValueText::parseNumber(const Node *node, const QString &text, QString *error)
+{
+    const SpinBoxParameters &limits = static_cast<const DoubleSpinBoxNode *>(node)->parameters();
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value)) {
+        *error = QStringLiteral("not a number");
+        return QJsonValue::Undefined;
+    }
+    if (value < limits.minimum || value > limits.maximum) {
+        *error = QStringLiteral("outside ")
+            + rangeOf(limits.minimum, limits.maximum,
+                      unitOf(static_cast<const DoubleSpinBoxNode *>(node)));
+        return QJsonValue::Undefined;
+    }
+    return value;
+}
+
+QJsonValue ValueText::parseItem(const Node *node, const QString &text, QString *error)
+{
+    const QStringList items = static_cast<const ComboBoxNode *>(node)->items();
+    QString item = text;
+    // The quoted form a preset file shows is taken as well.
+    if (text.startsWith(QLatin1Char('"'))) {
+        const QJsonDocument document = QJsonDocument::fromJson('[' + text.toUtf8() + ']');
+        if (document.isArray() && document.array().size() == 1 && document.array().at(0).isString())
+            item = document.array().at(0).toString();
+    }
+    if (items.contains(item))
+        return item;
+    *error = QStringLiteral("not one of ") + quotedAll(items).join(QStringLiteral(", "));
+    return QJsonValue::Undefined;
+}
+
+QJsonValue ValueText::parseFilter(Kind kind, const QString &text, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        *error = QStringLiteral("not a JSON object like {\"Type\":...,\"Freq\":...}");
+        return QJsonValue::Undefined;
+    }
+    const QJsonObject object = document.object();
+    const QList<FilterNumber> numbers = filterNumbers(kind);
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QString key = it.key();
+        const bool known = key == QLatin1String("Type") || isIgnoredFilterKey(kind, key)
+            || std::any_of(numbers.begin(), numbers.end(),
+                           [&key](const FilterNumber &n) { return key == QLatin1String(n.key); });
+        if (!known) {
+            *error = QStringLiteral("unknown key ") + quoted(key);
+            return QJsonValue::Undefined;
+        }
+    }
+    const QStringList tokens = kind == Kind::Band ? peqTokens() : xoverTokens();
+    const QJsonValue type = object.value(QLatin1String("Type"));
+    if (!type.isString() || !tokens.contains(type.toString())) {
+        *error = QStringLiteral("\"Type\" is not one of ") + tokens.join(QStringLiteral(", "));
+        return QJsonValue::Undefined;
+    }
+    for (const FilterNumber &n : numbers) {
+        const QJsonValue value = object.value(QLatin1String(n.key));
+        if (!value.isDouble()) {
+            *error = QStringLiteral("\"%1\" is missing or not a number").arg(QLatin1String(n.key));
+            return QJsonValue::Undefined;
+        }
+        if (value.toDouble() < n.minimum || value.toDouble() > n.maximum) {
+            *error = QStringLiteral("\"%1\" is outside %2")
+                         .arg(QLatin1String(n.key),
+                              rangeOf(n.minimum, n.maximum, QString::fromLatin1(n.unit)));
+            return QJsonValue::Undefined;
+        }
+    }
+    return object;
+}
+
+void ValueText::apply(Node *node, const QJsonValue &value)
+{
+    QJsonObject parentObject;
+    parentObject.insert(node->name, value);
+    node->readJson(parentObject);
+}
+
+QJsonValue ValueText::current(const Node *node)
+{
+    if (const auto *level = dynamic_cast<const LevelNode *>(node))
+        return level->level();
+    if (const auto *version = dynamic_cast<const VersionNode *>(node))
+        return version->text();
+    if (const auto *label = dynamic_cast<const LabelNode *>(node))
+        return label->text();
+    QJsonObject parentObject;
+    node->writeJson(parentObject);
+    return parentObject.value(node->name);
+}
+
+QString ValueText::toText(const QJsonValue &value)
+{
+    if (value.isString())
+        return value.toString();
+    // Through the JSON writer, so numbers read exactly as in a preset file.
+    const QByteArray json = QJsonDocument(QJsonArray {value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+QString ValueText::rangeText(const Node *node)
+{
+    const Kind kind = kindOf(node);
+    switch (kind) {
+    case Kind::Switch:
+        return QStringLiteral("true|false");
+    case Kind::Number: {
+        const auto *spinBox = static_cast<const DoubleSpinBoxNode *>(node);
+        const SpinBoxParameters &limits = spinBox->parameters();
+        return rangeOf(limits.minimum, limits.maximum, unitOf(spinBox)) + QStringLiteral(", step ")
+            + number(limits.step);
+    }
+    case Kind::Item:
+        return quotedAll(static_cast<const ComboBoxNode *>(node)->items()).join(QLatin1Char('|'));
+    case Kind::Band:
+    case Kind::Crossover:
+        return filterRangeText(kind);
+    case Kind::Level:
+        return rangeOf(LevelFloorDb, 0, QStringLiteral("dB"));
+    case Kind::Text:
+        if (dynamic_cast<const LabelNode *>(node))
+            return QStringLiteral("up to %1 characters").arg(LabelLength);
+        return QStringLiteral("text");
+    case Kind::Container:
+        break;
+    }
+    return QString();
+}
+
+QString ValueText::accessText(const Node *node)
+{
+    QString reason;
+    if (node->readOnly || kindOf(node) == Kind::Level)
+        return QStringLiteral("read-only");
+    if (!isSettable(node, &reason))
+        return QStringLiteral("not settable");
+    // Settable either way; "not stored" says a preset file does not keep it.
+    return node->savable ? QStringLiteral("stored") : QStringLiteral("not stored");
+}
+
+QJsonObject ValueText::describe(const Node *node)
+{
+    const Kind kind = kindOf(node);
+    QJsonObject object {{QStringLiteral("kind"), kindName(kind)},
+                        {QStringLiteral("access"), accessText(node)}};
+    switch (kind) {
+    case Kind::Number: {
+        const auto *spinBox = static_cast<const DoubleSpinBoxNode *>(node);
+        const SpinBoxParameters &limits = spinBox->parameters();
+        object.insert(QStringLiteral("minimum"), limits.minimum);
+        object.insert(QStringLiteral("maximum"), limits.maximum);
+        object.insert(QStringLiteral("step"), limits.step);
+        object.insert(QStringLiteral("decimals"), limits.decimals);
+        object.insert(QStringLiteral("unit"), unitOf(spinBox));
+        break;
+    }
+    case Kind::Item:
+        object.insert(QStringLiteral("items"),
+                      QJsonArray::fromStringList(static_cast<const ComboBoxNode *>(node)->items()));
+        break;
+    case Kind::Band:
+    case Kind::Crossover: {
+        object.insert(QStringLiteral("types"),
+                      QJsonArray::fromStringList(kind == Kind::Band ? peqTokens() : xoverTokens()));
+        for (const FilterNumber &n : filterNumbers(kind)) {
+            object.insert(QString::fromLatin1(n.key),
+                          QJsonObject {{QStringLiteral("minimum"), n.minimum},
+                                       {QStringLiteral("maximum"), n.maximum},
+                                       {QStringLiteral("unit"), QString::fromLatin1(n.unit)}});
+        }
+        break;
+    }
+    case Kind::Level:
+        object.insert(QStringLiteral("minimum"), LevelFloorDb);
+        object.insert(QStringLiteral("maximum"), 0);
+        object.insert(QStringLiteral("unit"), QStringLiteral("dB"));
+        break;
+    default:
+        break;
+    }
+    return object;
+}
