@@ -8,6 +8,8 @@
 #include <QDebug>
 #include <QFontDatabase>
 
+#include <csignal>
+
 namespace {
 
 // The font is registered but not made the default: widgets that want it ask
@@ -24,8 +26,14 @@ void registerResourceFont()
 
 } // namespace
 
+void ignoreFileSizeLimitSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 int runRorAdad(int argc, char *argv[])
 {
+    ignoreFileSizeLimitSignal();
     // The style is chosen before the application object picks the platform's.
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);

@@ -4,3 +4,8 @@
 // window. Returns the exit code of the main window's event loop. Shared by the
 // program and the demo, which differ only in the hidapi they link.
 int runRorAdad(int argc, char *argv[]);
+
+// A write beyond the file size limit (`ulimit -f`) raises SIGXFSZ, whose
+// default action kills the process in the middle of a preset save. Ignored,
+// the write fails with EFBIG instead and the save reports its failure.
+void ignoreFileSizeLimitSignal();

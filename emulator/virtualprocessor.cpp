@@ -125,7 +125,10 @@ QByteArray VirtualProcessor::handleMessage(const QByteArray &request)
 QVector<VirtualRequest> VirtualProcessor::requestLog() const
 {
     QMutexLocker locker(&m_mutex);
-    return m_firmware.log;
+    // A buffer of the caller's own. A shared copy would leave the caller's
+    // reads and the HID thread's next append on one buffer, ordered only by
+    // the relaxed check of its reference count.
+    return QVector<VirtualRequest>(m_firmware.log.cbegin(), m_firmware.log.cend());
 }
 
 void VirtualProcessor::clearRequestLog()

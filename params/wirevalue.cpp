@@ -38,15 +38,24 @@ bool labelFromBytes(const QByteArray &bytes, QString &text)
 {
     if (bytes.size() != LabelBytes)
         return false;
-    QVector<uint> codePoints;
+    QString decoded;
     for (int i = 0; i < LabelCodePoints; ++i) {
-        const quint32 codePoint = qFromLittleEndian<quint32>(bytes.constData() + 4 * i);
+        char32_t codePoint = qFromLittleEndian<quint32>(bytes.constData() + 4 * i);
         if (codePoint == 0)
             break;
-        codePoints.append(codePoint);
+        // Decoded here rather than by QString::fromUcs4, which turns some
+        // invalid values (0x00A10000) into a NUL: written back, that NUL
+        // would end the label at its first character.
+        if (codePoint > QChar::LastValidCodePoint || QChar::isSurrogate(codePoint))
+            codePoint = QChar::ReplacementCharacter;
+        if (QChar::requiresSurrogates(codePoint)) {
+            decoded.append(QChar(QChar::highSurrogate(codePoint)));
+            decoded.append(QChar(QChar::lowSurrogate(codePoint)));
+        } else {
+            decoded.append(QChar(char16_t(codePoint)));
+        }
     }
-    // Invalid code points become replacement characters here.
-    text = QString::fromUcs4(codePoints.constData(), codePoints.size());
+    text = decoded;
     return true;
 }
 

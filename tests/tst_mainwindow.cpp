@@ -92,7 +92,9 @@ QString cellText(QGridLayout *grid, int row, int column)
 // Whether the processor received a write of `path` with these value bytes.
 bool wasWritten(const VirtualProcessor &processor, const QByteArray &path, const QByteArray &value)
 {
-    for (const VirtualRequest &request : processor.requestLog())
+    // A locked copy: the HID thread keeps appending to the log meanwhile.
+    const QVector<VirtualRequest> log = processor.requestLog();
+    for (const VirtualRequest &request : log)
         if (request.command == Protocol::CmdWriteParam && request.path == path
             && request.data == value)
             return true;
@@ -109,7 +111,8 @@ bool settled(const MainWindow &window)
 
 bool hasCommand(const VirtualProcessor &processor, quint8 command)
 {
-    for (const VirtualRequest &request : processor.requestLog())
+    const QVector<VirtualRequest> log = processor.requestLog();
+    for (const VirtualRequest &request : log)
         if (request.command == command)
             return true;
     return false;

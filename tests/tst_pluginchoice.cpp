@@ -144,6 +144,11 @@ void TestPluginChoice::catalogueParsing_data()
                           {"file": "c.bin", "description": "d"},
                           {"name": "D", "file": "d.bin", "description": "d"}])")
                                              << true << QStringList {"D"} << QStringList {"d.bin"};
+    // Qt keeps the last of duplicate members (and leaks the object it drops,
+    // see tests/lsan.supp).
+    QTest::newRow("duplicate member, the last counts")
+        << QByteArray(R"([{"name": {"x": 1}, "name": "B", "file": "b.bin", "description": "d"}])")
+        << true << QStringList {"B"} << QStringList {"b.bin"};
     QTest::newRow("empty array") << QByteArray("[]") << true << QStringList() << QStringList();
     QTest::newRow("empty text") << QByteArray() << false << QStringList() << QStringList();
     QTest::newRow("malformed") << QByteArray(

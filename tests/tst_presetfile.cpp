@@ -1,3 +1,4 @@
+#include "app/startup.h"
 #include "dsp/peqnode.h"
 #include "dsp/peqsnode.h"
 #include "dsp/response.h"
@@ -34,6 +35,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -302,6 +304,50 @@ private slots:
         QCOMPARE(readAll(path), previous);
         // No half-written copy is left beside it.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList {"preset.json"});
+    }
+
+    // A save beyond `ulimit -f`, in a child process as the tool runs it: with
+    // SIGXFSZ ignored from start-up the save fails and says so; with the
+    // signal's default action the same save kills the process.
+    void saveBeyondTheFileSizeLimit_data()
+    {
+        QTest::addColumn<bool>("startedAsTheTool");
+        QTest::newRow("default action") << false;
+        QTest::newRow("as the tool starts") << true;
+    }
+
+    void saveBeyondTheFileSizeLimit()
+    {
+        QFETCH(bool, startedAsTheTool);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preset.json");
+        const QByteArray previous = "{\"Analog Output 1\": {\"Volume\": -6}}\n";
+        QVERIFY(writeFile(path, previous));
+        BuiltTree source(16);
+        QVERIFY(presetFileText(*source.tree).size() > 4096);
+
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_DFL);
+            if (startedAsTheTool)
+                ignoreFileSizeLimitSignal();
+            const rlimit noCore {0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            const rlimit small {4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &small);
+            _exit(savePresetFile(*source.tree, path) ? 0 : 1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        if (startedAsTheTool) {
+            QVERIFY(WIFEXITED(status));
+            QCOMPARE(WEXITSTATUS(status), 1);
+        } else {
+            QVERIFY(WIFSIGNALED(status));
+            QCOMPARE(WTERMSIG(status), SIGXFSZ);
+        }
+        QCOMPARE(readAll(path), previous);
     }
 
     void saveToADirectoryFails()

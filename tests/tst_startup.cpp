@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 // runRorAdad creates its own application object and runs two event loops, so
@@ -31,6 +33,7 @@ struct Observed
     int windowChannels = -1;
     int globalChannels = -1;
     QString windowSheet;
+    bool fileSizeSignalIgnored = false;
     bool timedOut = false;
 };
 
@@ -76,6 +79,11 @@ void playUser()
             observed.windowChannels = window->outputChannelCount();
             observed.globalChannels = channelCount;
             observed.windowSheet = window->styleSheet();
+            struct sigaction action
+            {
+            };
+            sigaction(SIGXFSZ, nullptr, &action);
+            observed.fileSizeSignalIgnored = action.sa_handler == SIG_IGN;
             if (scenario.exitCode == 0)
                 window->close();
             else
@@ -136,6 +144,7 @@ private slots:
         if (storedTheme.isValid())
             QSettings("Quorvel", "ROR Adad").setValue("theme", storedTheme);
         channelCount = 8; // as at process start
+        std::signal(SIGXFSZ, SIG_DFL);
         scenario = Scenario {button, exitCode};
         observed = Observed();
 
@@ -152,6 +161,8 @@ private slots:
         QCOMPARE(observed.globalChannels, channels);
         QCOMPARE(observed.choiceSheet, fileText(sheet));
         QCOMPARE(observed.windowSheet, fileText(sheet));
+        // A save beyond `ulimit -f` fails with its message instead of killing the tool.
+        QVERIFY(observed.fileSizeSignalIgnored);
         QCOMPARE(QSettings("Quorvel", "ROR Adad").value("theme").toString(), themeAfter);
     }
 };

@@ -257,6 +257,32 @@ private slots:
         QCOMPARE(decoded, QStringLiteral("A"));
     }
 
+    // Values that are no code point show as replacement characters, and what
+    // is shown encodes back to a label that reads the same again.
+    void labelInvalidCodePoints_data()
+    {
+        QTest::addColumn<QVector<uint>>("points");
+        QTest::addColumn<QString>("text");
+        const QString bad(QChar(QChar::ReplacementCharacter));
+        QTest::newRow("beyond U+10FFFF first") << QVector<uint> {0x00A10000, 'L'} << bad + "L";
+        QTest::newRow("largest word") << QVector<uint> {'A', 0xFFFFFFFF, 'B'} << "A" + bad + "B";
+        QTest::newRow("lone surrogates") << QVector<uint> {0xD800, 'x', 0xDFFF} << bad + "x" + bad;
+        QTest::newRow("last valid") << QVector<uint> {0x10FFFF} << QString::fromUcs4(U"\U0010FFFF");
+    }
+
+    void labelInvalidCodePoints()
+    {
+        QFETCH(QVector<uint>, points);
+        QFETCH(QString, text);
+        const QByteArray bytes = codePoints(points) + QByteArray(64 - 4 * points.size(), '\0');
+        QString decoded;
+        QVERIFY(labelFromBytes(bytes, decoded));
+        QCOMPARE(decoded, text);
+        QString again;
+        QVERIFY(labelFromBytes(labelToBytes(decoded), again));
+        QCOMPARE(again, decoded);
+    }
+
     void labelNodeFromBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -12,4 +12,5 @@ apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config ccache \
   qtbase5-dev qtbase5-dev-tools \
   libhidapi-dev libbenchmark-dev \
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core \
+  clang libclang-rt-14-dev

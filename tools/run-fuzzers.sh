@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer harnesses of tests/fuzz with clang into build-fuzz (or
+# $FUZZ_BUILD_DIR) and runs each for the given number of seconds (default 30)
+# on its seed corpus and dictionary:  tools/run-fuzzers.sh [seconds] [name...]
+# A crash, a leak or a broken invariant fails the run; the input that caused
+# it is left in the build directory as crash-*, leak-* or timeout-*.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${1:-30}"
+shift || true
+
+# The application shell is not fuzzed: leaving app/ out of rorcore saves a
+# third of the build.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_COMPILER=clang++ -DROR_FUZZ=ON -DROR_DIRS="device;params;dsp;widgets;plugins" \
+  -DROR_BUILD_TESTS=OFF -DROR_BUILD_BENCH=OFF -DROR_BUILD_APP=OFF -DROR_BUILD_DEMO=OFF
+cmake --build "$build" --parallel "$(nproc)"
+
+names=("$@")
+if [ ${#names[@]} -eq 0 ]; then
+  for src in "$root"/tests/fuzz/fuzz_*.cpp; do
+    name="$(basename "$src" .cpp)"
+    names+=("${name#fuzz_}")
+  done
+fi
+
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:${LSAN_OPTIONS:-}"
+mkdir -p "$build/artifacts"
+
+# One harness: new inputs go to a scratch directory, so the corpus in the tree
+# stays the small hand-kept seed set. Output goes to a log, shown at the end.
+run_one() {
+  local name="$1" scratch="$build/corpus-$1"
+  mkdir -p "$scratch"
+  (cd "$build" && "./tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=10 \
+      -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
+      -dict="$root/tests/fuzz/$name.dict" -artifact_prefix="$build/artifacts/$name-" \
+      "$scratch" "$root/tests/fuzz/corpus/$name") > "$build/fuzz_$name.log" 2>&1
+  echo $? > "$build/fuzz_$name.status"
+}
+
+# As many at a time as there are cores.
+for name in "${names[@]}"; do
+  while [ "$(jobs -rp | wc -l)" -ge "$(nproc)" ]; do
+    wait -n || true
+  done
+  run_one "$name" &
+done
+wait
+failed=()
+for name in "${names[@]}"; do
+  if [ "$(cat "$build/fuzz_$name.status")" = 0 ]; then
+    echo "== fuzz_$name: $(grep -E '^#[0-9]+[[:space:]]+DONE' "$build/fuzz_$name.log" | tail -n1)"
+  else
+    echo "== fuzz_$name FAILED:"
+    tail -n 60 "$build/fuzz_$name.log"
+    failed+=("$name")
+  fi
+done
+if [ ${#failed[@]} -ne 0 ]; then
+  echo "fuzzers failed: ${failed[*]} (inputs in $build/artifacts, logs in $build/fuzz_*.log)" >&2
+  exit 1
+fi
