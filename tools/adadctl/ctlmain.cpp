@@ -8,8 +8,13 @@
 #include <QLoggingCategory>
 #include <QTextStream>
 
+#include <csignal>
+
 int runAdadctl(int argc, char *argv[], const DemoAttach &attachDemo)
 {
+    // A dump beyond `ulimit -f` must fail with its message, not kill the
+    // program half-way through the file.
+    std::signal(SIGXFSZ, SIG_IGN);
     const std::unique_ptr<QCoreApplication> app = CtlModel::makeApplication(argc, argv);
     // stderr is for the program's own messages; a trace stays available
     // through QT_LOGGING_RULES, which takes precedence over this.
