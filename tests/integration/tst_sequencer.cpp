@@ -133,6 +133,8 @@ private slots:
     void nothingIsSentBeforeAVerifiedReadAll_data();
     void nothingIsSentBeforeAVerifiedReadAll();
     void readAllWithLostAnswersIsRepeatedBeforeWriting();
+    void lateAnswerInReadAllLeavesScreenInStep_data();
+    void lateAnswerInReadAllLeavesScreenInStep();
     void rebootUnansweredEndsIdle();
     void serviceCommands_data();
     void serviceCommands();
@@ -775,6 +777,50 @@ void TestSequencer::readAllWithLostAnswersIsRepeatedBeforeWriting()
     QCOMPARE(countCommand(log, Protocol::CmdReadParam), 1 + m_rig->tree->params.size());
     QCOMPARE(paths(log, Protocol::CmdWriteParam), QList<QByteArray> {volume->addressPath()});
     QCOMPARE(volume->value(), -3.0);
+}
+
+void TestSequencer::lateAnswerInReadAllLeavesScreenInStep_data()
+{
+    QTest::addColumn<int>("delayMs"); // -1: held until the next request arrives
+    QTest::newRow("held past every attempt") << -1;
+    QTest::newRow("700 ms late") << 700;
+    QTest::newRow("duplicate answers of two retries") << 1200;
+}
+
+// Slow: a read of the pass times out. One late answer in a read-all must not
+// shift the values after it: the screen ends up showing the device, and a
+// mute key then sends the opposite of what the screen shows.
+void TestSequencer::lateAnswerInReadAllLeavesScreenInStep()
+{
+    QFETCH(int, delayMs);
+    connectDevice();
+    fillDevice(0, 11);
+    bool faulted = false;
+    m_rig->beforeResponse = [&] {
+        if (faulted || m_rig->sequencer->state() != DeviceSequencer::ReadingAll
+            || m_rig->sequencer->currentIndex() != 40)
+            return;
+        faulted = true;
+        if (delayMs < 0)
+            m_rig->processor->holdNextAnswer();
+        else
+            m_rig->processor->delayNextAnswer(delayMs);
+    };
+    m_rig->sequencer->readAll();
+    QVERIFY(waitIdle());
+    QVERIFY(faulted);
+    m_rig->beforeResponse = nullptr;
+    // A pass that lost an answer is read again after the next probe.
+    m_rig->sequencer->onTick();
+    QVERIFY(waitIdle());
+    QVERIFY(m_rig->sequencer->isVerified());
+    QCOMPARE(mismatches(), QStringList());
+
+    auto *mute = m_rig->tree->output(6)->mute;
+    const bool shown = mute->isChecked();
+    mute->setChecked(!shown); // what the mute key does
+    QVERIFY(waitIdle());
+    QCOMPARE(m_rig->processor->value(mute->addressPath()), QByteArray(1, shown ? '\0' : '\1'));
 }
 
 // Slow on purpose (about 5 s): two requests each wait out the transport's five
