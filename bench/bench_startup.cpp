@@ -22,6 +22,10 @@
 #include "app/stylesheet.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
+#include "emulator/virtualstatus.h"
+#include "params/channelnodes.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
 #include "widgets/channelcontrol.h"
 #include "widgets/customcombobox.h"
 
@@ -262,6 +266,23 @@ int shots(int argc, char **argv, const QString &directory)
     tabs->setCurrentIndex(0);
     wait(300);
     save(window.get(), directory, QStringLiteral("dark-long-labels"));
+    // What the status bar says when the device refuses an edit and another
+    // edit waits for it.
+    auto *volume = window->paramTree()->output(0)->volume;
+    VirtualHidBackend::processor()->injectStatus(volume->addressPath(), VirtualStatus::Injected);
+    volume->setValue(-12.5);
+    wait(500);
+    VirtualHidBackend::processor()->setSilent(true);
+    window->paramTree()->output(1)->volume->setValue(-20.0);
+    wait(3500);
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        if (theme == QLatin1String("dark"))
+            window->reloadStyleblue();
+        else
+            window->reloadStyle();
+        wait(300);
+        save(window.get(), directory, theme + QStringLiteral("-write-failures"));
+    }
     window.reset();
     VirtualHidBackend::detach();
     return 0;
