@@ -18,6 +18,17 @@ int truncateToInt(double value)
     return int(value);
 }
 
+namespace {
+
+// A tiny negative number rounds to -0, which would show as "-0.0" and go to
+// the device as another value than the 0 it is.
+double withoutNegativeZero(double value)
+{
+    return value == 0.0 ? 0.0 : value;
+}
+
+} // namespace
+
 double roundToDecimals(double value, int decimals)
 {
     if (!std::isfinite(value) || decimals < 0 || decimals > 9)
@@ -86,8 +97,9 @@ void DoubleSpinBoxNode::setValueSilently(double newValue)
     // Clamped first so that no absurd number is ever formatted; the rounding
     // is done as a user reads the number.
     const double bounded = qBound(m_parameters.minimum, newValue, m_parameters.maximum);
-    m_value = qBound(m_parameters.minimum, roundToDecimals(bounded, m_parameters.decimals),
-                     m_parameters.maximum);
+    m_value = withoutNegativeZero(qBound(m_parameters.minimum,
+                                         roundToDecimals(bounded, m_parameters.decimals),
+                                         m_parameters.maximum));
     notifyChanged(ChangeOrigin::Silent);
 }
 
@@ -98,6 +110,6 @@ void DoubleSpinBoxNode::setValue(double newValue, const QObject *source)
     // The spin box's own rule, so that the value written is the one it shows.
     const double rounded =
         QString::number(newValue, 'f', qBound(0, m_parameters.decimals, 17)).toDouble();
-    m_value = qBound(m_parameters.minimum, rounded, m_parameters.maximum);
+    m_value = withoutNegativeZero(qBound(m_parameters.minimum, rounded, m_parameters.maximum));
     notifyChanged(ChangeOrigin::Edit, source);
 }

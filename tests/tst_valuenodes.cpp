@@ -283,6 +283,34 @@ private slots:
         QCOMPARE(again, decoded);
     }
 
+    // A tiny negative number from the device rounds to zero: it must hold +0,
+    // so that it shows as "0" and goes back to the device as the same value.
+    void negativeZeroIsHeldAsZero_data()
+    {
+        QTest::addColumn<bool>("volume"); // else the 3rd harmonic, without decimals
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("-0") << false << QByteArray::fromHex("00000080");
+        QTest::newRow("tiny negative") << false << QByteArray::fromHex("00008180");
+        QTest::newRow("-0.004 dB at one decimal") << true << floatToBytes(-0.004f);
+    }
+
+    void negativeZeroIsHeldAsZero()
+    {
+        QFETCH(bool, volume);
+        QFETCH(QByteArray, bytes);
+        Fixture f;
+        DoubleSpinBoxNode *target = volume
+            ? static_cast<DoubleSpinBoxNode *>(f.make<VolumeNode>())
+            : static_cast<DoubleSpinBoxNode *>(f.make<SabreHarmonicNode>(3));
+        QVERIFY(target->setFromBytes(bytes));
+        QCOMPARE(target->valueBytes(), QByteArray(4, '\0'));
+        QVERIFY(!std::signbit(target->value()));
+        QVERIFY(target->setFromBytes(target->valueBytes()));
+        QCOMPARE(target->valueBytes(), QByteArray(4, '\0'));
+        target->setValue(-0.0);
+        QVERIFY(!std::signbit(target->value()));
+    }
+
     void labelNodeFromBytes_data()
     {
         QTest::addColumn<QByteArray>("bytes");

@@ -7,9 +7,9 @@
 #include "dsp/xoverfilternode.h"
 #include "fuzzapplication.h"
 #include "params/doublespinboxnode.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
-#include "params/treewidget.h"
 
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -23,12 +23,12 @@ namespace {
 struct Rig
 {
     Rig()
-        : view(std::make_unique<TreeWidget>())
+        : hub(std::make_unique<ParamHub>())
         , tree(std::make_unique<ParamTree>(
-              view.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.5)), 8))
+              hub.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.5)), 8))
     { }
 
-    std::unique_ptr<TreeWidget> view;
+    std::unique_ptr<ParamHub> hub;
     std::unique_ptr<ParamTree> tree;
 };
 

@@ -8,8 +8,8 @@
 #include "dsp/xoverfilternode.h"
 #include "fuzzapplication.h"
 #include "params/doublespinboxnode.h"
+#include "params/paramhub.h"
 #include "params/paramtree.h"
-#include "params/treewidget.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -26,9 +26,9 @@ namespace {
 struct Rig
 {
     Rig()
-        : view(std::make_unique<TreeWidget>())
+        : hub(std::make_unique<ParamHub>())
         , tree(std::make_unique<ParamTree>(
-              view.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.5)), 16))
+              hub.get(), std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 20000.0, 0.5)), 16))
     {
         // One bucket per node kind, so that every kind is picked as often as
         // any other however many nodes of it the tree holds.
@@ -38,7 +38,7 @@ struct Rig
         kinds = byKind.values();
     }
 
-    std::unique_ptr<TreeWidget> view;
+    std::unique_ptr<ParamHub> hub;
     std::unique_ptr<ParamTree> tree;
     QList<QList<Node *>> kinds;
 };
