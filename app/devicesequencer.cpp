@@ -174,9 +174,7 @@ void DeviceSequencer::advanceWritingAll()
     if (!m_verified) {
         // The device stopped answering: the rest of the pass is kept for when
         // it answers again rather than sent into the void one timeout at a time.
-        for (Node *rest = node; (rest = nodeAt(StoredParams, m_currentIndex)); ++m_currentIndex)
-            m_retryWrites.insert(rest->paramIndex);
-        emit unwrittenChanged(unwrittenParams().size());
+        keepAllForDevice(StoredParams, m_currentIndex);
     } else if (sendWriteRequest(StoredParams)) {
         return;
     }
@@ -274,9 +272,9 @@ void DeviceSequencer::setConnected(bool connected)
     emit connectionStatusChanged(connected);
 }
 
-void DeviceSequencer::keepAllForDevice(int list)
+void DeviceSequencer::keepAllForDevice(int list, int from)
 {
-    for (int i = 0; Node *node = nodeAt(list, i); ++i)
+    for (int i = from; Node *node = nodeAt(list, i); ++i)
         m_retryWrites.insert(node->paramIndex);
     emit unwrittenChanged(unwrittenParams().size());
 }

@@ -160,9 +160,9 @@ private:
     void advancePolling();
     void onConnected();
     void setConnected(bool connected);
-    // Marks the parameters of the list, or one node, as edits that wait for
+    // Marks the parameters of the list from an index on, or one node, as edits that wait for
     // a verified device; they go out after its first read-all.
-    void keepAllForDevice(int list);
+    void keepAllForDevice(int list, int from = 0);
     void keepForDevice(Node *node);
     void advanceWritingAll();
     // Checks the last response as the answer to a write of the parameter;

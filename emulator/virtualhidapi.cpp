@@ -42,6 +42,17 @@ void VirtualHidBackend::attach(std::shared_ptr<VirtualProcessor> processor)
     r.processor = std::move(processor);
 }
 
+void VirtualHidBackend::attachDemo(int outputCount)
+{
+    auto processor = std::make_shared<VirtualProcessor>(outputCount);
+    processor->setDacModel(QStringLiteral("SABRE"));
+    processor->setFirmwareVersion(QStringLiteral("2.4.1"));
+    processor->setPluginVersion(QStringLiteral("1.0.7"));
+    processor->setLevelSimulation(true);
+    processor->setUsbTiming(true);
+    attach(std::move(processor));
+}
+
 void VirtualHidBackend::detach()
 {
     Registry &r = registry();

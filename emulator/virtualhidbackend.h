@@ -29,6 +29,9 @@ public:
 
     // Plugs the processor in; hid_open finds it from now on.
     static void attach(std::shared_ptr<VirtualProcessor> processor);
+    // Plugs in the processor the demos show: a Sabre DAC, versions, moving
+    // levels and full-speed USB timing.
+    static void attachDemo(int outputCount);
     // Unplugs and removes it: open handles fail with -1, hid_open finds nothing.
     static void detach();
     static std::shared_ptr<VirtualProcessor> processor();

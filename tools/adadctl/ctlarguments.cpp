@@ -4,7 +4,7 @@
 
 namespace {
 
-struct CommandSpec
+struct CommandForm
 {
     CtlArguments::Command command;
     const char *name;
@@ -12,7 +12,7 @@ struct CommandSpec
     int maxOperands; // -1: no limit
 };
 
-constexpr std::array<CommandSpec, 10> commandSpecs {{
+constexpr std::array<CommandForm, 10> commandForms {{
     {CtlArguments::Command::List, "list", 0, 0},
     {CtlArguments::Command::Get, "get", 1, -1},
     {CtlArguments::Command::Set, "set", 2, -1},
@@ -25,20 +25,20 @@ constexpr std::array<CommandSpec, 10> commandSpecs {{
     {CtlArguments::Command::Versions, "versions", 0, 0},
 }};
 
-const CommandSpec *specOf(CtlArguments::Command command)
+const CommandForm *formOf(CtlArguments::Command command)
 {
-    for (const CommandSpec &spec : commandSpecs) {
-        if (spec.command == command)
-            return &spec;
+    for (const CommandForm &form : commandForms) {
+        if (form.command == command)
+            return &form;
     }
     return nullptr;
 }
 
-const CommandSpec *specNamed(const QString &name)
+const CommandForm *formNamed(const QString &name)
 {
-    for (const CommandSpec &spec : commandSpecs) {
-        if (name == QLatin1String(spec.name))
-            return &spec;
+    for (const CommandForm &form : commandForms) {
+        if (name == QLatin1String(form.name))
+            return &form;
     }
     return nullptr;
 }
@@ -70,8 +70,8 @@ QString CtlArguments::usage()
 
 QString CtlArguments::commandName(Command command)
 {
-    const CommandSpec *spec = specOf(command);
-    return spec ? QString::fromLatin1(spec->name) : QString();
+    const CommandForm *form = formOf(command);
+    return form ? QString::fromLatin1(form->name) : QString();
 }
 
 CtlArguments CtlArguments::parse(const QStringList &arguments)
@@ -89,12 +89,12 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
         result.error = QStringLiteral("no command given");
         return result;
     }
-    const CommandSpec *spec = specNamed(arguments.at(i));
-    if (!spec) {
+    const CommandForm *form = formNamed(arguments.at(i));
+    if (!form) {
         result.error = QStringLiteral("unknown command \"%1\"").arg(arguments.at(i));
         return result;
     }
-    result.command = spec->command;
+    result.command = form->command;
     result.operands = arguments.mid(i + 1);
     result.checkOperands();
     return result;
@@ -134,7 +134,7 @@ bool CtlArguments::takeOption(const QStringList &arguments, int &i)
 
 void CtlArguments::checkOperands()
 {
-    const CommandSpec *spec = specOf(command);
+    const CommandForm *form = formOf(command);
     const QString name = commandName(command);
     if (command == Command::Levels && operands.size() == 1) {
         if (operands.constFirst() != QLatin1String("--watch")) {
@@ -145,8 +145,8 @@ void CtlArguments::checkOperands()
         operands.clear();
         return;
     }
-    if (operands.size() < spec->minOperands
-        || (spec->maxOperands >= 0 && operands.size() > spec->maxOperands)) {
+    if (operands.size() < form->minOperands
+        || (form->maxOperands >= 0 && operands.size() > form->maxOperands)) {
         error = QStringLiteral("%1: wrong number of operands").arg(name);
         return;
     }
