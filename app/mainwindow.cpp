@@ -3,6 +3,8 @@
 
 #include "app/aboutdialog.h"
 #include "app/channelcount.h"
+#include "app/devicestatuspanel.h"
+#include "app/offlineeditsquestion.h"
 #include "app/stylesheet.h"
 #include "device/devicesequencer.h"
 
@@ -288,10 +290,9 @@ void MainWindow::connectParts()
             &QWidget::setDisabled);
     connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
-    connect(m_sequencer, &DeviceSequencer::writeFailed, this, &MainWindow::onWriteFailed);
-    connect(m_sequencer, &DeviceSequencer::notice, this,
-            [this](const QString &text) { statusBar()->showMessage(text); });
-    connect(m_sequencer, &DeviceSequencer::unwrittenChanged, this, &MainWindow::onUnwrittenChanged);
+    statusBar()->addPermanentWidget(new DeviceStatusPanel(m_sequencer, m_paramTree.get(), this));
+    m_sequencer->setOfflineEditsQuestion(offlineEditsQuestion(this));
+    ui->connectButton->setToolTip(connectionIndicator(false).toolTip);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
 
     connect(m_sequencer, &DeviceSequencer::pluginProgressLabelChanged, m_pluginWritingProgress,
@@ -432,6 +433,12 @@ void MainWindow::on_actionRead_All_triggered()
     handleEvent(DeviceSequencer::ReadAll);
 }
 
+void MainWindow::on_connectButton_clicked()
+{
+    // Without a device, look for it now rather than at the next tick.
+    handleEvent(m_sequencer->isConnected() ? DeviceSequencer::ReadAll : DeviceSequencer::Tick);
+}
+
 void MainWindow::onActionRebootTriggered(bool)
 {
     if (askYesNo(QStringLiteral("Reboot device?")))
@@ -562,26 +569,10 @@ void MainWindow::onSequencerConnectionChanged(bool connected)
     const ConnectionIndicator indicator = connectionIndicator(connected);
     ui->connectButton->setText(indicator.text);
     ui->connectButton->setStyleSheet(indicator.styleSheet);
+    ui->connectButton->setToolTip(indicator.toolTip);
     // The next tick hides both DAC tabs until the read-all brings the model.
     ui->dacModelLabel->setText(QString());
     emit connectionStatusChanged(connected);
-}
-
-void MainWindow::onWriteFailed(int paramIndex, int status)
-{
-    const Node *node = m_paramTree->nodeAt(ParamTree::AllParams, paramIndex);
-    // Stays until the next message replaces it: the user must be able to read it.
-    statusBar()->showMessage(writeFailureText(node ? node->path() : QString(), status));
-}
-
-void MainWindow::onUnwrittenChanged(int count)
-{
-    if (!m_unwrittenLabel) {
-        m_unwrittenLabel = new QLabel(this);
-        m_unwrittenLabel->setTextFormat(Qt::PlainText);
-        statusBar()->addPermanentWidget(m_unwrittenLabel);
-    }
-    m_unwrittenLabel->setText(unwrittenText(count));
 }
 
 void MainWindow::showEvent(QShowEvent *event)

@@ -94,6 +94,8 @@ public slots:
     void on_loadButton_clicked();
     void on_settingsButton_clicked();
     void on_actionRead_All_triggered();
+    // The connection indicator: probes at once, or reads everything again.
+    void on_connectButton_clicked();
     void on_actionWrite_Plugin_triggered();
     // The form's "Generate Plugin" action sits in no menu; nothing to do.
     void on_actionGenerate_Plugin_triggered() { }
@@ -125,8 +127,6 @@ private:
     void addShortcuts();
     void applyStoredTheme();
     void onSequencerConnectionChanged(bool connected);
-    void onWriteFailed(int paramIndex, int status);
-    void onUnwrittenChanged(int count);
     void updateDacTabs();
     // Label editor of output `index`; returns once it is closed.
     void editOutputLabel(int index);
@@ -160,7 +160,6 @@ private:
 
     QString m_dacModelText;
     bool m_firstShowDone = false;
-    QLabel *m_unwrittenLabel = nullptr; // created with the first unwritten change
     bool m_applyingTheme = false;
     const int m_channelCount;
     int m_timerId = 0;

@@ -18,6 +18,12 @@ DeviceSequencer::DeviceSequencer(HIDThread *hid, ParamTree *tree, WriteQueue *qu
 
 void DeviceSequencer::handleEvent(int event)
 {
+    dispatch(event);
+    reportWritesOnTheirWay();
+}
+
+void DeviceSequencer::dispatch(int event)
+{
     // A tick while busy is dropped: the next one comes a second later. A burst
     // of edits needs only one ParameterChanged, since it writes the whole queue.
     if (m_state != Idle && event != Tick && event != Response
@@ -71,10 +77,18 @@ void DeviceSequencer::start(int event)
         } else if (sendWriteRequest(StoredParams)) {
             m_state = WritingAll;
             setEditingBlocked(true);
+            emit progress(Writing, 0, listSize(StoredParams));
         }
         break;
     case ReadAll:
         startReadAll();
+        break;
+    case ReadBack:
+        // Without a verified device, the read-all that verifies it reads them.
+        if (!m_verified)
+            m_readBacks.clear();
+        else if (sendNextReadBack())
+            m_state = ReadingBack;
         break;
     case PresetChanged:
         if (!m_verified) {
@@ -137,6 +151,7 @@ void DeviceSequencer::advance()
         m_readAllComplete &= result.received;
         if (result.applied && m_refusedWrites.remove(m_currentIndex))
             emit unwrittenChanged(unwrittenParams().size());
+        emit progress(Reading, m_currentIndex + 1, listSize(AllParams));
         ++m_currentIndex;
         if (!sendReadRequest(AllParams))
             finishReadAll();
@@ -160,6 +175,9 @@ void DeviceSequencer::advance()
     case ServiceCommand:
         m_state = Idle;
         break;
+    case ReadingBack:
+        advanceReadingBack();
+        break;
     default:
         break;
     }
@@ -171,6 +189,7 @@ void DeviceSequencer::advanceWritingAll()
     if (node)
         checkWrite(node->paramIndex);
     ++m_currentIndex;
+    emit progress(Writing, m_currentIndex, listSize(StoredParams));
     if (!m_verified) {
         // The device stopped answering: the rest of the pass is kept for when
         // it answers again rather than sent into the void one timeout at a time.
@@ -180,6 +199,7 @@ void DeviceSequencer::advanceWritingAll()
     }
     m_state = Idle;
     setEditingBlocked(false);
+    emit writeAllFinished();
 }
 
 bool DeviceSequencer::checkWrite(int paramIndex)
@@ -202,6 +222,8 @@ bool DeviceSequencer::checkWrite(int paramIndex)
         && static_cast<unsigned char>(m_lastResponse.at(0)) == Protocol::CmdWriteParam;
     const int status = answered ? static_cast<signed char>(m_lastResponse.at(1)) : NoAnswer;
     if (answered) {
+        // A refusal is final: the value goes back instead of being sent again.
+        m_retryWrites.remove(paramIndex);
         m_refusedWrites.insert(paramIndex);
     } else {
         m_retryWrites.insert(paramIndex);
@@ -209,8 +231,92 @@ bool DeviceSequencer::checkWrite(int paramIndex)
             setConnected(false);
     }
     emit writeFailed(paramIndex, status);
+    if (answered)
+        revertRefused(paramIndex);
     emit unwrittenChanged(unwrittenParams().size());
     return false;
+}
+
+void DeviceSequencer::revertRefused(int paramIndex)
+{
+    // A newer edit of the parameter waits: it is written next and judged on its own.
+    if (m_queue->contains(paramIndex))
+        return;
+    Node *node = nodeAt(AllParams, paramIndex);
+    if (!node)
+        return;
+    // The device kept what it last confirmed; the read that follows makes
+    // sure of it.
+    const QByteArray confirmed = node->confirmedBytes();
+    if (!confirmed.isEmpty() && node->setFromBytes(confirmed))
+        m_refusedWrites.remove(paramIndex);
+    if (!m_readBacks.contains(paramIndex))
+        m_readBacks.append(paramIndex);
+    if (!m_pendingEvents.contains(ReadBack))
+        m_pendingEvents.append(ReadBack);
+}
+
+bool DeviceSequencer::sendNextReadBack()
+{
+    while (!m_readBacks.isEmpty()) {
+        const int index = m_readBacks.takeFirst();
+        if (nodeAt(AllParams, index)) {
+            m_currentIndex = index;
+            return sendReadRequest(AllParams);
+        }
+    }
+    return false;
+}
+
+void DeviceSequencer::advanceReadingBack()
+{
+    const bool onItsWay =
+        m_queue->contains(m_currentIndex) || m_retryWrites.contains(m_currentIndex);
+    const Requests::ReadResult result = parseReadResponse(AllParams, !onItsWay);
+    if (result.applied && m_refusedWrites.remove(m_currentIndex))
+        emit unwrittenChanged(unwrittenParams().size());
+    // Without an answer the rest waits for the read-all after the next
+    // answered probe rather than costing each read its timeouts.
+    if (!result.received)
+        m_readBacks.clear();
+    if (!sendNextReadBack())
+        m_state = Idle;
+}
+
+int DeviceSequencer::writesOnTheirWay() const
+{
+    QSet<int> all = m_retryWrites;
+    const QList<int> queued = m_queue->queuedIndices();
+    for (int index : queued)
+        all.insert(index);
+    if (m_state == WritingChanges)
+        all.insert(m_currentIndex);
+    else if (m_state == WritingPreset && m_tree->presetParam())
+        all.insert(m_tree->presetParam()->paramIndex);
+    return all.size();
+}
+
+void DeviceSequencer::reportWritesOnTheirWay()
+{
+    const int count = writesOnTheirWay();
+    if (count == m_reportedWritesOnTheirWay)
+        return;
+    m_reportedWritesOnTheirWay = count;
+    emit writesOnTheirWayChanged(count);
+}
+
+int DeviceSequencer::listSize(int list) const
+{
+    switch (list) {
+    case AllParams:
+        return m_tree->params.size();
+    case LevelParams:
+        return m_tree->levelParams.size();
+    case StoredParams:
+        return m_tree->storedParams.size();
+    default:
+        return 0;
+    }
 }
 
 QList<int> DeviceSequencer::unwrittenParams() const
@@ -228,8 +334,13 @@ QList<int> DeviceSequencer::unwrittenParams() const
     return list;
 }
 
-void DeviceSequencer::onConnected()
+void DeviceSequencer::onConnected(bool newlyConnected)
 {
+    // Edits the device never got may be older than what it holds now: the
+    // user says once whether they go out.
+    const int unsent = unwrittenParams().size();
+    if (newlyConnected && unsent > 0 && m_offlineEditsQuestion && !m_offlineEditsQuestion(unsent))
+        dropUnsentEdits();
     // Writes that got no answer go out again, after the read-all, which
     // leaves their parameters alone while they are on their way.
     QList<int> retry = m_retryWrites.values();
@@ -240,6 +351,15 @@ void DeviceSequencer::onConnected()
     startReadAll();
 }
 
+void DeviceSequencer::dropUnsentEdits()
+{
+    m_queue->clear();
+    m_retryWrites.clear();
+    m_refusedWrites.clear();
+    m_readBacks.clear();
+    emit unwrittenChanged(0);
+}
+
 void DeviceSequencer::advancePolling()
 {
     const bool apply = m_levelReading;
@@ -247,13 +367,13 @@ void DeviceSequencer::advancePolling()
     if (m_currentIndex == 0 && result.received != m_connected) {
         setConnected(result.received);
         if (m_connected) {
-            onConnected();
+            onConnected(true);
             return;
         }
     } else if (m_currentIndex == 0 && m_connected && !m_verified) {
         // The last read-all lost answers: the screen may not show the device
         // yet, so read it again before anything is written.
-        onConnected();
+        onConnected(false);
         return;
     }
     if (apply) {
@@ -289,9 +409,12 @@ void DeviceSequencer::startReadAll()
 {
     m_readAllComplete = true;
     m_currentIndex = 0;
+    // The pass reads the refused parameters too.
+    m_readBacks.clear();
     if (sendReadRequest(AllParams)) {
         m_state = ReadingAll;
         setEditingBlocked(true);
+        emit progress(Reading, 0, listSize(AllParams));
     }
 }
 
@@ -469,8 +592,10 @@ bool DeviceSequencer::verifyPluginReadBack()
 ConnectionIndicator connectionIndicator(bool connected)
 {
     if (connected)
-        return {QStringLiteral("Connected"), QStringLiteral("border-bottom:2px solid #00ff00;")};
-    return {QStringLiteral("Connecting"), QStringLiteral("border-bottom:2px solid #ff0000;")};
+        return {QStringLiteral("Connected"), QStringLiteral("border-bottom:2px solid #00ff00;"),
+                QStringLiteral("Read every setting from the processor again")};
+    return {QStringLiteral("Connecting"), QStringLiteral("border-bottom:2px solid #ff0000;"),
+            QStringLiteral("Look for the processor now")};
 }
 
 DacTabChoice chooseDacTab(const QString &previousText, const QString &text)
@@ -489,10 +614,9 @@ DacTabChoice chooseDacTab(const QString &previousText, const QString &text)
 QString writeFailureText(const QString &parameter, int status)
 {
     if (status == DeviceSequencer::NoAnswer)
-        return QStringLiteral("%1: the device did not answer. The change is kept and sent "
-                              "again when the device answers.")
+        return QStringLiteral("%1: no answer from the device; kept and sent again when it answers")
             .arg(parameter);
-    return QStringLiteral("%1: the device refused the value (status %2).")
+    return QStringLiteral("%1: refused by the device (error %2), back to the device's value")
         .arg(parameter)
         .arg(status);
 }

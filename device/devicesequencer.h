@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
+
 class HIDThread;
 class Node;
 class ParamTree;
@@ -39,6 +41,7 @@ public:
         VerifyingPlugin = 6,
         WritingPreset = 7,
         ServiceCommand = 8,
+        ReadingBack = 9, // reading parameters whose writes the device refused
     };
 
     enum Event {
@@ -51,7 +54,16 @@ public:
         Reboot = 6,
         RunBootloader = 7,
         Response = 8,
+        ReadBack = 9, // raised by a refused write
     };
+
+    // What a pass over a whole list is doing, for progress().
+    enum ProgressKind { Reading = 0, Writing = 1 };
+
+    // Asked once when a device answers while edits wait that it never got:
+    // true sends them, false drops them for the device's values. The count is
+    // the number of such edits.
+    using OfflineEditsQuestion = std::function<bool(int count)>;
 
     // The parameter lists of the tree, by the number the requests use.
     enum ParamList { AllParams = 0, LevelParams = 1, StoredParams = 2 };
@@ -77,6 +89,14 @@ public:
     QList<int> unwrittenParams() const;
     // The status a refused write gets in writeFailed() when nothing answered.
     static constexpr int NoAnswer = -1000;
+    // Edits queued or being written, unanswered ones kept for the device
+    // included (a write-all counts through progress() instead).
+    int writesOnTheirWay() const;
+    // Without a question (the default) the edits are sent.
+    void setOfflineEditsQuestion(OfflineEditsQuestion ask)
+    {
+        m_offlineEditsQuestion = std::move(ask);
+    }
 
     // The plugin image, and the offset and block count of its transfer, which
     // states 5 and 6 step.
@@ -116,6 +136,14 @@ signals:
     void readFailed(int paramIndex, int status);
     // A read-all has walked the whole list.
     void readAllFinished();
+    // A write-all has ended: walked the whole list, or kept its rest for a
+    // device that stopped answering.
+    void writeAllFinished();
+    // A read-all or write-all (ProgressKind) has had `done` of `total`
+    // requests answered; it starts with done 0.
+    void progress(int kind, int done, int total);
+    // writesOnTheirWay() changed.
+    void writesOnTheirWayChanged(int count);
     // Nothing in flight and nothing waiting.
     void idle();
     // Something the user asked for was not done; the text says why.
@@ -152,12 +180,24 @@ private:
     // The last write sent was acknowledged: its node now holds what the device holds.
     void confirmWrite();
 
+    void dispatch(int event);
     void start(int event);
     void advance();
     void startReadAll();
     void finishReadAll();
     void advancePolling();
-    void onConnected();
+    // A probe was answered after none was, or after a read-all that lost
+    // answers (`newlyConnected` false): reads everything before any write.
+    void onConnected(bool newlyConnected);
+    // Drops every edit the device has not got, so the read-all shows its values.
+    void dropUnsentEdits();
+    // A refused write: the parameter shows what the device last confirmed and
+    // is read again.
+    void revertRefused(int paramIndex);
+    bool sendNextReadBack();
+    void advanceReadingBack();
+    int listSize(int list) const;
+    void reportWritesOnTheirWay();
     void setConnected(bool connected);
     // Marks the parameters of the list from an index on, or one node, as edits that wait for
     // a verified device; they go out after its first read-all.
@@ -190,6 +230,10 @@ private:
     QSet<int> m_retryWrites;
     // Writes the device refused, listed until a read brings its value.
     QSet<int> m_refusedWrites;
+    // Refused parameters to read again, oldest first.
+    QList<int> m_readBacks;
+    OfflineEditsQuestion m_offlineEditsQuestion;
+    int m_reportedWritesOnTheirWay = 0;
     PluginTransfer m_pluginTransfer;
     // The last parameter write sent, for its acknowledgement.
     Node *m_writtenNode = nullptr;
@@ -201,6 +245,7 @@ struct ConnectionIndicator
 {
     QString text;
     QString styleSheet;
+    QString toolTip; // what a click does
 };
 ConnectionIndicator connectionIndicator(bool connected);
 

@@ -1,5 +1,6 @@
 #include "app/aboutdialog.h"
 #include "app/channelcount.h"
+#include "app/devicestatuspanel.h"
 #include "app/mainwindow.h"
 #include "device/devicesequencer.h"
 #include "editors/channelcontrol.h"
@@ -7,6 +8,7 @@
 #include "editors/crossoverdialog.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
+#include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
 #include "params/doublespinboxnode.h"
 #include "params/labelnode.h"
@@ -36,6 +38,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QtEndian>
 #include <QtTest>
 
@@ -738,6 +741,136 @@ private slots:
         }
         QCOMPARE(messages.size(), 1);
         QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
+    // The status bar says whether the screen shows the device: no device,
+    // a read-all's progress and end, edits on their way, a refusal that
+    // stays until dismissed while the control shows the device's value again.
+    void statusBarTellsTheDevice()
+    {
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        processor->setLevelSimulation(false);
+        auto window = buildWindow(8);
+        auto *panel = window->findChild<DeviceStatusPanel *>();
+        QVERIFY(panel);
+        QVERIFY(panel->stateText().startsWith(QStringLiteral("No processor connected")));
+        DoubleSpinBoxNode *volume = window->paramTree()->output(0)->volume;
+        volume->setValue(-3.0);
+        QCOMPARE(panel->stateText(),
+                 QStringLiteral("No processor connected — 1 change kept for it"));
+
+        window->sequencer()->setOfflineEditsQuestion([](int) { return false; });
+        QStringList progress;
+        connect(window->sequencer(), &DeviceSequencer::progress, panel,
+                [&] { progress << panel->progressText(); });
+        VirtualHidBackend::attach(processor);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        const int total = window->paramTree()->params.size();
+        QCOMPARE(progress.size(), total + 1);
+        QCOMPARE(progress.first(), QStringLiteral("Reading 0 of %1").arg(total));
+        QCOMPARE(progress.last(), QStringLiteral("Reading %1 of %1").arg(total));
+        QCOMPARE(panel->progressText(), QString());
+        QCOMPARE(
+            volume->value(),
+            double(qFromLittleEndian<float>(processor->value(volume->addressPath()).constData())));
+        QCOMPARE(panel->stateText(), QStringLiteral("Settings read from the device"));
+
+        volume->setValue(-6.0);
+        QCOMPARE(panel->stateText(), QStringLiteral("Writing 1 change…"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->stateText(), QStringLiteral("All changes on the device"),
+                                  5000);
+
+        const QByteArray deviceValue = processor->value(volume->addressPath());
+        processor->injectStatus(volume->addressPath(), VirtualStatus::Injected);
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged"));
+        volume->setValue(-9.0);
+        QTRY_VERIFY_WITH_TIMEOUT(!panel->failureText().isEmpty(), 5000);
+        processor->clearInjectedStatuses();
+        QVERIFY2(panel->failureText().startsWith(volume->path() + QStringLiteral(": refused")),
+                 qPrintable(panel->failureText()));
+        QVERIFY(panel->failureText().contains(QStringLiteral("error 12")));
+        QCOMPARE(volume->valueBytes(), deviceValue);
+        auto *spinBox = window->outputStrips().at(0)->findChild<CustomDoubleSpinBox *>(
+            QStringLiteral("volume"));
+        QCOMPARE(spinBox->value(), -6.0);
+        // Still there after the next probes, until the user dismisses it.
+        QTest::qWait(2200);
+        QVERIFY(!panel->failureText().isEmpty());
+        QCOMPARE(panel->stateText(), QStringLiteral("All changes on the device"));
+        panel->findChild<QToolButton *>(QStringLiteral("dismissFailureButton"))->click();
+        QCOMPARE(panel->failureText(), QString());
+        QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
+    void offlineEditsQuestion_data()
+    {
+        QTest::addColumn<bool>("send");
+        QTest::newRow("Send my changes") << true;
+        QTest::newRow("Use the processor's settings") << false;
+    }
+
+    // An edit made with no device attached is kept; when one answers, the
+    // window asks once whether the edit goes to it.
+    void offlineEditsQuestion()
+    {
+        QFETCH(bool, send);
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        auto window = buildWindow(8);
+        DoubleSpinBoxNode *volume = window->paramTree()->output(4)->volume;
+        const QByteArray deviceValue = processor->value(volume->addressPath());
+        volume->setValue(-14.5);
+        QVERIFY(volume->valueBytes() != deviceValue);
+
+        QStringList questions;
+        QTimer answerer;
+        connect(&answerer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            questions << box->text();
+            const QString choice = QTest::currentDataTag();
+            for (QAbstractButton *button : box->buttons())
+                if (button->text() == choice)
+                    button->click();
+        });
+        answerer.start(10);
+        VirtualHidBackend::attach(processor);
+        QTRY_VERIFY_WITH_TIMEOUT(window->sequencer()->isVerified(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
+        QCOMPARE(questions,
+                 QStringList {
+                     QStringLiteral("You changed 1 setting while no processor was connected.")});
+        // By value: the device may hold -0 where the tool holds +0.
+        auto number = [](const QByteArray &bytes) {
+            return qFromLittleEndian<float>(bytes.data());
+        };
+        const float expected = send ? -14.5f : number(deviceValue);
+        QCOMPARE(number(volume->valueBytes()), expected);
+        QCOMPARE(number(processor->value(volume->addressPath())), expected);
+        QCOMPARE(hasCommand(*processor, Protocol::CmdWriteParam), send);
+        QTest::qWait(1200);
+        QCOMPARE(questions.size(), 1);
+    }
+
+    // The connection indicator looks for the device at once when none
+    // answers, and reads everything again when one does.
+    void connectButtonProbesOrReadsAll()
+    {
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        VirtualHidBackend::attach(processor);
+        auto window = buildWindow(8);
+        auto *connect = window->findChild<QPushButton *>(QStringLiteral("connectButton"));
+        QCOMPARE(window->sequencer()->state(), int(DeviceSequencer::Idle));
+        connect->click();
+        QCOMPARE(window->sequencer()->state(), int(DeviceSequencer::Polling));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(!connect->toolTip().isEmpty());
+        processor->clearRequestLog();
+        connect->click();
+        QCOMPARE(window->sequencer()->state(), int(DeviceSequencer::ReadingAll));
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(processor->requestLog().size() >= window->paramTree()->params.size());
+        QVERIFY(!hasCommand(*processor, Protocol::CmdWriteParam));
     }
 
 private:

@@ -138,7 +138,14 @@ private slots:
     void rebootUnansweredEndsIdle();
     void serviceCommands_data();
     void serviceCommands();
-    void refusedWriteIsNotRetried();
+    void refusedWriteRevertsToTheDevice_data();
+    void refusedWriteRevertsToTheDevice();
+    void keptWriteRefusedAfterReconnectReverts();
+    void offlineEditsOnConnect_data();
+    void offlineEditsOnConnect();
+    void progressCountsToTheTotal_data();
+    void progressCountsToTheTotal();
+    void writesOnTheirWayCountDown();
     void confirmedValueFollowsTheDevice();
     void readAllWithoutDeviceWalksWholeList();
 
@@ -401,7 +408,10 @@ void TestSequencer::presetSwitch()
     QCOMPARE(log.at(0).data, QByteArray(1, '\2'));
     if (refused) {
         QCOMPARE(m_rig->processor->activePreset(), 0);
-        QCOMPARE(countCommand(log, Protocol::CmdReadParam), 0);
+        // The preset list shows the preset the device kept, and that one
+        // parameter is read again.
+        QCOMPARE(m_rig->tree->preset->currentIndex(), 0);
+        QCOMPARE(paths(log, Protocol::CmdReadParam), QList<QByteArray> {presetPath});
         // The edit made meanwhile is still written.
         QCOMPARE(paths(log, Protocol::CmdWriteParam).mid(1),
                  QList<QByteArray> {volume->addressPath()});
@@ -875,34 +885,249 @@ void TestSequencer::serviceCommands()
     QCOMPARE(log.size(), 1 + m_rig->tree->params.size());
 }
 
-void TestSequencer::refusedWriteIsNotRetried()
+void TestSequencer::refusedWriteRevertsToTheDevice_data()
 {
+    QTest::addColumn<QString>("kind");
+    // Number and item change on the device after the read-all, so only the
+    // read that follows the refusal can show them.
+    QTest::newRow("number") << "number";
+    QTest::newRow("item") << "item";
+    QTest::newRow("switch") << "switch";
+    QTest::newRow("preset") << "preset";
+}
+
+// A write the device refuses does not stay on screen as if taken: the
+// parameter shows the device's value again, read back with one request, and
+// the refusal is reported with its status.
+void TestSequencer::refusedWriteRevertsToTheDevice()
+{
+    QFETCH(QString, kind);
     connectDevice();
     auto *volume = m_rig->tree->output(2)->volume;
-    const QByteArray deviceBefore = m_rig->processor->value(volume->addressPath());
-    m_rig->processor->injectStatus(volume->addressPath(), VirtualStatus::Injected);
+    auto *mute = m_rig->tree->output(2)->mute;
+    ComboBoxNode *source = m_rig->tree->inputSource.get();
+    Node *node = kind == "number" ? static_cast<Node *>(volume)
+        : kind == "item"          ? static_cast<Node *>(source)
+        : kind == "switch"        ? static_cast<Node *>(mute)
+                                  : m_rig->tree->presetParam();
+    const QByteArray path = node->addressPath();
+    if (kind == "number")
+        QVERIFY(m_rig->processor->setValue(path, VirtualParameterMap::floatBytes(-30.0f)));
+    else if (kind == "item")
+        QVERIFY(m_rig->processor->setValue(
+            path, QByteArray(1, char((source->currentIndex() + 1) % source->items().size()))));
+    const QByteArray deviceValue = m_rig->processor->value(path);
+    m_rig->processor->injectStatus(path, VirtualStatus::Injected);
+    // Only the write is refused: the read that follows is answered.
+    m_rig->beforeResponse = [this] {
+        m_rig->processor->clearInjectedStatuses();
+    };
     m_rig->processor->clearRequestLog();
-
     QSignalSpy failed(m_rig->sequencer.get(), &DeviceSequencer::writeFailed);
-    volume->setValueSilently(-9.0);
+    QSignalSpy unwritten(m_rig->sequencer.get(), &DeviceSequencer::unwrittenChanged);
+
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged: 02 0c$"));
-    m_rig->hub->writeQueue()->enqueue(volume->paramIndex);
+    if (kind == "number")
+        volume->setValue(-9.0);
+    else if (kind == "item")
+        source->setCurrentIndex((source->currentIndex() + 2) % source->items().size());
+    else if (kind == "switch")
+        mute->setChecked(!mute->isChecked());
+    else
+        m_rig->tree->preset->setCurrentIndex(3);
+    QVERIFY(node->valueBytes() != deviceValue);
     QVERIFY(waitIdle());
 
-    QCOMPARE(m_rig->processor->requestLog().size(), 1);
-    QCOMPARE(m_rig->processor->value(volume->addressPath()), deviceBefore);
-    // The control keeps the value the device did not take, listed as unwritten
-    // until a read brings the device's value back.
-    QCOMPARE(volume->value(), -9.0);
+    QCOMPARE(node->valueBytes(), deviceValue);
+    QCOMPARE(node->confirmedBytes(), deviceValue);
+    QCOMPARE(m_rig->processor->value(path), deviceValue);
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(paths(log, Protocol::CmdWriteParam), QList<QByteArray> {path});
+    QCOMPARE(paths(log, Protocol::CmdReadParam), QList<QByteArray> {path});
     QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toInt(), node->paramIndex);
     QCOMPARE(failed.at(0).at(1).toInt(), int(VirtualStatus::Injected));
-    QCOMPARE(m_rig->sequencer->unwrittenParams(), QList<int> {volume->paramIndex});
-    QVERIFY(m_rig->sequencer->isConnected());
-    m_rig->processor->clearInjectedStatuses();
-    m_rig->sequencer->readAll();
-    QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->unwrittenParams().isEmpty());
-    QCOMPARE(volume->value(), double(qFromLittleEndian<float>(deviceBefore.constData())));
+    QVERIFY(!unwritten.isEmpty());
+    QCOMPARE(unwritten.last().at(0).toInt(), 0);
+    QVERIFY(m_rig->sequencer->isConnected());
+    QCOMPARE(m_rig->processor->activePreset(), 0);
+    QVERIFY(m_rig->hub->writeQueue()->isEmpty());
+}
+
+// Slow: the write waits out the transport's timeouts. A write kept while the
+// device was away and refused once it is back reverts like any refusal, to
+// what the device holds by then.
+void TestSequencer::keptWriteRefusedAfterReconnectReverts()
+{
+    connectDevice();
+    auto *volume = m_rig->tree->output(6)->volume;
+    const QByteArray path = volume->addressPath();
+    QSignalSpy failed(m_rig->sequencer.get(), &DeviceSequencer::writeFailed);
+    m_rig->processor->setSilent(true);
+    volume->setValue(-17.0);
+    QVERIFY(waitIdle());
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toInt(), int(DeviceSequencer::NoAnswer));
+    QCOMPARE(m_rig->sequencer->unwrittenParams(), QList<int> {volume->paramIndex});
+    QCOMPARE(volume->value(), -17.0);
+
+    // Meanwhile the device's value changed, and it now refuses this one.
+    m_rig->processor->setSilent(false);
+    QVERIFY(m_rig->processor->setValue(path, VirtualParameterMap::floatBytes(-40.0f)));
+    m_rig->processor->injectStatus(path, VirtualStatus::Injected);
+    m_rig->beforeResponse = [&] {
+        if (m_rig->sequencer->state() == DeviceSequencer::WritingChanges)
+            m_rig->processor->clearInjectedStatuses();
+    };
+    m_rig->processor->clearRequestLog();
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged: 02 0c$"));
+    m_rig->sequencer->onTick();
+    QVERIFY(waitIdle());
+
+    QVERIFY(m_rig->sequencer->isConnected());
+    QCOMPARE(failed.count(), 2);
+    QCOMPARE(failed.at(1).at(1).toInt(), int(VirtualStatus::Injected));
+    QCOMPARE(volume->value(), -40.0);
+    QCOMPARE(volume->confirmedBytes(), VirtualParameterMap::floatBytes(-40.0f));
+    QVERIFY(m_rig->sequencer->unwrittenParams().isEmpty());
+    // Probe, read-all (which left the kept edit alone), the write, its read-back.
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
+    QCOMPARE(countCommand(log, Protocol::CmdReadParam), 2 + m_rig->tree->params.size());
+    QCOMPARE(paths(log, Protocol::CmdWriteParam), QList<QByteArray> {path});
+    QCOMPARE(log.last().path, path);
+    QCOMPARE(log.last().command, Protocol::CmdReadParam);
+}
+
+void TestSequencer::offlineEditsOnConnect_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::addColumn<bool>("send");
+    QTest::newRow("no edits") << false << true;
+    QTest::newRow("send my changes") << true << true;
+    QTest::newRow("use the processor's settings") << true << false;
+}
+
+// Edits made while nothing answered are kept; when a device answers, the user
+// is asked once whether they go to it. Either way the device is read first.
+void TestSequencer::offlineEditsOnConnect()
+{
+    QFETCH(bool, edit);
+    QFETCH(bool, send);
+    fillDevice(0, 1);
+    int asked = 0;
+    int askedCount = -1;
+    m_rig->sequencer->setOfflineEditsQuestion([&](int count) {
+        ++asked;
+        askedCount = count;
+        return send;
+    });
+    auto *first = m_rig->tree->output(1)->volume;
+    auto *second = m_rig->tree->output(9)->volume;
+    if (edit) {
+        first->setValue(-12.0);
+        second->setValue(-13.0);
+    }
+    const QByteArray firstEdited = first->valueBytes();
+    const QByteArray secondEdited = second->valueBytes();
+    QVERIFY(m_rig->processor->value(first->addressPath()) != firstEdited);
+    QVERIFY(waitIdle());
+    QCOMPARE(m_rig->processor->requestLog().size(), 0);
+    QCOMPARE(m_rig->sequencer->unwrittenParams().size(), edit ? 2 : 0);
+
+    m_rig->sequencer->onTick();
+    QVERIFY(waitIdle());
+    QVERIFY(m_rig->sequencer->isVerified());
+    QCOMPARE(asked, edit ? 1 : 0);
+    if (edit)
+        QCOMPARE(askedCount, 2);
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
+    // The probe and the whole read-all come before any write.
+    QCOMPARE(countCommand(log, Protocol::CmdReadParam), 1 + m_rig->tree->params.size());
+    for (int i = 0; i < 1 + m_rig->tree->params.size(); ++i)
+        QCOMPARE(log.at(i).command, Protocol::CmdReadParam);
+    const QList<QByteArray> written = paths(log, Protocol::CmdWriteParam);
+    if (edit && send) {
+        QCOMPARE(written, (QList<QByteArray> {first->addressPath(), second->addressPath()}));
+        QCOMPARE(first->valueBytes(), firstEdited);
+        QCOMPARE(second->valueBytes(), secondEdited);
+    } else {
+        QVERIFY(written.isEmpty());
+    }
+    QCOMPARE(mismatches(), QStringList());
+    QVERIFY(m_rig->sequencer->unwrittenParams().isEmpty());
+
+    // Once: the next probes ask nothing.
+    m_rig->sequencer->onTick();
+    QVERIFY(waitIdle());
+    QCOMPARE(asked, edit ? 1 : 0);
+}
+
+void TestSequencer::progressCountsToTheTotal_data()
+{
+    QTest::addColumn<QString>("pass");
+    QTest::newRow("read-all") << "read-all";
+    QTest::newRow("write-all") << "write-all";
+    QTest::newRow("preset switch") << "preset switch";
+}
+
+// A read-all, a write-all and the read-all of a preset switch report each
+// answered request, from 0 to the whole list, and then their end.
+void TestSequencer::progressCountsToTheTotal()
+{
+    QFETCH(QString, pass);
+    connectDevice();
+    QSignalSpy progress(m_rig->sequencer.get(), &DeviceSequencer::progress);
+    QSignalSpy readEnded(m_rig->sequencer.get(), &DeviceSequencer::readAllFinished);
+    QSignalSpy writeEnded(m_rig->sequencer.get(), &DeviceSequencer::writeAllFinished);
+    const bool writing = pass == "write-all";
+    if (writing)
+        m_rig->sequencer->writeAll();
+    else if (pass == "read-all")
+        m_rig->sequencer->readAll();
+    else
+        m_rig->tree->preset->setCurrentIndex(1);
+    QVERIFY(waitIdle());
+
+    const int kind = writing ? DeviceSequencer::Writing : DeviceSequencer::Reading;
+    const int total = writing ? m_rig->tree->storedParams.size() : m_rig->tree->params.size();
+    QCOMPARE(progress.count(), total + 1);
+    for (int i = 0; i <= total; ++i) {
+        QCOMPARE(progress.at(i).at(0).toInt(), kind);
+        QCOMPARE(progress.at(i).at(1).toInt(), i);
+        QCOMPARE(progress.at(i).at(2).toInt(), total);
+    }
+    QCOMPARE(readEnded.count(), writing ? 0 : 1);
+    QCOMPARE(writeEnded.count(), writing ? 1 : 0);
+}
+
+// "Writing 3 changes…": the count of edits on their way rises with each edit
+// and falls with each acknowledgement; an unanswered one stays counted.
+void TestSequencer::writesOnTheirWayCountDown()
+{
+    connectDevice();
+    QSignalSpy count(m_rig->sequencer.get(), &DeviceSequencer::writesOnTheirWayChanged);
+    m_rig->tree->output(0)->volume->setValue(-1.0);
+    m_rig->tree->output(1)->volume->setValue(-2.0);
+    m_rig->tree->output(2)->volume->setValue(-3.0);
+    QCOMPARE(m_rig->sequencer->writesOnTheirWay(), 3);
+    QVERIFY(waitIdle());
+    QList<int> seen;
+    for (const QList<QVariant> &signal : qAsConst(count))
+        seen.append(signal.at(0).toInt());
+    QCOMPARE(seen, (QList<int> {1, 2, 3, 2, 1, 0}));
+    QCOMPARE(m_rig->sequencer->writesOnTheirWay(), 0);
+
+    VirtualHidBackend::detach();
+    m_rig->tree->output(3)->volume->setValue(-4.0);
+    QVERIFY(waitIdle());
+    QCOMPARE(m_rig->sequencer->writesOnTheirWay(), 1);
+    VirtualHidBackend::attach(m_rig->processor);
+    m_rig->sequencer->onTick();
+    QVERIFY(waitIdle());
+    QCOMPARE(m_rig->sequencer->writesOnTheirWay(), 0);
+    QCOMPARE(count.last().at(0).toInt(), 0);
 }
 
 // What the device last confirmed: set by every applied read and acknowledged
@@ -926,14 +1151,17 @@ void TestSequencer::confirmedValueFollowsTheDevice()
     QCOMPARE(volume->confirmedBytes(), volume->valueBytes());
     QCOMPARE(m_rig->processor->value(volume->addressPath()), volume->valueBytes());
 
-    // A refused write keeps the last confirmed value; a silent set changes nothing.
+    // A refused write keeps the last confirmed value, and the edit gives way
+    // to it (the read that follows is refused as well here); a silent set
+    // changes nothing.
     const QByteArray confirmed = mute->confirmedBytes();
     m_rig->processor->injectStatus(mute->addressPath(), VirtualStatus::Injected);
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged"));
     mute->setChecked(!mute->isChecked());
+    QVERIFY(mute->valueBytes() != confirmed);
     QVERIFY(waitIdle());
     QCOMPARE(mute->confirmedBytes(), confirmed);
-    QVERIFY(mute->valueBytes() != confirmed);
+    QCOMPARE(mute->valueBytes(), confirmed);
     volume->setValueSilently(-1.0);
     QCOMPARE(queued.count(), 2);
     QVERIFY(volume->confirmedBytes() != volume->valueBytes());

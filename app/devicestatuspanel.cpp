@@ -1,0 +1,190 @@
+#include "app/devicestatuspanel.h"
+
+#include "device/devicesequencer.h"
+#include "params/node.h"
+#include "params/paramtree.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+
+namespace {
+
+// Wider failures are cut in the middle; the tool tip has them whole.
+constexpr int MaxFailureWidth = 560;
+constexpr int ProgressBarWidth = 140;
+
+QLabel *plainLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    // Parameter paths hold channel labels from the device: never markup.
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+} // namespace
+
+QString DeviceStatusPanel::stateText(const State &state)
+{
+    if (!state.connected) {
+        if (state.unwritten > 0)
+            return state.unwritten == 1
+                ? QStringLiteral("No processor connected — 1 change kept for it")
+                : QStringLiteral("No processor connected — %1 changes kept for it")
+                      .arg(state.unwritten);
+        return QStringLiteral(
+            "No processor connected — changes are kept and can be sent when it connects");
+    }
+    // The progress says what happens meanwhile.
+    if (state.passRunning)
+        return QString();
+    if (!state.verified)
+        return QStringLiteral("Not every setting was read; reading again");
+    if (state.writing > 0)
+        return state.writing == 1 ? QStringLiteral("Writing 1 change…")
+                                  : QStringLiteral("Writing %1 changes…").arg(state.writing);
+    if (state.unwritten > 0)
+        return unwrittenText(state.unwritten);
+    return state.lastPassWasRead ? QStringLiteral("Settings read from the device")
+                                 : QStringLiteral("All changes on the device");
+}
+
+QString DeviceStatusPanel::progressText(int kind, int done, int total)
+{
+    return (kind == DeviceSequencer::Reading ? QStringLiteral("Reading %1 of %2")
+                                             : QStringLiteral("Writing %1 of %2"))
+        .arg(done)
+        .arg(total);
+}
+
+DeviceStatusPanel::DeviceStatusPanel(DeviceSequencer *sequencer, const ParamTree *tree,
+                                     QWidget *parent)
+    : QWidget(parent)
+    , m_sequencer(sequencer)
+    , m_tree(tree)
+{
+    setObjectName(QStringLiteral("deviceStatusPanel"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_failure = plainLabel(this);
+    m_failure->setObjectName(QStringLiteral("failureLabel"));
+    m_dismiss = new QToolButton(this);
+    m_dismiss->setObjectName(QStringLiteral("dismissFailureButton"));
+    m_dismiss->setText(QStringLiteral("OK"));
+    m_dismiss->setToolTip(QStringLiteral("I have read it"));
+    m_progressLabel = plainLabel(this);
+    m_progressBar = new QProgressBar(this);
+    m_progressBar->setTextVisible(false);
+    m_progressBar->setFixedWidth(ProgressBarWidth);
+    m_state = plainLabel(this);
+    m_state->setObjectName(QStringLiteral("deviceStateLabel"));
+    for (QWidget *part : {static_cast<QWidget *>(m_failure), static_cast<QWidget *>(m_dismiss),
+                          static_cast<QWidget *>(m_progressLabel),
+                          static_cast<QWidget *>(m_progressBar), static_cast<QWidget *>(m_state)}) {
+        row->addWidget(part);
+        part->hide();
+    }
+
+    connect(m_dismiss, &QToolButton::clicked, this, &DeviceStatusPanel::dismissFailure);
+    connect(sequencer, &DeviceSequencer::writeFailed, this, &DeviceStatusPanel::onWriteFailed);
+    connect(sequencer, &DeviceSequencer::notice, this, &DeviceStatusPanel::showFailure);
+    connect(sequencer, &DeviceSequencer::progress, this, &DeviceStatusPanel::onProgress);
+    connect(sequencer, &DeviceSequencer::readAllFinished, this, [this] { onPassEnded(true); });
+    connect(sequencer, &DeviceSequencer::writeAllFinished, this, [this] { onPassEnded(false); });
+    connect(sequencer, &DeviceSequencer::writesOnTheirWayChanged, this,
+            &DeviceStatusPanel::onWritesOnTheirWay);
+    connect(sequencer, &DeviceSequencer::connectionStatusChanged, this,
+            &DeviceStatusPanel::refreshState);
+    connect(sequencer, &DeviceSequencer::unwrittenChanged, this, [this](int count) {
+        m_shown.unwritten = count;
+        refreshState();
+    });
+    refreshState();
+}
+
+QString DeviceStatusPanel::stateText() const
+{
+    return m_state->isHidden() ? QString() : m_state->text();
+}
+
+QString DeviceStatusPanel::failureText() const
+{
+    return m_failure->isHidden() ? QString() : m_failure->toolTip();
+}
+
+QString DeviceStatusPanel::progressText() const
+{
+    return m_progressLabel->isHidden() ? QString() : m_progressLabel->text();
+}
+
+int DeviceStatusPanel::progressValue() const
+{
+    return m_progressBar->isHidden() ? -1 : m_progressBar->value();
+}
+
+void DeviceStatusPanel::showFailure(const QString &text)
+{
+    m_failures.append(text);
+    QString shown = text;
+    if (m_failures.size() > 1)
+        shown += QStringLiteral(" (and %1 more)").arg(m_failures.size() - 1);
+    m_failure->setText(
+        m_failure->fontMetrics().elidedText(shown, Qt::ElideMiddle, MaxFailureWidth));
+    m_failure->setToolTip(m_failures.join(QLatin1Char('\n')));
+    m_failure->show();
+    m_dismiss->show();
+}
+
+void DeviceStatusPanel::dismissFailure()
+{
+    m_failures.clear();
+    m_failure->clear();
+    m_failure->setToolTip(QString());
+    m_failure->hide();
+    m_dismiss->hide();
+}
+
+void DeviceStatusPanel::onWriteFailed(int paramIndex, int status)
+{
+    const Node *node = m_tree->nodeAt(ParamTree::AllParams, paramIndex);
+    showFailure(writeFailureText(node ? node->path() : QStringLiteral("?"), status));
+}
+
+void DeviceStatusPanel::onProgress(int kind, int done, int total)
+{
+    m_shown.passRunning = true;
+    m_progressLabel->setText(progressText(kind, done, total));
+    m_progressBar->setRange(0, total);
+    m_progressBar->setValue(done);
+    m_progressLabel->show();
+    m_progressBar->show();
+    refreshState();
+}
+
+void DeviceStatusPanel::onPassEnded(bool read)
+{
+    m_shown.passRunning = false;
+    m_shown.lastPassWasRead = read;
+    m_progressLabel->hide();
+    m_progressBar->hide();
+    refreshState();
+}
+
+void DeviceStatusPanel::onWritesOnTheirWay(int count)
+{
+    // Once something is written the screen no longer just shows a read.
+    if (count > 0)
+        m_shown.lastPassWasRead = false;
+    m_shown.writing = count;
+    refreshState();
+}
+
+void DeviceStatusPanel::refreshState()
+{
+    m_shown.connected = m_sequencer->isConnected();
+    m_shown.verified = m_sequencer->isVerified();
+    const QString text = stateText(m_shown);
+    m_state->setText(text);
+    m_state->setVisible(!text.isEmpty());
+}

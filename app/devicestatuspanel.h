@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class DeviceSequencer;
+class ParamTree;
+class QLabel;
+class QProgressBar;
+class QToolButton;
+
+// The status bar's account of the device: a failure that stays until the
+// user dismisses it, the progress of a read-all or write-all, and whether the
+// screen shows what the device holds (edits on their way, no device).
+class DeviceStatusPanel : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What the state label is made from.
+    struct State
+    {
+        bool connected = false;
+        bool verified = false; // answered a probe and a whole read-all
+        bool passRunning = false; // a read-all or write-all shows its progress
+        int writing = 0; // edits on their way
+        int unwritten = 0; // edits the device has not taken
+        bool lastPassWasRead = false; // nothing was written since the last read-all
+    };
+    static QString stateText(const State &state);
+    // "Reading 234 of 581", "Writing 12 of 506".
+    static QString progressText(int kind, int done, int total);
+
+    DeviceStatusPanel(DeviceSequencer *sequencer, const ParamTree *tree, QWidget *parent = nullptr);
+
+    // What is shown now, for tests; empty when hidden.
+    QString stateText() const;
+    QString failureText() const;
+    QString progressText() const;
+    int progressValue() const;
+
+public slots:
+    // Shown until dismissed; a later failure replaces it and counts the earlier.
+    void showFailure(const QString &text);
+    void dismissFailure();
+
+private:
+    void onWriteFailed(int paramIndex, int status);
+    void onProgress(int kind, int done, int total);
+    void onPassEnded(bool read);
+    void onWritesOnTheirWay(int count);
+    void refreshState();
+
+    DeviceSequencer *m_sequencer;
+    const ParamTree *m_tree;
+    QLabel *m_failure = nullptr;
+    QToolButton *m_dismiss = nullptr;
+    QLabel *m_progressLabel = nullptr;
+    QProgressBar *m_progressBar = nullptr;
+    QLabel *m_state = nullptr;
+    QStringList m_failures; // not yet dismissed, oldest first
+    State m_shown;
+};

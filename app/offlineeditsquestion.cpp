@@ -1,0 +1,29 @@
+#include "app/offlineeditsquestion.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+DeviceSequencer::OfflineEditsQuestion offlineEditsQuestion(QWidget *parent)
+{
+    QPointer<QWidget> owner(parent);
+    return [owner](int count) {
+        QMessageBox box(owner);
+        box.setObjectName(QStringLiteral("offlineEditsQuestion"));
+        box.setIcon(QMessageBox::Question);
+        box.setWindowTitle(QStringLiteral("Processor connected"));
+        box.setText(
+            count == 1 ? QStringLiteral("You changed 1 setting while no processor was connected.")
+                       : QStringLiteral("You changed %1 settings while no processor was connected.")
+                             .arg(count));
+        box.setInformativeText(
+            QStringLiteral("Send your changes to the processor, or show the settings it holds "
+                           "and drop your changes?"));
+        QPushButton *send =
+            box.addButton(QStringLiteral("Send my changes"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Use the processor's settings"), QMessageBox::RejectRole);
+        box.setDefaultButton(send);
+        box.exec();
+        return box.clickedButton() == send;
+    };
+}
