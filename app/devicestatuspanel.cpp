@@ -12,7 +12,7 @@
 namespace {
 
 // Wider failures are cut in the middle; the tool tip has them whole.
-constexpr int MaxFailureWidth = 560;
+constexpr int MaxFailureWidth = 620;
 constexpr int ProgressBarWidth = 140;
 
 QLabel *plainLabel(QWidget *parent)
@@ -126,11 +126,15 @@ int DeviceStatusPanel::progressValue() const
 void DeviceStatusPanel::showFailure(const QString &text)
 {
     m_failures.append(text);
-    QString shown = text;
-    if (m_failures.size() > 1)
-        shown += QStringLiteral(" (and %1 more)").arg(m_failures.size() - 1);
+    // The parameter comes first and the count of earlier failures last: the
+    // end of the text gives way when it is too wide.
+    const QString more = m_failures.size() > 1
+        ? QStringLiteral(" (and %1 more)").arg(m_failures.size() - 1)
+        : QString();
+    const QFontMetrics metrics = m_failure->fontMetrics();
     m_failure->setText(
-        m_failure->fontMetrics().elidedText(shown, Qt::ElideMiddle, MaxFailureWidth));
+        metrics.elidedText(text, Qt::ElideRight, MaxFailureWidth - metrics.horizontalAdvance(more))
+        + more);
     m_failure->setToolTip(m_failures.join(QLatin1Char('\n')));
     m_failure->show();
     m_dismiss->show();

@@ -614,7 +614,7 @@ DacTabChoice chooseDacTab(const QString &previousText, const QString &text)
 QString writeFailureText(const QString &parameter, int status)
 {
     if (status == DeviceSequencer::NoAnswer)
-        return QStringLiteral("%1: no answer from the device; kept and sent again when it answers")
+        return QStringLiteral("%1: no answer; kept and sent when the device answers")
             .arg(parameter);
     return QStringLiteral("%1: refused by the device (error %2), back to the device's value")
         .arg(parameter)
