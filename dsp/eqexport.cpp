@@ -65,6 +65,12 @@ bool passLine(const BiquadSection &s, QString *line)
     const bool highpass = near(s.b1, -2.0 * s.b0);
     if (s.a2 == 0.0 || !near(s.b2, s.b0) || !(lowpass || highpass))
         return false;
+    // Unity gain in the pass band (0 Hz or half the sample rate): a section
+    // with a gain of its own (Chebyshev 12) is not one of the text's filters.
+    const double passGain = lowpass ? (s.b0 + s.b1 + s.b2) / (1.0 - s.a1 - s.a2)
+                                    : (s.b0 - s.b1 + s.b2) / (1.0 + s.a1 - s.a2);
+    if (!near(passGain, 1.0))
+        return false;
     const double alpha = (1.0 + s.a2) / (1.0 - s.a2);
     const double cs = s.a1 * (1.0 + alpha) / 2.0;
     if (!(alpha > 0.0) || cs <= -1.0 || cs >= 1.0)

@@ -82,8 +82,47 @@ private:
     double m_bestError = std::numeric_limits<double>::infinity();
 };
 
-QVector<int> greedy(const QVector<QVector<double>> &candidates, const QVector<double> &target,
-                    int count)
+// Swaps one chosen candidate for one left out while that lowers the error; a
+// few passes settle it, the cap only guards against a cycle of equals.
+void improveBySwaps(const QVector<QVector<double>> &candidates, const QVector<double> &target,
+                    QVector<int> *chosen)
+{
+    const int points = target.size();
+    QVector<bool> used(candidates.size(), false);
+    for (int c : *chosen)
+        used[c] = true;
+    QVector<double> sum = sumOf(candidates, *chosen, points);
+    double error = squaredError(target, sum, nullptr);
+    constexpr int MaxPasses = 20;
+    for (int pass = 0; pass < MaxPasses; ++pass) {
+        bool improved = false;
+        for (int k = 0; k < chosen->size(); ++k) {
+            QVector<double> without = sum;
+            for (int i = 0; i < points; ++i)
+                without[i] -= candidates[(*chosen)[k]][i];
+            for (int c = 0; c < candidates.size(); ++c) {
+                if (used[c])
+                    continue;
+                const double e = squaredError(target, without, &candidates[c]);
+                if (e < error - 1e-12) {
+                    error = e;
+                    used[(*chosen)[k]] = false;
+                    used[c] = true;
+                    (*chosen)[k] = c;
+                    for (int i = 0; i < points; ++i)
+                        sum[i] = without[i] + candidates[c][i];
+                    improved = true;
+                }
+            }
+        }
+        if (!improved)
+            break;
+    }
+}
+
+// Adds the candidate that helps most, one at a time.
+QVector<int> forward(const QVector<QVector<double>> &candidates, const QVector<double> &target,
+                     int count)
 {
     const int points = target.size();
     QVector<int> chosen;
@@ -93,9 +132,7 @@ QVector<int> greedy(const QVector<QVector<double>> &candidates, const QVector<do
         int best = -1;
         double bestError = std::numeric_limits<double>::infinity();
         for (int c = 0; c < candidates.size(); ++c) {
-            if (used[c])
-                continue;
-            const double e = squaredError(target, sum, &candidates[c]);
+            const double e = used[c] ? bestError : squaredError(target, sum, &candidates[c]);
             if (e < bestError) {
                 bestError = e;
                 best = c;
@@ -106,37 +143,52 @@ QVector<int> greedy(const QVector<QVector<double>> &candidates, const QVector<do
         for (int i = 0; i < points; ++i)
             sum[i] += candidates[best][i];
     }
-    // Swap one chosen band for one left out while that lowers the error; a
-    // few passes settle it, the cap only guards against a cycle of equals.
-    constexpr int MaxPasses = 20;
-    double error = squaredError(target, sum, nullptr);
-    for (int pass = 0; pass < MaxPasses; ++pass) {
-        bool improved = false;
+    return chosen;
+}
+
+// Starts from every candidate and removes the one missed least, one at a
+// time. Filters that work together (a high pass and the shelf that lifts its
+// edge) survive this where adding one at a time would not pick either.
+QVector<int> backward(const QVector<QVector<double>> &candidates, const QVector<double> &target,
+                      int count)
+{
+    const int points = target.size();
+    QVector<int> chosen(candidates.size());
+    std::iota(chosen.begin(), chosen.end(), 0);
+    QVector<double> sum = sumOf(candidates, chosen, points);
+    while (chosen.size() > count) {
+        int worst = 0;
+        double bestError = std::numeric_limits<double>::infinity();
         for (int k = 0; k < chosen.size(); ++k) {
             QVector<double> without = sum;
             for (int i = 0; i < points; ++i)
                 without[i] -= candidates[chosen[k]][i];
-            for (int c = 0; c < candidates.size(); ++c) {
-                if (used[c])
-                    continue;
-                const double e = squaredError(target, without, &candidates[c]);
-                if (e < error - 1e-12) {
-                    error = e;
-                    used[chosen[k]] = false;
-                    used[c] = true;
-                    chosen[k] = c;
-                    for (int i = 0; i < points; ++i)
-                        sum[i] = without[i] + candidates[c][i];
-                    without = sum;
-                    for (int i = 0; i < points; ++i)
-                        without[i] -= candidates[c][i];
-                    improved = true;
-                }
+            const double e = squaredError(target, without, nullptr);
+            if (e < bestError) {
+                bestError = e;
+                worst = k;
             }
         }
-        if (!improved)
-            break;
+        for (int i = 0; i < points; ++i)
+            sum[i] -= candidates[chosen[worst]][i];
+        chosen.remove(worst);
     }
+    return chosen;
+}
+
+// Both greedy directions, each polished by swaps; the better one wins.
+QVector<int> greedy(const QVector<QVector<double>> &candidates, const QVector<double> &target,
+                    int count)
+{
+    QVector<int> a = forward(candidates, target, count);
+    improveBySwaps(candidates, target, &a);
+    QVector<int> b = backward(candidates, target, count);
+    improveBySwaps(candidates, target, &b);
+    const int points = target.size();
+    QVector<int> chosen = squaredError(target, sumOf(candidates, a, points), nullptr)
+            <= squaredError(target, sumOf(candidates, b, points), nullptr)
+        ? a
+        : b;
     std::sort(chosen.begin(), chosen.end());
     return chosen;
 }
