@@ -82,6 +82,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_sequencer =
         new DeviceSequencer(m_hidThread, m_paramTree.get(), m_paramHub->writeQueue(), this);
     m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
+    m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree));
     m_versionLabels = m_aboutDialog->versionLabels();
     ParameterBinding::bindVersionLabels(*m_paramTree, m_versionLabels.first.get(),
                                         m_versionLabels.second.get(), ui->dacModelLabel);
