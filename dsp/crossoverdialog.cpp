@@ -30,6 +30,7 @@ CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
     QPushButton *exportButton =
         ui->buttonBox->addButton(QStringLiteral("Export…"), QDialogButtonBox::ActionRole);
     exportButton->setObjectName(QStringLiteral("exportButton"));
+    exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, &CrossoverDialog::onExportClicked);
     setWindowFlag(Qt::Window);
     for (int i = 0; i < outputCount; ++i) {

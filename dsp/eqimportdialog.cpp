@@ -74,6 +74,9 @@ EqImportDialog::EqImportDialog(QWidget *parent)
     m_preamp->setObjectName(QStringLiteral("importPreamp"));
     m_apply->setObjectName(QStringLiteral("importApply"));
     m_revert->setObjectName(QStringLiteral("importRevert"));
+    // Nothing reaches the device by a stray Enter.
+    m_apply->setAutoDefault(false);
+    m_revert->setAutoDefault(false);
 
     auto *legend = new QLabel(QStringLiteral("Grey: the file's own response. Blue: the five bands "
                                              "this channel can hold."),

@@ -31,10 +31,13 @@ EqualizerDialog::EqualizerDialog(QWidget *parent)
     QPushButton *importButton =
         ui->buttonBox->addButton(QStringLiteral("Import…"), QDialogButtonBox::ActionRole);
     importButton->setObjectName(QStringLiteral("importButton"));
+    // Enter in a value field finishes the edit; it must not open a file dialog.
+    importButton->setAutoDefault(false);
     connect(importButton, &QPushButton::clicked, this, &EqualizerDialog::onImportClicked);
     QPushButton *exportButton =
         ui->buttonBox->addButton(QStringLiteral("Export…"), QDialogButtonBox::ActionRole);
     exportButton->setObjectName(QStringLiteral("exportButton"));
+    exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, &EqualizerDialog::onExportClicked);
     // An applied or reverted import changed the bands under the controls.
     connect(m_importDialog, &EqImportDialog::bandsChanged, this, [this] {
