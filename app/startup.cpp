@@ -1,8 +1,9 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "channelcount.h"
-#include "channelschoice.h"
-#include "mainwindow.h"
+#include "app/channelcount.h"
+#include "app/channelschoice.h"
+#include "app/mainwindow.h"
+#include "widgets/logcategories.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -21,7 +22,7 @@ void registerResourceFont()
         return;
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (!families.isEmpty())
-        qDebug() << "Font" << families.first() << "loaded";
+        qCDebug(lcApp) << "Font" << families.first() << "loaded";
 }
 
 } // namespace

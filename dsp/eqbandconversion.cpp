@@ -1,7 +1,5 @@
 #include "dsp/eqbandconversion.h"
 
-#include "dsp/filterpreset.h"
-
 #include <cmath>
 
 namespace {
@@ -235,12 +233,12 @@ bool EqBandConversion::sourceSection(const EqTextFilter &f, BiquadSection *secti
 QStringList EqBandConversion::clampToDevice(PEQSettings *s)
 {
     QStringList changes;
-    clampOne(QStringLiteral("frequency"), QStringLiteral(" Hz"), PresetFilterFrequencyMin,
-             PresetFilterFrequencyMax, &s->frequency, &changes);
+    clampOne(QStringLiteral("frequency"), QStringLiteral(" Hz"), PEQFrequencyMin, PEQFrequencyMax,
+             &s->frequency, &changes);
     if (usesGain(s->type))
-        clampOne(QStringLiteral("gain"), QStringLiteral(" dB"), PresetBandGainMin,
-                 PresetBandGainMax, &s->gain, &changes);
+        clampOne(QStringLiteral("gain"), QStringLiteral(" dB"), PEQGainMin, PEQGainMax, &s->gain,
+                 &changes);
     if (usesQ(s->type))
-        clampOne(QStringLiteral("Q"), QString(), PresetBandQMin, PresetBandQMax, &s->q, &changes);
+        clampOne(QStringLiteral("Q"), QString(), PEQQMin, PEQQMax, &s->q, &changes);
     return changes;
 }

@@ -1,6 +1,6 @@
 #include "dsp/eqexport.h"
 
-#include "dsp/fixedpoint.h"
+#include "protocol/fixedpoint.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "dsp/biquadsection.h"
 #include "dsp/peqdesign.h"
 #include "dsp/xoverdesign.h"
+#include "protocol/biquadsection.h"
 
 #include <QString>
 #include <QVector>

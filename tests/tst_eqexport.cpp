@@ -2,7 +2,7 @@
 #include "dsp/eqexport.h"
 #include "dsp/eqimportplan.h"
 #include "dsp/eqtextparser.h"
-#include "dsp/filterrecords.h"
+#include "protocol/filterrecords.h"
 #include "dsp/response.h"
 
 #include <QtTest>
