@@ -22,13 +22,20 @@ QString peqExportText(const PEQSNode &peq, const QString &channel, bool biquad)
 
 QString xoverExportText(const XoverNode &xover, const QString &channel, bool biquad)
 {
-    const XoverFilterNode *hp = xover.highpass;
-    const XoverFilterNode *lp = xover.lowpass;
-    const QVector<EqExportSection> sections =
-        EqExport::crossoverSections(hp ? hp->settings() : XoverFilterSettings {},
-                                    hp ? hp->coefficients() : XoverCoefficients {},
-                                    lp ? lp->settings() : XoverFilterSettings {},
-                                    lp ? lp->coefficients() : XoverCoefficients {});
-    return biquad ? EqExport::biquadText(channel, sections)
-                  : EqExport::sectionsText(channel, sections);
+    const XoverFilterSettings hp =
+        xover.highpass ? xover.highpass->settings() : XoverFilterSettings {};
+    const XoverFilterSettings lp =
+        xover.lowpass ? xover.lowpass->settings() : XoverFilterSettings {};
+    if (biquad) {
+        // The coefficients the nodes hold: after a device read, the device's own.
+        return EqExport::biquadText(
+            channel,
+            EqExport::crossoverSections(
+                hp, xover.highpass ? xover.highpass->coefficients() : XoverCoefficients {}, lp,
+                xover.lowpass ? xover.lowpass->coefficients() : XoverCoefficients {}));
+    }
+    // The text gives each section by frequency and Q, which the design holds
+    // exactly; quantised coefficients would blur the pattern they are read from.
+    return EqExport::sectionsText(
+        channel, EqExport::crossoverSections(hp, designXoverFilter(hp), lp, designXoverFilter(lp)));
 }
