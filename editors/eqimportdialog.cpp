@@ -60,15 +60,14 @@ EqImportDialog::EqImportDialog(QWidget *parent)
     m_graph->setCurrentPen(curvePen(QColor(150, 150, 150), 4));
     m_graph->addCurve(curvePen(Qt::blue, 2));
     m_graph->setupAxes(axisBottom, axisTop, axisStep);
-    m_graph->setMinimumSize(520, 260);
+    m_graph->setMinimumSize(700, 300);
     m_file->setObjectName(QStringLiteral("importFile"));
     m_file->setWordWrap(true);
     m_difference->setObjectName(QStringLiteral("importDifference"));
     m_difference->setWordWrap(true);
     m_report->setObjectName(QStringLiteral("importReport"));
     m_report->setReadOnly(true);
-    m_report->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_report->setMinimumHeight(160);
+        m_report->setMinimumHeight(230);
     m_channels->setObjectName(QStringLiteral("importChannels"));
     m_channels->setMinimumWidth(170);
     m_preamp->setObjectName(QStringLiteral("importPreamp"));
@@ -107,7 +106,7 @@ EqImportDialog::EqImportDialog(QWidget *parent)
     layout->addWidget(m_preamp);
     layout->addWidget(m_report);
     layout->addWidget(buttons);
-    resize(900, 680);
+    resize(1060, 800);
 }
 
 EqImportDialog::~EqImportDialog() = default;
