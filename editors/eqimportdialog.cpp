@@ -67,7 +67,7 @@ EqImportDialog::EqImportDialog(QWidget *parent)
     m_difference->setWordWrap(true);
     m_report->setObjectName(QStringLiteral("importReport"));
     m_report->setReadOnly(true);
-        m_report->setMinimumHeight(230);
+    m_report->setMinimumHeight(230);
     m_channels->setObjectName(QStringLiteral("importChannels"));
     m_channels->setMinimumWidth(170);
     m_preamp->setObjectName(QStringLiteral("importPreamp"));
