@@ -2,8 +2,8 @@
 #include "dsp/eqexport.h"
 #include "dsp/eqimportplan.h"
 #include "dsp/eqtextparser.h"
-#include "protocol/filterrecords.h"
 #include "dsp/response.h"
+#include "protocol/filterrecords.h"
 
 #include <QtTest>
 
