@@ -293,6 +293,8 @@ void MainWindow::connectParts()
             [this](const QString &text) { statusBar()->showMessage(text); });
     connect(m_sequencer, &DeviceSequencer::unwrittenChanged, this, &MainWindow::onUnwrittenChanged);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
+    for (ChannelControl *strip : findChildren<ChannelControl *>())
+        connect(m_readLevelsAction, &QAction::toggled, strip, &ChannelControl::setLevelsLive);
 
     connect(m_sequencer, &DeviceSequencer::pluginProgressLabelChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setLabelText);

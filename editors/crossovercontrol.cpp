@@ -1,6 +1,7 @@
 #include "editors/crossovercontrol.h"
 #include "ui_crossovercontrol.h"
 
+#include <QLabel>
 #include <QVariant>
 
 namespace {
@@ -59,6 +60,22 @@ CrossoverControl::CrossoverControl(QWidget *parent)
         const QSignalBlocker blocker(combo);
         fillTypes(combo);
     }
+    m_deviceNote = new QLabel(this);
+    m_deviceNote->setObjectName(QStringLiteral("deviceNote"));
+    m_deviceNote->hide();
+    ui->crossovergrid->addWidget(m_deviceNote, 0, ui->crossovergrid->columnCount());
+}
+
+void CrossoverControl::setDeviceNote(const QString &note, const QString &toolTip)
+{
+    m_deviceNote->setText(note);
+    m_deviceNote->setToolTip(toolTip);
+    m_deviceNote->setVisible(!note.isEmpty());
+}
+
+QString CrossoverControl::deviceNote() const
+{
+    return m_deviceNote->text();
 }
 
 CrossoverControl::~CrossoverControl() = default;

@@ -12,6 +12,7 @@
 
 class EqualizerControl;
 class FrequencyResponseGraph;
+class QLabel;
 
 namespace Ui {
 class EqualizerDialog;
@@ -41,6 +42,9 @@ public:
     PEQSNode *node() const { return m_node; }
     const QList<EqualizerControl *> &controls() const { return m_controls; }
     FrequencyResponseGraph *graph() const;
+    // The note on how far the channel's curve, as the device runs it, strays
+    // from the design; empty within the limit.
+    QString deviceNote() const;
 
 signals:
     void changed();
@@ -54,6 +58,7 @@ private:
     void applyBand(int band, bool send);
     void redrawBand(int band);
     void redrawSum();
+    void updateDeviceNote();
     void updateTitle();
 
     std::unique_ptr<Ui::EqualizerDialog> ui;
@@ -61,4 +66,5 @@ private:
     FrequencyGrid m_grid;
     std::array<QString, labelCount> m_labels;
     PEQSNode *m_node = nullptr;
+    QLabel *m_deviceNote = nullptr;
 };
