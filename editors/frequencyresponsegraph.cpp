@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,8 @@ QGraphicsTextItem *makeLabel(const QString &text)
     auto *label = new QGraphicsTextItem(text);
     label->setFlag(QGraphicsItem::ItemIgnoresTransformations);
     label->setZValue(labelZ);
+    // Tight boxes: the margins around the plot are made from them.
+    label->document()->setDocumentMargin(1);
     return label;
 }
 
@@ -380,20 +383,22 @@ void FrequencyResponseGraph::applyColours()
 
 QRect FrequencyResponseGraph::plotRect() const
 {
-    const QFontMetrics metrics(font());
     int dbWidth = 0;
     int phaseWidth = 0;
+    int textHeight = QFontMetrics(font()).height();
     for (const AxisLabel &label : m_axisLabels) {
-        const int w = int(std::ceil(label.item->boundingRect().width()));
+        const QRectF box = label.item->boundingRect();
+        textHeight = std::max(textHeight, int(std::ceil(box.height())));
         if (label.axis == Axis::Db)
-            dbWidth = std::max(dbWidth, w);
+            dbWidth = std::max(dbWidth, int(std::ceil(box.width())));
         else if (label.axis == Axis::Phase)
-            phaseWidth = std::max(phaseWidth, w);
+            phaseWidth = std::max(phaseWidth, int(std::ceil(box.width())));
     }
-    const int textHeight = metrics.height();
+    // The dB and degree labels are centred on their lines: half a label
+    // above the top line and below the bottom one.
     const QRect area = viewport()->rect();
-    return area.adjusted(dbWidth + labelGap, textHeight + labelGap, -(phaseWidth + labelGap),
-                         -(textHeight / 2 + labelGap));
+    return area.adjusted(dbWidth + 2 * labelGap, textHeight + labelGap,
+                         -(phaseWidth + 2 * labelGap), -(textHeight / 2 + labelGap));
 }
 
 // Maps the plot's scene rectangle onto plotRect(): the view shows the plot
@@ -435,7 +440,7 @@ void FrequencyResponseGraph::placeLabels()
             const QPoint line = mapFromScene(QPointF(label.value, m_top));
             const double x = std::clamp(line.x() - box.width() / 2, 0.0,
                                         std::max(0.0, viewportWidth - box.width()));
-            at = QPointF(x, area.top() - labelGap - box.height() + 2);
+            at = QPointF(x, area.top() - labelGap / 2 - box.height());
             break;
         }
         case Axis::Phase: {
@@ -451,6 +456,14 @@ void FrequencyResponseGraph::placeLabels()
 void FrequencyResponseGraph::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
+    fitPlot();
+}
+
+void FrequencyResponseGraph::showEvent(QShowEvent *event)
+{
+    QGraphicsView::showEvent(event);
+    // The style sheet reaches the viewport's palette when the graph is polished.
+    applyColours();
     fitPlot();
 }
 

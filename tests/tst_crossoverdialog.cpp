@@ -9,6 +9,7 @@
 #include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
+#include "protocol/filterrecords.h"
 #include "support/testsettings.h"
 #include "widgets/customdoublespinbox.h"
 
@@ -395,8 +396,9 @@ private slots:
         QCOMPARE(f.hub->writeQueue()->queuedIndices(), QList<int> {xover->filterParamIndex(false)});
 
         const QVector<FreqPair> &g = *f.frequencies;
+        // What the device runs: the design after the 8.24 record.
         const QVector<FreqPair> low =
-            cascadeResponse(g, designXoverFilter(settings(4, false, 1000)));
+            cascadeResponse(g, deviceCoefficients(designXoverFilter(settings(4, false, 1000))));
         const QVector<QLineF> segments = f.curve(1)->segments();
         QCOMPARE(segments.size(), g.size() - 1);
         for (int k = 0; k < segments.size(); ++k) {

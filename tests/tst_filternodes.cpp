@@ -503,7 +503,8 @@ void TestFilterNodes::crossoverPresetEntry()
         const XoverCoefficients designed = designXoverFilter(lp->settings());
         for (int i = 0; i < 4; ++i)
             QVERIFY(lp->coefficients()[i] == designed[i]);
-        QVERIFY(sameResponse(lp->response(), cascadeResponse(*channel.grid, designed)));
+        QVERIFY(sameResponse(lp->response(),
+                             cascadeResponse(*channel.grid, deviceCoefficients(designed))));
     } else {
         QCOMPARE(lp->valueBytes(), before);
     }

@@ -458,13 +458,15 @@ private slots:
         QVERIFY2(viewport.adjusted(-1, -1, 1, 1).contains(topLeft),
                  qPrintable(QString("%1,%2").arg(topLeft.x()).arg(topLeft.y())));
         QVERIFY(viewport.adjusted(-1, -1, 1, 1).contains(bottomRight));
-        QVERIFY(topLeft.x() < viewport.width() / 10 && topLeft.y() < viewport.height() / 10);
-        QVERIFY(bottomRight.x() > viewport.width() * 9 / 10);
-        QVERIFY(bottomRight.y() > viewport.height() * 9 / 10);
+        // The plot fills the view but for the margins that hold the labels.
+        const QRect plot = graph.plotRect();
+        QVERIFY((topLeft - plot.topLeft()).manhattanLength() <= 2);
+        QVERIFY((bottomRight - plot.bottomRight()).manhattanLength() <= 2);
+        QVERIFY(plot.width() > viewport.width() * 8 / 10);
+        QVERIFY(plot.height() > viewport.height() * 7 / 10);
 
         // Every label whole inside the view, none on the plot: dB on the
         // left, frequencies above, degrees on the right.
-        const QRect plot = graph.plotRect();
         for (QGraphicsTextItem *label : graph.axisLabels()) {
             const QPoint at = graph.mapFromScene(label->scenePos());
             const QRect box(at, label->boundingRect().size().toSize());
@@ -505,7 +507,9 @@ private slots:
         graph.show();
         QVERIFY(QTest::qWaitForWindowExposed(&graph));
         QTest::mouseMove(graph.viewport(), graph.mapFromScene(QPointF(3.0, -4.0)));
-        QTRY_COMPARE(graph.readoutText(), QString("1.00 kHz: " + m + "3.0 dB"));
+        // The pointer lands on a whole pixel: near 1 kHz, on the upper curve.
+        QTRY_VERIFY(graph.readoutText().endsWith(": " + m + "3.0 dB"));
+        QVERIFY(graph.readoutText().startsWith("9") || graph.readoutText().startsWith("1.0"));
     }
 
     // The labels and every curve stand out from the graph in both themes
