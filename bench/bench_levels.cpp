@@ -13,6 +13,7 @@
 #include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/writequeue.h"
+#include "protocol/protocol.h"
 
 #include "bench/benchsupport.h"
 
@@ -109,21 +110,25 @@ void BM_EditWhileReadingLevels(benchmark::State &state)
     rig.connect();
     VolumeNode *volume = rig.tree.outputs().at(4)->volume;
     qint64 editAt = -1;
-    int exchangesSinceEdit = 0;
+    int logAtEdit = 0;
     qint64 worstWaitUs = 0;
     int worstExchanges = 0;
     int edits = 0;
     QElapsedTimer clock;
     // Connected after the sequencer's own slot: the response has been handled.
     QObject::connect(&rig.hid, &HIDThread::requestComplete, &rig.counter, [&] {
-        if (editAt < 0)
+        if (editAt < 0 || rig.sequencer.state() != DeviceSequencer::WritingChanges)
             return;
-        ++exchangesSinceEdit;
-        if (rig.sequencer.state() == DeviceSequencer::WritingChanges) {
-            worstWaitUs = std::max(worstWaitUs, clock.nsecsElapsed() / 1000 - editAt);
-            worstExchanges = std::max(worstExchanges, exchangesSinceEdit);
-            editAt = -1;
-        }
+        worstWaitUs = std::max(worstWaitUs, clock.nsecsElapsed() / 1000 - editAt);
+        // The requests the processor got after the edit, up to its write:
+        // level reads the edit waited for (the one in flight, if it had not
+        // reached the processor yet, and any after it).
+        const QVector<VirtualRequest> log = rig.processor->requestLog();
+        int reads = 0;
+        for (int i = logAtEdit; i < log.size() && log.at(i).command != Protocol::CmdWriteParam; ++i)
+            ++reads;
+        worstExchanges = std::max(worstExchanges, reads);
+        editAt = -1;
     });
     QTimer editor;
     editor.setInterval(50);
@@ -131,7 +136,7 @@ void BM_EditWhileReadingLevels(benchmark::State &state)
         if (editAt >= 0 || rig.sequencer.state() != DeviceSequencer::Polling)
             return;
         editAt = clock.nsecsElapsed() / 1000;
-        exchangesSinceEdit = 0;
+        logAtEdit = rig.processor->requestLog().size();
         ++edits;
         volume->setValue(edits % 2 ? -10.0 : -11.0);
     });
@@ -149,9 +154,11 @@ void BM_EditWhileReadingLevels(benchmark::State &state)
         state.counters["updates_per_s"] = least * 1000.0 / clock.elapsed();
     }
     state.counters["edits"] = edits;
-    // Exchanges completed between the edit and its write going out: the
-    // level read in flight when the edit came.
-    state.counters["worst_wait_exchanges"] = worstExchanges;
+    // Level reads the processor got between the edit and its write: at most
+    // the one in flight when the edit came.
+    state.counters["worst_wait_reads"] = worstExchanges;
+    // From the edit until the sequencer has handed its write to the bus
+    // (seen at the next answer the window handles).
     state.counters["worst_wait_ms"] = worstWaitUs / 1000.0;
     state.SetLabel("16 outputs, usb timing, an edit every 50 ms");
 }

@@ -62,7 +62,10 @@ CrossoverControl::CrossoverControl(QWidget *parent)
     }
     m_deviceNote = new QLabel(this);
     m_deviceNote->setObjectName(QStringLiteral("deviceNote"));
-    m_deviceNote->hide();
+    // Room for the longest note in every row, so that a note never squeezes
+    // the row's fields and the rows stay aligned.
+    m_deviceNote->setMinimumWidth(
+        m_deviceNote->fontMetrics().horizontalAdvance(QStringLiteral("99.9 dB off at 99.9 kHz")));
     ui->crossovergrid->addWidget(m_deviceNote, 0, ui->crossovergrid->columnCount());
 }
 
@@ -70,7 +73,6 @@ void CrossoverControl::setDeviceNote(const QString &note, const QString &toolTip
 {
     m_deviceNote->setText(note);
     m_deviceNote->setToolTip(toolTip);
-    m_deviceNote->setVisible(!note.isEmpty());
 }
 
 QString CrossoverControl::deviceNote() const

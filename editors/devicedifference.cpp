@@ -26,7 +26,7 @@ QString deviceDifferenceNote(const ResponseDifference &difference)
 {
     if (!beyondLimit(difference))
         return {};
-    return QStringLiteral("Device: %1 dB off at %2")
+    return QStringLiteral("%1 dB off at %2")
         .arg(difference.dB, 0, 'f', 1)
         .arg(frequencyText(difference.frequencyHz));
 }

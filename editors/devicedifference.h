@@ -12,7 +12,7 @@ constexpr double DeviceDifferenceLimitDb = 0.5;
 // Largest difference of the device's response from the design over the grid.
 ResponseDifference deviceDifference(const FrequencyGrid &grid, const QVector<FreqPair> &device,
                                     const QVector<FreqPair> &designed);
-// "Device: 2.3 dB off at 10 Hz"; empty within the limit.
+// "2.3 dB off at 10 Hz"; empty within the limit.
 QString deviceDifferenceNote(const ResponseDifference &difference);
 // The longer explanation for a tool tip; empty within the limit.
 QString deviceDifferenceToolTip(const ResponseDifference &difference);

@@ -123,7 +123,10 @@ void EqualizerDialog::updateDeviceNote()
     const ResponseDifference difference = m_node
         ? deviceDifference(m_grid, m_node->sum(), m_node->designedSum())
         : ResponseDifference {};
-    m_deviceNote->setText(deviceDifferenceNote(difference));
+    const QString note = deviceDifferenceNote(difference);
+    m_deviceNote->setText(note.isEmpty() ? note
+                                         : QStringLiteral("The device's response is ") + note
+                                  + QStringLiteral(" from the design."));
     m_deviceNote->setToolTip(deviceDifferenceToolTip(difference));
     m_deviceNote->setVisible(!m_deviceNote->text().isEmpty());
 }

@@ -438,8 +438,9 @@ void FrequencyResponseGraph::placeLabels()
         }
         case Axis::Frequency: {
             const QPoint line = mapFromScene(QPointF(label.value, m_top));
-            const double x = std::clamp(line.x() - box.width() / 2, 0.0,
-                                        std::max(0.0, viewportWidth - box.width()));
+            // Kept above the plot, clear of the dB labels at its left.
+            const double x = std::clamp(line.x() - box.width() / 2, double(area.left()),
+                                        std::max(double(area.left()), viewportWidth - box.width()));
             at = QPointF(x, area.top() - labelGap / 2 - box.height());
             break;
         }
@@ -450,6 +451,35 @@ void FrequencyResponseGraph::placeLabels()
         }
         }
         label.item->setPos(mapToScene(at.toPoint()));
+    }
+    hideCrowdedFrequencyLabels();
+}
+
+// On a narrow graph the frequency labels would run into each other: the
+// decades keep theirs, the others show only where there is room.
+void FrequencyResponseGraph::hideCrowdedFrequencyLabels()
+{
+    std::vector<const AxisLabel *> order;
+    for (const AxisLabel &label : m_axisLabels) {
+        if (label.axis == Axis::Frequency)
+            order.push_back(&label);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const AxisLabel *a, const AxisLabel *b) {
+        const bool aDecade = std::abs(a->value - std::round(a->value)) < 1e-9;
+        const bool bDecade = std::abs(b->value - std::round(b->value)) < 1e-9;
+        return aDecade && !bDecade;
+    });
+    QList<QRectF> taken;
+    for (const AxisLabel *label : order) {
+        const QRectF box =
+            QRectF(mapFromScene(label->item->scenePos()), label->item->boundingRect().size())
+                .adjusted(-3, 0, 3, 0);
+        const bool free = std::none_of(taken.begin(), taken.end(), [&box](const QRectF &other) {
+            return other.intersects(box);
+        });
+        label->item->setVisible(free);
+        if (free)
+            taken.append(box);
     }
 }
 

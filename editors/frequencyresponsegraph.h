@@ -113,6 +113,7 @@ private:
     QGraphicsTextItem *addAxisLabel(const QString &text, Axis axis, double value);
     void fitPlot();
     void placeLabels();
+    void hideCrowdedFrequencyLabels();
     void applyColours();
     QPen penOnBackground(const QPen &pen) const;
     // Scene y of the curve at scene x; false where it has no segment.

@@ -193,8 +193,7 @@ private slots:
         QVERIFY(std::abs(device - designed) > 2.0);
         QCOMPARE(f.curve(2)->segments().first().y1(), device);
         QCOMPARE(f.row(2)->deviceNote(),
-                 QStringLiteral("Device: %1 dB off at 10 Hz")
-                     .arg(std::abs(device - designed), 0, 'f', 1));
+                 QStringLiteral("%1 dB off at 10 Hz").arg(std::abs(device - designed), 0, 'f', 1));
         QVERIFY(f.row(0)->deviceNote().isEmpty());
 
         // Moved up to 1 kHz the filter survives the conversion: no note.

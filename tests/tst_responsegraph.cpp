@@ -439,6 +439,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("crossover") << QSize(800, 240);
         QTest::newRow("equaliser") << QSize(1200, 500);
+        QTest::newRow("narrow") << QSize(360, 600);
     }
     void resizeFitsAndFlips()
     {
@@ -462,12 +463,15 @@ private slots:
         const QRect plot = graph.plotRect();
         QVERIFY((topLeft - plot.topLeft()).manhattanLength() <= 2);
         QVERIFY((bottomRight - plot.bottomRight()).manhattanLength() <= 2);
-        QVERIFY(plot.width() > viewport.width() * 8 / 10);
+        QVERIFY(plot.width() > viewport.width() / 2);
         QVERIFY(plot.height() > viewport.height() * 7 / 10);
 
         // Every label whole inside the view, none on the plot: dB on the
         // left, frequencies above, degrees on the right.
+        QList<QRect> shown;
         for (QGraphicsTextItem *label : graph.axisLabels()) {
+            if (!label->isVisible())
+                continue;
             const QPoint at = graph.mapFromScene(label->scenePos());
             const QRect box(at, label->boundingRect().size().toSize());
             QVERIFY2(
