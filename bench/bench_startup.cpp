@@ -11,10 +11,12 @@
 //                                      the same style sheet, for comparison
 //   bench_startup --shots <directory>  attaches the virtual processor, waits
 //                                      for the read-all and saves every tab,
-//                                      the About dialog, the settings menu and
-//                                      a preset pop-up in both themes, then
-//                                      the filter editors with several curves
-//                                      and the meters with levels on and off
+//                                      the About dialog, the settings menu,
+//                                      the editors, the equaliser import
+//                                      preview and a preset pop-up in both
+//                                      themes, then the filter editors with
+//                                      several curves and the meters with
+//                                      levels on and off
 //
 // The settings store is redirected to a temporary directory. Run it on a real
 // display server (xvfb-run) for figures that include the window system.
@@ -37,6 +39,8 @@
 #include "widgets/customcombobox.h"
 #include "widgets/volumemeter.h"
 #include "widgets/volumeslider.h"
+
+#include "../tests/support/eqtextfiles.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -292,6 +296,22 @@ void editorAndMeterShots(MainWindow *window, const QString &directory)
     }
 }
 
+// The import preview of a published speaker correction (twenty filters and a
+// preamp) over the equaliser editor.
+void saveImportPreview(EqualizerDialog *equalizer, const QString &directory, const QString &theme)
+{
+    QTemporaryDir files;
+    QFile file(files.filePath(QStringLiteral("speaker.txt")));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(speakerCorrectionTwentyFilters());
+    file.close();
+    equalizer->importFile(file.fileName());
+    wait(300);
+    save(equalizer->importDialog(), directory, theme + QStringLiteral("-eq-import"));
+    equalizer->importDialog()->hide();
+}
+
 int shots(int argc, char **argv, const QString &directory)
 {
     attachProcessor();
@@ -341,6 +361,8 @@ int shots(int argc, char **argv, const QString &directory)
                 dialog = QApplication::activeWindow();
             if (dialog && dialog != window.get()) {
                 save(dialog, directory, theme + QStringLiteral("-") + button);
+                if (auto *equalizer = qobject_cast<EqualizerDialog *>(dialog))
+                    saveImportPreview(equalizer, directory, theme);
                 dialog->hide();
             }
         }
