@@ -295,6 +295,8 @@ void MainWindow::connectParts()
     m_sequencer->setOfflineEditsQuestion(offlineEditsQuestion(this));
     ui->connectButton->setToolTip(connectionIndicator(false).toolTip);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
+    for (ChannelControl *strip : findChildren<ChannelControl *>())
+        connect(m_readLevelsAction, &QAction::toggled, strip, &ChannelControl::setLevelsLive);
 
     connect(m_sequencer, &DeviceSequencer::pluginProgressLabelChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setLabelText);

@@ -14,7 +14,9 @@
 //                                      the About dialog, the settings menu,
 //                                      the editors, the equaliser import
 //                                      preview and a preset pop-up in both
-//                                      themes
+//                                      themes, then the filter editors with
+//                                      several curves and the meters with
+//                                      levels on and off
 //
 // The settings store is redirected to a temporary directory. Run it on a real
 // display server (xvfb-run) for figures that include the window system.
@@ -23,19 +25,26 @@
 #include "app/mainwindow.h"
 #include "app/stylesheet.h"
 #include "editors/channelcontrol.h"
+#include "editors/crossoverdialog.h"
 #include "editors/equalizerdialog.h"
+#include "editors/frequencyresponsegraph.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
+#include "params/filters/peqsnode.h"
+#include "params/filters/xovernode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "widgets/customcombobox.h"
+#include "widgets/volumemeter.h"
+#include "widgets/volumeslider.h"
 
 #include "../tests/support/eqtextfiles.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -43,6 +52,7 @@
 #include <QFrame>
 #include <QMainWindow>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QTabWidget>
@@ -53,6 +63,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <ctime>
 #include <memory>
 #include <unistd.h>
@@ -206,6 +217,85 @@ void save(QWidget *widget, const QString &directory, const QString &name)
     widget->grab().save(QDir(directory).filePath(name + QStringLiteral(".png")));
 }
 
+// Moves the pointer over the graph so that its readout shows.
+void pointAt(FrequencyResponseGraph *graph, double hz, double dB)
+{
+    const QPoint at = graph->mapFromScene(QPointF(std::log10(hz), dB));
+    QMouseEvent move(QEvent::MouseMove, at, graph->viewport()->mapToGlobal(at), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(graph->viewport(), &move);
+}
+
+// The crossover editor with six curves (one of them an 80 Hz LR 24 high-pass,
+// whose device response strays from the design), the equaliser with its
+// bands and sum, and the meters with levels read and not read, in both themes.
+void editorAndMeterShots(MainWindow *window, const QString &directory)
+{
+    ParamTree *tree = window->paramTree();
+    const quint32 types[] = {6, 2, 4, 8, 10, 5};
+    for (int i = 0; i < 6; ++i) {
+        XoverNode *xover = tree->outputXovers().at(i);
+        const XoverFilterSettings high {types[i], true, 60.0 + 40.0 * i};
+        const XoverFilterSettings low {types[(i + 2) % 6], false, 2000.0 + 1500.0 * i};
+        xover->editFilter(true, high, designXoverFilter(high));
+        xover->editFilter(false, low, designXoverFilter(low));
+    }
+    const XoverFilterSettings lowHighpass {6, true, 80.0};
+    tree->outputXovers().at(0)->editFilter(true, lowHighpass, designXoverFilter(lowHighpass));
+    PEQSNode *peqs = tree->outputPeqs().at(0);
+    const PEQSettings bands[] = {{1, 80.0, 6.0, 0.7},
+                                 {3, 250.0, -8.0, 2.0},
+                                 {3, 1200.0, 4.0, 1.5},
+                                 {3, 4000.0, -5.0, 3.0},
+                                 {2, 9000.0, 3.0, 0.7}};
+    for (int i = 0; i < 5; ++i)
+        peqs->editBand(i, bands[i], designPEQ(bands[i]));
+    wait(1500);
+
+    auto *crossover = window->findChild<CrossoverDialog *>();
+    auto *equaliser = window->findChild<EqualizerDialog *>();
+    auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        if (theme == QLatin1String("dark"))
+            window->reloadStyleblue();
+        else
+            window->reloadStyle();
+        window->outputStrips().at(0)->findChild<QPushButton *>(QStringLiteral("xover"))->click();
+        wait(300);
+        for (int i = 1; i < 6; ++i)
+            crossover->controls()
+                .at(i)
+                ->findChild<QCheckBox *>(QStringLiteral("graphVisible"))
+                ->click();
+        wait(300);
+        pointAt(crossover->graph(), 1000.0, -1.0);
+        wait(200);
+        save(crossover, directory, theme + QStringLiteral("-xover-curves"));
+        crossover->findChild<QCheckBox *>(QStringLiteral("showPhase"))->click();
+        wait(300);
+        save(crossover, directory, theme + QStringLiteral("-xover-phase"));
+        crossover->findChild<QCheckBox *>(QStringLiteral("showPhase"))->click();
+        crossover->hide();
+
+        window->outputStrips().at(0)->findChild<QPushButton *>(QStringLiteral("peq"))->click();
+        wait(300);
+        pointAt(equaliser->graph(), 250.0, -7.0);
+        wait(200);
+        save(equaliser, directory, theme + QStringLiteral("-peq-bands"));
+        equaliser->hide();
+
+        tabs->setCurrentIndex(0);
+        window->readLevelsAction()->setChecked(true);
+        wait(1500);
+        window->outputStrips().at(3)->volumeSlider()->meter()->setLevel(0.0); // a clip
+        wait(150);
+        save(window, directory, theme + QStringLiteral("-meters-on"));
+        window->readLevelsAction()->setChecked(false);
+        wait(300);
+        save(window, directory, theme + QStringLiteral("-meters-off"));
+    }
+}
+
 // The import preview of a published speaker correction (twenty filters and a
 // preamp) over the equaliser editor.
 void saveImportPreview(EqualizerDialog *equalizer, const QString &directory, const QString &theme)
@@ -283,6 +373,7 @@ int shots(int argc, char **argv, const QString &directory)
             save(preset->popupFrame(), directory, theme + QStringLiteral("-preset-popup"));
         preset->hidePopup();
     }
+    editorAndMeterShots(window.get(), directory);
     // The longest labels the device keeps, in the strip titles.
     for (ChannelControl *strip : window->outputStrips())
         strip->setLabel(QStringLiteral("WWWWWWWWWWWWWWWW"));

@@ -6,6 +6,8 @@
 #include "params/writequeue.h"
 #include "protocol/protocol.h"
 
+#include <QTimer>
+
 #include <algorithm>
 
 DeviceSequencer::DeviceSequencer(HIDThread *hid, ParamTree *tree, WriteQueue *queue,
@@ -14,7 +16,23 @@ DeviceSequencer::DeviceSequencer(HIDThread *hid, ParamTree *tree, WriteQueue *qu
     , m_hid(hid)
     , m_tree(tree)
     , m_queue(queue)
-{ }
+    , m_pollTimer(new QTimer(this))
+{
+    // The next pass of level reads starts once the sequencer is idle again.
+    m_pollTimer->setSingleShot(true);
+    m_pollTimer->setInterval(0);
+    connect(m_pollTimer, &QTimer::timeout, this, [this] { handleEvent(Tick); });
+}
+
+void DeviceSequencer::setLevelReading(bool on)
+{
+    m_levelReading = on;
+    m_pollResume = 0;
+    if (on && m_connected)
+        m_pollTimer->start();
+    else
+        m_pollTimer->stop();
+}
 
 void DeviceSequencer::handleEvent(int event)
 {
@@ -40,6 +58,8 @@ void DeviceSequencer::dispatch(int event)
         if (m_state != Idle)
             return;
         if (m_pendingEvents.isEmpty()) {
+            if (m_levelReading && m_connected)
+                m_pollTimer->start();
             emit idle();
             return;
         }
@@ -66,7 +86,9 @@ void DeviceSequencer::start(int event)
             m_state = WritingChanges;
         break;
     case Tick:
-        m_currentIndex = 0;
+        // A pass that an edit interrupted goes on where it stopped.
+        m_currentIndex = m_levelReading && nodeAt(LevelParams, m_pollResume) ? m_pollResume : 0;
+        m_pollResume = 0;
         if (sendReadRequest(LevelParams))
             m_state = Polling;
         break;
@@ -376,9 +398,12 @@ void DeviceSequencer::advancePolling()
         onConnected(false);
         return;
     }
-    if (apply) {
+    if (apply && result.received) {
         ++m_currentIndex;
-        if (sendReadRequest(LevelParams))
+        // Anything waiting goes first; the pass resumes after it.
+        if (!m_pendingEvents.isEmpty())
+            m_pollResume = m_currentIndex;
+        else if (sendReadRequest(LevelParams))
             return;
     }
     m_state = Idle;

@@ -12,6 +12,7 @@
 #include <functional>
 
 class HIDThread;
+class QTimer;
 class Node;
 class ParamTree;
 class WriteQueue;
@@ -115,7 +116,9 @@ public slots:
     void reboot() { handleEvent(Reboot); }
     void runBootloader() { handleEvent(RunBootloader); }
     // Whether a tick's poll stores the level parameters ("   Read Levels").
-    void setLevelReading(bool on) { m_levelReading = on; }
+    // While on, the levels are read pass after pass as fast as the bus
+    // allows; an edit waits at most for the level read in flight.
+    void setLevelReading(bool on);
 
 signals:
     // The probe's outcome differs from what was known, or a write found the
@@ -224,6 +227,9 @@ private:
     QList<int> m_pendingEvents;
     bool m_connected = false;
     bool m_levelReading = false;
+    // Level polling: where an interrupted pass goes on, and the next pass.
+    int m_pollResume = 0;
+    QTimer *m_pollTimer = nullptr;
     bool m_verified = false;
     bool m_readAllComplete = false; // every read of the pass in progress was answered
     // Unanswered writes, sent again after the device answers.

@@ -139,3 +139,27 @@ QVector<FreqPair> cascadeResponse(const QVector<FreqPair> &grid, const XoverCoef
         response[i] = evaluateCascade(prepared, grid[i].first);
     return response;
 }
+
+ResponseDifference largestDifference(const QVector<FreqPair> &grid, const QVector<FreqPair> &a,
+                                     const QVector<FreqPair> &b)
+{
+    ResponseDifference largest;
+    if (a.size() != b.size() || a.size() != grid.size())
+        return largest;
+    for (int i = 0; i < a.size(); ++i) {
+        const double difference = std::abs(a[i].first - b[i].first);
+        if (std::isfinite(difference) && difference > largest.dB)
+            largest = {difference, grid[i].first};
+    }
+    return largest;
+}
+
+QVector<FreqPair> addResponses(const QVector<FreqPair> &a, const QVector<FreqPair> &b)
+{
+    if (a.size() != b.size())
+        return {};
+    QVector<FreqPair> sum(a.size());
+    for (int i = 0; i < a.size(); ++i)
+        sum[i] = {a[i].first + b[i].first, a[i].second + b[i].second};
+    return sum;
+}

@@ -55,3 +55,18 @@ FreqPair evaluateCascade(const PreparedCascade &cascade, double frequencyHz);
 // The response at every grid point (the grid's first element is the frequency).
 QVector<FreqPair> sectionResponse(const QVector<FreqPair> &grid, const BiquadSection &section);
 QVector<FreqPair> cascadeResponse(const QVector<FreqPair> &grid, const XoverCoefficients &sections);
+
+// The largest magnitude difference between two responses over the grid, and where.
+struct ResponseDifference
+{
+    double dB = 0.0; // absolute, 0 when the responses agree or cannot be compared
+    double frequencyHz = 0.0;
+};
+
+// Points where either response is not finite (an exact zero) are left out;
+// responses of different lengths, or not as long as the grid, compare as equal.
+ResponseDifference largestDifference(const QVector<FreqPair> &grid, const QVector<FreqPair> &a,
+                                     const QVector<FreqPair> &b);
+
+// Element-wise sum; empty when the lengths differ.
+QVector<FreqPair> addResponses(const QVector<FreqPair> &a, const QVector<FreqPair> &b);

@@ -12,6 +12,7 @@
 #include "widgets/volumemeter.h"
 
 #include <QFontMetrics>
+#include <QLabel>
 #include <QMouseEvent>
 
 ChannelControl::ChannelControl(const QString &title, bool isInput, QWidget *parent)
@@ -44,9 +45,24 @@ ChannelControl::ChannelControl(QWidget *parent)
     , ui(std::make_unique<Ui::ChannelControl>())
 {
     ui->setupUi(this);
+    VolumeMeter *meter = ui->volumeSlider->meter();
+    m_levelReadout = new QLabel(meter->readoutText(), this);
+    m_levelReadout->setObjectName(QStringLiteral("levelReadout"));
+    m_levelReadout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_levelReadout->setToolTip(QStringLiteral("Signal level"));
+    ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->volumeSlider) + 1,
+                                     m_levelReadout);
+    connect(meter, &VolumeMeter::readoutChanged, m_levelReadout, &QLabel::setText);
 }
 
 ChannelControl::~ChannelControl() = default;
+
+void ChannelControl::setLevelsLive(bool live)
+{
+    // Readings switch the meter on; without them it goes dark by itself.
+    if (!live)
+        ui->volumeSlider->meter()->setLive(false);
+}
 
 void ChannelControl::setInputNode(InputNode *node)
 {
@@ -73,6 +89,7 @@ void ChannelControl::setMasterMode()
     if (ui->volumeSource)
         ui->volumeSource->hide();
     ui->volumeSlider->meter()->hide();
+    m_levelReadout->hide();
 }
 
 void ChannelControl::setMasterNode(ParamTree *tree)

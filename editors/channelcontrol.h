@@ -17,6 +17,7 @@ class CustomCheckBox;
 class CustomComboBox;
 class CustomDoubleSpinBox;
 class CustomPushButton;
+class QLabel;
 class QPushButton;
 class VolumeSlider;
 
@@ -83,6 +84,9 @@ public:
     CustomComboBox *spdifCableComboBox() const;
     QPushButton *xoverButton() const;
     QPushButton *peqButton() const;
+    // The meter's level in dB under the fader ("-12 dB", or a dash while
+    // levels are not read).
+    QLabel *levelReadout() const { return m_levelReadout; }
 
     // Applies an edit that came from another strip. A plain member, not a
     // slot: connecting by name would otherwise look for a child "change".
@@ -106,6 +110,8 @@ public slots:
     void onVolumeChangedByDelta(double delta, bool *changePossible);
     void onDelayChangedByDelta(double delta, bool *changePossible);
     void onVolumeSliderChangedByDelta(double delta, bool *changePossible);
+    // Whether levels are being read: off, the meter shows no bar and a dash.
+    void setLevelsLive(bool live);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -120,4 +126,5 @@ private:
     InputNode *m_inputNode = nullptr;
     OutputNode *m_outputNode = nullptr;
     bool m_applyingGroupChange = false;
+    QLabel *m_levelReadout = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "editors/crossovercontrol.h"
 #include "ui_crossovercontrol.h"
 
+#include <QLabel>
 #include <QVariant>
 
 namespace {
@@ -59,6 +60,24 @@ CrossoverControl::CrossoverControl(QWidget *parent)
         const QSignalBlocker blocker(combo);
         fillTypes(combo);
     }
+    m_deviceNote = new QLabel(this);
+    m_deviceNote->setObjectName(QStringLiteral("deviceNote"));
+    // Room for the longest note in every row, so that a note never squeezes
+    // the row's fields and the rows stay aligned.
+    m_deviceNote->setMinimumWidth(
+        m_deviceNote->fontMetrics().horizontalAdvance(QStringLiteral("99.9 dB off at 99.9 kHz")));
+    ui->crossovergrid->addWidget(m_deviceNote, 0, ui->crossovergrid->columnCount());
+}
+
+void CrossoverControl::setDeviceNote(const QString &note, const QString &toolTip)
+{
+    m_deviceNote->setText(note);
+    m_deviceNote->setToolTip(toolTip);
+}
+
+QString CrossoverControl::deviceNote() const
+{
+    return m_deviceNote->text();
 }
 
 CrossoverControl::~CrossoverControl() = default;

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+class QLabel;
+
 namespace Ui {
 class CrossoverControl;
 }
@@ -41,6 +43,11 @@ public:
     // Without any signal.
     void setGraphVisible(bool visible);
 
+    // The note beside the row when the device's response strays from the
+    // design (empty hides it).
+    void setDeviceNote(const QString &note, const QString &toolTip);
+    QString deviceNote() const;
+
     // The tool tip of a type combo box for `type`.
     static QString typeToolTip(bool highpass, int type);
 
@@ -56,5 +63,6 @@ public slots:
 
 private:
     std::unique_ptr<Ui::CrossoverControl> ui;
+    QLabel *m_deviceNote = nullptr;
     int m_index = -1;
 };

@@ -2,6 +2,7 @@
 #include "ui_crossoverdialog.h"
 
 #include "editors/curvepalette.h"
+#include "editors/devicedifference.h"
 #include "editors/frequencyresponsegraph.h"
 #include "params/filters/filterexporttext.h"
 #include "params/filters/peqsnode.h"
@@ -47,6 +48,7 @@ CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
         } else {
             ui->graph->addCurve(curvePalettePen(i));
         }
+        ui->graph->setCurveLabel(i, QStringLiteral("Output %1").arg(i + 1));
     }
     ui->graph->setupAxes(axisBottom, axisTop, axisStep);
 }
@@ -90,7 +92,20 @@ void CrossoverDialog::onControlChanged(int controlIndex,
     if (controlIndex < 0 || controlIndex >= m_controls.size() || !xoverAt(controlIndex))
         return;
     storeFilter(controlIndex, subcontrol);
+    updateDeviceNote(controlIndex);
     redrawCurve(controlIndex, m_controls.at(controlIndex)->graphVisible());
+}
+
+// The curve shows what the device runs; the row says when that strays from
+// the designed filter.
+void CrossoverDialog::updateDeviceNote(int channel)
+{
+    const XoverNode *xover = xoverAt(channel);
+    const ResponseDifference difference = deviceDifference(
+        m_grid, addResponses(xover->filterResponse(true), xover->filterResponse(false)),
+        addResponses(xover->filterDesignedResponse(true), xover->filterDesignedResponse(false)));
+    m_controls.at(channel)->setDeviceNote(deviceDifferenceNote(difference),
+                                          deviceDifferenceToolTip(difference));
 }
 
 // Designs the filter the subcontrol names (the low-pass for anything but the
@@ -153,6 +168,10 @@ void CrossoverDialog::onChannelLabelChanged(int channelIndex, const QString &tex
         return;
     // A label from the device: an ampersand in it is no shortcut.
     m_controls.at(channelIndex)->setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(text)));
+    ui->graph->setCurveLabel(channelIndex,
+                             text.trimmed().isEmpty()
+                                 ? QStringLiteral("Output %1").arg(channelIndex + 1)
+                                 : text.trimmed());
 }
 
 void CrossoverDialog::on_buttonBox_rejected()

@@ -60,6 +60,7 @@ public slots:
 private:
     XoverNode *xoverAt(int channel) const;
     void storeFilter(int channel, int subcontrol);
+    void updateDeviceNote(int channel);
     void redrawCurve(int channel, bool visible);
     void redrawAll();
 

@@ -3,6 +3,7 @@
 
 #include "dsp/eqimportplan.h"
 #include "editors/curvepalette.h"
+#include "editors/devicedifference.h"
 #include "editors/equalizercontrol.h"
 #include "editors/frequencyresponsegraph.h"
 #include "params/eqtextfile.h"
@@ -11,13 +12,21 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 
 namespace {
 constexpr int axisBottom = -20;
 constexpr int axisTop = 20;
 constexpr int axisStep = 5;
-constexpr qreal bandAlpha = 0.1;
+// The bands dashed and thinner than their sum, which is drawn over them.
+QPen bandPen(int band)
+{
+    QPen pen = curvePalettePen(band);
+    pen.setWidth(2);
+    pen.setStyle(Qt::DashLine);
+    return pen;
+}
 const QString textFilter = QStringLiteral("Filter text (*.txt)");
 const QString biquadFilter = QStringLiteral("Biquad coefficients (*.txt)");
 } // namespace
@@ -54,13 +63,21 @@ EqualizerDialog::EqualizerDialog(QWidget *parent)
     }
 
     ui->graph->selectCurve(0);
-    ui->graph->setCurrentPen(curvePalettePen(0, bandAlpha));
+    ui->graph->setCurrentPen(bandPen(0));
     for (int i = 1; i < PEQSNode::bandCount; ++i)
-        ui->graph->addCurve(curvePalettePen(i, bandAlpha));
+        ui->graph->addCurve(bandPen(i));
     QPen sumPen(Qt::blue, 3);
     sumPen.setCosmetic(true);
     ui->graph->addCurve(sumPen);
+    for (int i = 0; i < PEQSNode::bandCount; ++i)
+        ui->graph->setCurveLabel(i, QStringLiteral("EQ%1").arg(i + 1));
+    ui->graph->setCurveLabel(sumCurve, QStringLiteral("Sum"));
     ui->graph->setupAxes(axisBottom, axisTop, axisStep);
+
+    m_deviceNote = new QLabel(this);
+    m_deviceNote->setObjectName(QStringLiteral("deviceNote"));
+    m_deviceNote->hide();
+    ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->graph) + 1, m_deviceNote);
 }
 
 EqualizerDialog::~EqualizerDialog() = default;
@@ -126,8 +143,27 @@ void EqualizerDialog::redrawBand(int band)
         graph->addPoint(grid[k].second, response[k].first, 0.0, false);
 }
 
+QString EqualizerDialog::deviceNote() const
+{
+    return m_deviceNote->text();
+}
+
+void EqualizerDialog::updateDeviceNote()
+{
+    const ResponseDifference difference = m_node
+        ? deviceDifference(m_grid, m_node->sum(), m_node->designedSum())
+        : ResponseDifference {};
+    const QString note = deviceDifferenceNote(difference);
+    m_deviceNote->setText(note.isEmpty() ? note
+                                         : QStringLiteral("The device's response is ") + note
+                                  + QStringLiteral(" from the design."));
+    m_deviceNote->setToolTip(deviceDifferenceToolTip(difference));
+    m_deviceNote->setVisible(!m_deviceNote->text().isEmpty());
+}
+
 void EqualizerDialog::redrawSum()
 {
+    updateDeviceNote();
     FrequencyResponseGraph *graph = ui->graph;
     graph->selectCurve(sumCurve);
     graph->clearCurve();

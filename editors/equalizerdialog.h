@@ -13,6 +13,7 @@
 
 class EqualizerControl;
 class FrequencyResponseGraph;
+class QLabel;
 
 namespace Ui {
 class EqualizerDialog;
@@ -42,6 +43,9 @@ public:
     PEQSNode *node() const { return m_node; }
     const QList<EqualizerControl *> &controls() const { return m_controls; }
     FrequencyResponseGraph *graph() const;
+    // The note on how far the channel's curve, as the device runs it, strays
+    // from the design; empty within the limit.
+    QString deviceNote() const;
 
     // The channels an import can go to besides the open one (every input and
     // output, in tree order).
@@ -69,6 +73,7 @@ private:
     void applyBand(int band, bool send);
     void redrawBand(int band);
     void redrawSum();
+    void updateDeviceNote();
     void updateTitle();
 
     std::unique_ptr<Ui::EqualizerDialog> ui;
@@ -78,4 +83,5 @@ private:
     PEQSNode *m_node = nullptr;
     QList<EqImportChannel> m_importChannels;
     EqImportDialog *m_importDialog;
+    QLabel *m_deviceNote = nullptr;
 };

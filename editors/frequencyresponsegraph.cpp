@@ -1,14 +1,23 @@
 #include "editors/frequencyresponsegraph.h"
 
+#include "editors/curvepalette.h"
 #include "editors/curvesegmentsitem.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QGraphicsItemGroup>
 #include <QGraphicsLineItem>
+#include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -17,20 +26,47 @@ constexpr double plotLeft = 1.0; // log10 of 10 Hz
 constexpr double plotWidth = 3.4771212547196617; // log10 of 10 Hz .. 30000 Hz
 constexpr double plotRight = 4.477121254719662; // log10 of 30000 Hz
 constexpr double gridZ = -2.0;
-constexpr double labelZ = 1.0;
+constexpr double labelZ = 1000.0; // above every curve
+constexpr double curveZ = 0.0; // plus the curve's index: later curves on top
+constexpr int labelGap = 5; // pixels between a label and the plot
+// Labels need this much contrast against the graph (the guideline for text).
+constexpr double labelContrast = 4.5;
+constexpr double curveContrast = 3.0;
+const QString minus = QStringLiteral("\u2212");
 
 QGraphicsTextItem *makeLabel(const QString &text)
 {
     auto *label = new QGraphicsTextItem(text);
     label->setFlag(QGraphicsItem::ItemIgnoresTransformations);
     label->setZValue(labelZ);
-    label->setDefaultTextColor(QColor("lightGray"));
+    // Tight boxes: the margins around the plot are made from them.
+    label->document()->setDocumentMargin(1);
     return label;
 }
 
 bool isFinite(double x, double y)
 {
     return std::isfinite(x) && std::isfinite(y);
+}
+
+// A number with a real minus sign, as the labels print it.
+QString signedText(int value, bool plus = false)
+{
+    if (value < 0)
+        return minus + QString::number(-value);
+    return (plus && value > 0 ? QStringLiteral("+") : QString()) + QString::number(value);
+}
+
+QString frequencyText(double hz)
+{
+    if (hz < 1000.0)
+        return QStringLiteral("%1 Hz").arg(hz, 0, 'f', hz < 100.0 ? 1 : 0);
+    return QStringLiteral("%1 kHz").arg(hz / 1000.0, 0, 'f', hz < 10000.0 ? 2 : 1);
+}
+
+bool isDark(const QColor &background)
+{
+    return relativeLuminance(background) < 0.2;
 }
 
 } // namespace
@@ -45,35 +81,59 @@ FrequencyResponseGraph::FrequencyResponseGraph(QWidget *parent)
     // The plot is always fitted into the view; scroll bars would only steal room.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setMouseTracking(true);
+    // The legend is drawn over the curves in view pixels.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 
     m_phaseGroup = m_scene->createItemGroup({});
     m_phaseGroup->hide();
 
+    m_readout = new QLabel(viewport());
+    m_readout->setObjectName(QStringLiteral("readout"));
+    m_readout->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_readout->hide();
+
     QPen pen(Qt::blue, 3);
     pen.setCosmetic(true);
-    m_curves.push_back(makeCurve(pen));
+    m_curves.push_back(makeCurve(pen, 0));
     m_current = 0;
+    applyColours();
 }
 
 FrequencyResponseGraph::~FrequencyResponseGraph() = default;
 
-FrequencyResponseGraph::Curve FrequencyResponseGraph::makeCurve(const QPen &pen)
+FrequencyResponseGraph::Curve FrequencyResponseGraph::makeCurve(const QPen &pen, int index)
 {
     Curve curve;
     curve.pen = pen;
-    renewItems(curve);
+    renewItems(curve, index);
     return curve;
 }
 
 // Fresh, empty items in the curve's current pen.
-void FrequencyResponseGraph::renewItems(Curve &curve)
+void FrequencyResponseGraph::renewItems(Curve &curve, int index)
 {
     delete curve.magnitude;
     delete curve.phase;
-    curve.magnitude = new CurveSegmentsItem(curve.pen);
-    curve.phase = new CurveSegmentsItem(curve.pen);
+    const QPen shown = penOnBackground(curve.pen);
+    curve.magnitude = new CurveSegmentsItem(shown);
+    curve.phase = new CurveSegmentsItem(shown);
+    curve.magnitude->setZValue(curveZ + index);
+    curve.phase->setZValue(curveZ + index);
     m_scene->addItem(curve.magnitude);
     m_scene->addItem(curve.phase);
+}
+
+QGraphicsTextItem *FrequencyResponseGraph::addAxisLabel(const QString &text, Axis axis,
+                                                        double value)
+{
+    QGraphicsTextItem *label = makeLabel(text);
+    m_axisLabels.push_back({label, axis, value});
+    if (axis == Axis::Phase)
+        m_phaseGroup->addToGroup(label);
+    else
+        m_scene->addItem(label);
+    return label;
 }
 
 void FrequencyResponseGraph::setupAxes(int bottom, int top, int step)
@@ -81,34 +141,41 @@ void FrequencyResponseGraph::setupAxes(int bottom, int top, int step)
     const int h = top - bottom;
     m_scene->setSceneRect(plotLeft, bottom, plotWidth, h);
     m_bottom = bottom;
+    m_top = top;
     m_phaseScale = h / 360.0;
 
     QPen gridPen(Qt::lightGray, 1);
     gridPen.setCosmetic(true);
 
-    // Horizontal lines with their dB labels; they run past both plot edges.
+    m_frame = m_scene->addRect(m_scene->sceneRect(), gridPen);
+    m_frame->setZValue(gridZ);
+
+    // Horizontal lines inside the plot; every level, the top and bottom
+    // edges included, has its label in the left margin.
     if (step > 0) {
         for (int y = bottom + step; y <= top - step; y += step) {
-            m_scene->addLine(0.0, y, h + 2.0, y, gridPen)->setZValue(gridZ);
-            QGraphicsTextItem *label = makeLabel(QStringLiteral("%1 dB").arg(y));
-            label->setPos(plotLeft, y);
-            m_scene->addItem(label);
+            QGraphicsLineItem *line = m_scene->addLine(plotLeft, y, plotRight, y, gridPen);
+            line->setZValue(gridZ);
+            m_gridLines.append(line);
         }
+        for (int y = bottom; y <= top; y += step)
+            addAxisLabel(signedText(y) + QStringLiteral(" dB"), Axis::Db, y);
+        if ((top - bottom) % step != 0)
+            addAxisLabel(signedText(top) + QStringLiteral(" dB"), Axis::Db, top);
+    } else {
+        addAxisLabel(signedText(bottom) + QStringLiteral(" dB"), Axis::Db, bottom);
+        addAxisLabel(signedText(top) + QStringLiteral(" dB"), Axis::Db, top);
     }
 
-    // Vertical lines at 2, 3, ... 9, 10, 20, ... 20000 Hz.
+    // Vertical lines at 20, 30, ... 90, 100, ... 20000 Hz (10 Hz is the left
+    // edge); the labels sit above the plot.
     int d = 2;
-    int increment = 1;
-    for (int f = 2; f < 30000;) {
+    int increment = 10;
+    for (int f = 20; f < 30000;) {
         const double x = std::log(double(f)) / ln10;
-        m_scene->addLine(x, bottom - 1.0, x, bottom + h + 1.0, gridPen)->setZValue(gridZ);
-        if (d == 1 || d == 5 || f == 20000) {
-            const QString text =
-                f <= 999 ? QStringLiteral("%1 Hz").arg(f) : QStringLiteral("%1 kHz").arg(f / 1000);
-            QGraphicsTextItem *label = makeLabel(text);
-            label->setPos(x, top);
-            m_scene->addItem(label);
-        }
+        QGraphicsLineItem *line = m_scene->addLine(x, bottom, x, top, gridPen);
+        line->setZValue(gridZ);
+        m_gridLines.append(line);
         f += increment;
         d += 1;
         if (d > 9) {
@@ -116,24 +183,35 @@ void FrequencyResponseGraph::setupAxes(int bottom, int top, int step)
             increment *= 10;
         }
     }
+    const int labelled[] = {10, 50, 100, 500, 1000, 5000, 10000, 20000};
+    for (int f : labelled) {
+        const QString text =
+            f <= 999 ? QStringLiteral("%1 Hz").arg(f) : QStringLiteral("%1 kHz").arg(f / 1000);
+        addAxisLabel(text, Axis::Frequency, std::log(double(f)) / ln10);
+    }
 
-    // Phase overlay: +90, 0 and -90 degrees.
+    // Phase overlay: dashed lines at +90, 0 and -90 degrees, and its own axis
+    // on the right, in degrees, from -180 at the bottom to +180 at the top.
     gridPen.setStyle(Qt::DashLine);
     const double levels[3] = {bottom + 0.75 * h, bottom + 0.5 * h, bottom + 0.25 * h};
-    const char *texts[3] = {"+90", "0", "-90"};
-    for (int i = 0; i < 3; ++i) {
-        auto *line = new QGraphicsLineItem(plotLeft, levels[i], plotRight, levels[i]);
+    for (double level : levels) {
+        auto *line = new QGraphicsLineItem(plotLeft, level, plotRight, level);
         line->setPen(gridPen);
         m_phaseGroup->addToGroup(line);
-        m_phaseLabels[i] = makeLabel(QString::fromLatin1(texts[i]));
-        m_phaseGroup->addToGroup(m_phaseLabels[i]);
+        m_phaseLines.append(line);
     }
-    placePhaseLabels();
+    const int degrees[5] = {180, 90, 0, -90, -180};
+    for (int i = 0; i < 5; ++i) {
+        m_phaseLabels[i] = addAxisLabel(signedText(degrees[i], true) + QStringLiteral("\u00b0"),
+                                        Axis::Phase, bottom + (degrees[i] + 180) * m_phaseScale);
+    }
+    applyColours();
+    fitPlot();
 }
 
 void FrequencyResponseGraph::addCurve(const QPen &pen)
 {
-    m_curves.push_back(makeCurve(pen));
+    m_curves.push_back(makeCurve(pen, curveCount()));
 }
 
 void FrequencyResponseGraph::selectCurve(int index)
@@ -145,14 +223,27 @@ void FrequencyResponseGraph::setCurrentPen(const QPen &pen)
 {
     Curve &curve = m_curves[m_current];
     curve.pen = pen;
-    curve.magnitude->setPen(pen);
-    curve.phase->setPen(pen);
+    curve.magnitude->setPen(penOnBackground(pen));
+    curve.phase->setPen(penOnBackground(pen));
+}
+
+void FrequencyResponseGraph::setCurveLabel(int index, const QString &label)
+{
+    if (index >= 0 && index < curveCount()) {
+        m_curves[index].label = label;
+        viewport()->update();
+    }
+}
+
+QString FrequencyResponseGraph::curveLabel(int index) const
+{
+    return index >= 0 && index < curveCount() ? m_curves[index].label : QString();
 }
 
 void FrequencyResponseGraph::clearCurve()
 {
     Curve &curve = m_curves[m_current];
-    renewItems(curve);
+    renewItems(curve, m_current);
     curve.firstPoint = true;
     m_phaseState = 0;
 }
@@ -207,6 +298,11 @@ QPen FrequencyResponseGraph::curvePen(int index) const
     return index >= 0 && index < curveCount() ? m_curves[index].pen : QPen();
 }
 
+QPen FrequencyResponseGraph::shownPen(int index) const
+{
+    return index >= 0 && index < curveCount() ? m_curves[index].magnitude->pen() : QPen();
+}
+
 const CurveSegmentsItem *FrequencyResponseGraph::magnitudeSegments(int index) const
 {
     return index >= 0 && index < curveCount() ? m_curves[index].magnitude : nullptr;
@@ -219,29 +315,309 @@ const CurveSegmentsItem *FrequencyResponseGraph::phaseSegments(int index) const
 
 QGraphicsTextItem *FrequencyResponseGraph::phaseLabel(int index) const
 {
-    return index >= 0 && index < 3 ? m_phaseLabels[index] : nullptr;
+    return index >= 0 && index < int(m_phaseLabels.size()) ? m_phaseLabels[index] : nullptr;
+}
+
+QList<QGraphicsTextItem *> FrequencyResponseGraph::axisLabels() const
+{
+    QList<QGraphicsTextItem *> labels;
+    for (const AxisLabel &label : m_axisLabels)
+        labels.append(label.item);
+    return labels;
+}
+
+QColor FrequencyResponseGraph::backgroundColour() const
+{
+    // A style sheet's background reaches the viewport through its palette.
+    return viewport()->palette().color(viewport()->backgroundRole());
+}
+
+QColor FrequencyResponseGraph::labelColour() const
+{
+    const QColor background = backgroundColour();
+    return readableOn(isDark(background) ? QColor(205, 205, 205) : QColor(68, 68, 68), background,
+                      labelContrast);
+}
+
+QPen FrequencyResponseGraph::penOnBackground(const QPen &pen) const
+{
+    QPen shown = pen;
+    shown.setColor(readableOn(pen.color(), backgroundColour(), curveContrast));
+    return shown;
+}
+
+void FrequencyResponseGraph::applyColours()
+{
+    const QColor background = backgroundColour();
+    const bool dark = isDark(background);
+    const QColor text = labelColour();
+    for (const AxisLabel &label : m_axisLabels)
+        label.item->setDefaultTextColor(text);
+
+    QPen gridPen(dark ? QColor(64, 72, 84) : QColor(218, 218, 218), 1);
+    gridPen.setCosmetic(true);
+    for (QGraphicsLineItem *line : qAsConst(m_gridLines))
+        line->setPen(gridPen);
+    QPen phasePen = gridPen;
+    phasePen.setStyle(Qt::DashLine);
+    phasePen.setColor(dark ? QColor(110, 110, 130) : QColor(170, 170, 185));
+    for (QGraphicsLineItem *line : qAsConst(m_phaseLines))
+        line->setPen(phasePen);
+    if (m_frame) {
+        QPen framePen = gridPen;
+        framePen.setColor(dark ? QColor(120, 128, 140) : QColor(150, 150, 150));
+        m_frame->setPen(framePen);
+    }
+
+    for (Curve &curve : m_curves) {
+        curve.magnitude->setPen(penOnBackground(curve.pen));
+        curve.phase->setPen(penOnBackground(curve.pen));
+    }
+    QPalette readoutPalette = m_readout->palette();
+    readoutPalette.setColor(QPalette::WindowText, text);
+    m_readout->setPalette(readoutPalette);
+    m_readout->setStyleSheet(
+        QStringLiteral("QLabel{color:%1; background-color:%2; border:1px solid %1; padding:2px;}")
+            .arg(text.name(), background.name()));
+}
+
+QRect FrequencyResponseGraph::plotRect() const
+{
+    int dbWidth = 0;
+    int phaseWidth = 0;
+    int textHeight = QFontMetrics(font()).height();
+    for (const AxisLabel &label : m_axisLabels) {
+        const QRectF box = label.item->boundingRect();
+        textHeight = std::max(textHeight, int(std::ceil(box.height())));
+        if (label.axis == Axis::Db)
+            dbWidth = std::max(dbWidth, int(std::ceil(box.width())));
+        else if (label.axis == Axis::Phase)
+            phaseWidth = std::max(phaseWidth, int(std::ceil(box.width())));
+    }
+    // The dB and degree labels are centred on their lines: half a label
+    // above the top line and below the bottom one.
+    const QRect area = viewport()->rect();
+    return area.adjusted(dbWidth + 2 * labelGap, textHeight + labelGap,
+                         -(phaseWidth + 2 * labelGap), -(textHeight / 2 + labelGap));
+}
+
+// Maps the plot's scene rectangle onto plotRect(): the view shows the plot
+// with margins around it, in scene units, and flips y so dB grow upwards.
+void FrequencyResponseGraph::fitPlot()
+{
+    const QRectF plot = m_scene->sceneRect();
+    const QRect area = plotRect();
+    const QRect viewportArea = viewport()->rect();
+    if (plot.isEmpty() || area.width() <= 0 || area.height() <= 0) {
+        placeLabels();
+        return;
+    }
+    const double sx = area.width() / plot.width();
+    const double sy = area.height() / plot.height();
+    const double left = plot.left() - (area.left() - viewportArea.left()) / sx;
+    const double right = plot.right() + (viewportArea.right() + 1 - area.right() - 1) / sx;
+    const double topY = plot.bottom() + (area.top() - viewportArea.top()) / sy;
+    const double bottomY = plot.top() - (viewportArea.bottom() + 1 - area.bottom() - 1) / sy;
+    setSceneRect(QRectF(QPointF(left, bottomY), QPointF(right, topY)));
+    setTransform(QTransform::fromScale(sx, -sy));
+    placeLabels();
+}
+
+void FrequencyResponseGraph::placeLabels()
+{
+    const QRect area = plotRect();
+    const int viewportWidth = viewport()->width();
+    for (const AxisLabel &label : m_axisLabels) {
+        const QRectF box = label.item->boundingRect();
+        QPointF at;
+        switch (label.axis) {
+        case Axis::Db: {
+            const QPoint level = mapFromScene(QPointF(plotLeft, label.value));
+            at = QPointF(area.left() - labelGap - box.width(), level.y() - box.height() / 2);
+            break;
+        }
+        case Axis::Frequency: {
+            const QPoint line = mapFromScene(QPointF(label.value, m_top));
+            // Kept above the plot, clear of the dB labels at its left.
+            const double x = std::clamp(line.x() - box.width() / 2, double(area.left()),
+                                        std::max(double(area.left()), viewportWidth - box.width()));
+            at = QPointF(x, area.top() - labelGap / 2 - box.height());
+            break;
+        }
+        case Axis::Phase: {
+            const QPoint level = mapFromScene(QPointF(plotRight, label.value));
+            at = QPointF(area.right() + labelGap, level.y() - box.height() / 2);
+            break;
+        }
+        }
+        label.item->setPos(mapToScene(at.toPoint()));
+    }
+    hideCrowdedFrequencyLabels();
+}
+
+// On a narrow graph the frequency labels would run into each other: the
+// decades keep theirs, the others show only where there is room.
+void FrequencyResponseGraph::hideCrowdedFrequencyLabels()
+{
+    std::vector<const AxisLabel *> order;
+    for (const AxisLabel &label : m_axisLabels) {
+        if (label.axis == Axis::Frequency)
+            order.push_back(&label);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const AxisLabel *a, const AxisLabel *b) {
+        const bool aDecade = std::abs(a->value - std::round(a->value)) < 1e-9;
+        const bool bDecade = std::abs(b->value - std::round(b->value)) < 1e-9;
+        return aDecade && !bDecade;
+    });
+    QList<QRectF> taken;
+    for (const AxisLabel *label : order) {
+        const QRectF box =
+            QRectF(mapFromScene(label->item->scenePos()), label->item->boundingRect().size())
+                .adjusted(-3, 0, 3, 0);
+        const bool free = std::none_of(taken.begin(), taken.end(), [&box](const QRectF &other) {
+            return other.intersects(box);
+        });
+        label->item->setVisible(free);
+        if (free)
+            taken.append(box);
+    }
 }
 
 void FrequencyResponseGraph::resizeEvent(QResizeEvent *event)
 {
     QGraphicsView::resizeEvent(event);
-    fitInView(sceneRect(), Qt::IgnoreAspectRatio);
-    if (transform().m22() > 0.0)
-        scale(1.0, -1.0);
-    placePhaseLabels();
+    fitPlot();
 }
 
-void FrequencyResponseGraph::placePhaseLabels()
+void FrequencyResponseGraph::showEvent(QShowEvent *event)
 {
-    if (!m_phaseLabels[0])
+    QGraphicsView::showEvent(event);
+    // The style sheet reaches the viewport's palette when the graph is polished.
+    applyColours();
+    fitPlot();
+}
+
+void FrequencyResponseGraph::changeEvent(QEvent *event)
+{
+    QGraphicsView::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) {
+        applyColours();
+        fitPlot();
+    } else if (event->type() == QEvent::FontChange) {
+        fitPlot();
+    }
+}
+
+bool FrequencyResponseGraph::curveYAt(const CurveSegmentsItem *segments, double x, double *y)
+{
+    for (const QLineF &segment : segments->segments()) {
+        const double x1 = std::min(segment.x1(), segment.x2());
+        const double x2 = std::max(segment.x1(), segment.x2());
+        if (x < x1 || x > x2)
+            continue;
+        const double t = x2 > x1 ? (x - segment.x1()) / (segment.x2() - segment.x1()) : 0.0;
+        *y = segment.y1() + t * (segment.y2() - segment.y1());
+        return true;
+    }
+    return false;
+}
+
+QString FrequencyResponseGraph::readoutAt(const QPointF &scenePoint) const
+{
+    if (!m_scene->sceneRect().contains(scenePoint))
+        return {};
+    const double x = scenePoint.x();
+    int nearest = -1;
+    double nearestY = 0.0;
+    double distance = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < curveCount(); ++i) {
+        double y = 0.0;
+        if (!curveYAt(m_curves[i].magnitude, x, &y))
+            continue;
+        if (std::abs(y - scenePoint.y()) < distance) {
+            distance = std::abs(y - scenePoint.y());
+            nearest = i;
+            nearestY = y;
+        }
+    }
+    if (nearest < 0)
+        return {};
+    QString level = QStringLiteral("%1 dB").arg(std::abs(nearestY), 0, 'f', 1);
+    if (nearestY < -0.05)
+        level.prepend(minus);
+    const QString name = m_curves[nearest].label;
+    return (name.isEmpty() ? QString() : name + QStringLiteral("  "))
+        + frequencyText(std::pow(10.0, x)) + QStringLiteral(": ") + level;
+}
+
+QString FrequencyResponseGraph::readoutText() const
+{
+    return m_readout->isVisible() ? m_readout->text() : QString();
+}
+
+void FrequencyResponseGraph::mouseMoveEvent(QMouseEvent *event)
+{
+    QGraphicsView::mouseMoveEvent(event);
+    const QString text = readoutAt(mapToScene(event->pos()));
+    if (text.isEmpty()) {
+        m_readout->hide();
         return;
-    const int w = width();
-    const int h = height();
-    QGraphicsTextItem *plus = m_phaseLabels[0];
-    QGraphicsTextItem *zero = m_phaseLabels[1];
-    QGraphicsTextItem *minus = m_phaseLabels[2];
-    plus->setPos(mapToScene(int(w - plus->boundingRect().width()),
-                            int(h / 4 - plus->boundingRect().height())));
-    zero->setPos(mapToScene(int(w - zero->boundingRect().width()), h / 2 - 4));
-    minus->setPos(mapToScene(int(w - minus->boundingRect().width()), 3 * (h / 4) - 4));
+    }
+    m_readout->setText(text);
+    m_readout->adjustSize();
+    // Beside the pointer, kept inside the view.
+    QPoint at = event->pos() + QPoint(14, 14);
+    at.setX(std::min(at.x(), viewport()->width() - m_readout->width()));
+    at.setY(std::min(at.y(), viewport()->height() - m_readout->height()));
+    m_readout->move(at);
+    m_readout->show();
+}
+
+void FrequencyResponseGraph::leaveEvent(QEvent *event)
+{
+    QGraphicsView::leaveEvent(event);
+    m_readout->hide();
+}
+
+// The legend: one line per named curve that has points, in its colour, at
+// the plot's top right.
+void FrequencyResponseGraph::drawForeground(QPainter *painter, const QRectF &)
+{
+    QList<int> entries;
+    for (int i = 0; i < curveCount(); ++i) {
+        if (!m_curves[i].label.isEmpty() && !m_curves[i].magnitude->segments().isEmpty())
+            entries.append(i);
+    }
+    if (entries.isEmpty())
+        return;
+    painter->save();
+    painter->resetTransform();
+    painter->setFont(font());
+    const QFontMetrics metrics(font());
+    const int lineHeight = metrics.height();
+    const int swatch = 18;
+    int textWidth = 0;
+    for (int i : qAsConst(entries))
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(m_curves[i].label));
+    const QRect area = plotRect();
+    const QRect box(area.right() - textWidth - swatch - 16, area.top() + 6, textWidth + swatch + 12,
+                    lineHeight * entries.size() + 6);
+    QColor fill = backgroundColour();
+    fill.setAlpha(220);
+    painter->setPen(QPen(labelColour(), 1));
+    painter->setBrush(fill);
+    painter->drawRect(box);
+    int y = box.top() + 3;
+    for (int i : qAsConst(entries)) {
+        QPen pen = m_curves[i].magnitude->pen();
+        pen.setCosmetic(true);
+        painter->setPen(pen);
+        painter->drawLine(box.left() + 4, y + lineHeight / 2, box.left() + 4 + swatch,
+                          y + lineHeight / 2);
+        painter->setPen(labelColour());
+        painter->drawText(QRect(box.left() + swatch + 8, y, textWidth, lineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, m_curves[i].label);
+        y += lineHeight;
+    }
+    painter->restore();
 }

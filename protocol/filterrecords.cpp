@@ -133,3 +133,20 @@ bool decodePEQRecord(const QByteArray &record, PEQSettings *settings, BiquadSect
     *section = getSection(data + PEQCoefficientsOffset);
     return true;
 }
+
+BiquadSection deviceSection(const BiquadSection &section)
+{
+    auto onWire = [](double value) {
+        return fromFixed824(toFixed824(value));
+    };
+    return {onWire(section.a1), onWire(section.a2), onWire(section.b0), onWire(section.b1),
+            onWire(section.b2)};
+}
+
+XoverCoefficients deviceCoefficients(const XoverCoefficients &coefficients)
+{
+    XoverCoefficients result;
+    for (int i = 0; i < int(coefficients.size()); ++i)
+        result[i] = deviceSection(coefficients[i]);
+    return result;
+}

@@ -14,6 +14,11 @@
 constexpr int XoverRecordSize = 86;
 constexpr int PEQRecordSize = 33;
 
+// The coefficients as the device holds them once a record has carried them:
+// each one through the 8.24 conversion and back.
+BiquadSection deviceSection(const BiquadSection &section);
+XoverCoefficients deviceCoefficients(const XoverCoefficients &coefficients);
+
 QByteArray encodeXoverRecord(const XoverFilterSettings &settings,
                              const XoverCoefficients &coefficients);
 // False, with both outputs untouched, when the record is not exactly 86 bytes,

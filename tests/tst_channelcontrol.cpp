@@ -4,6 +4,7 @@
 #include "params/filters/peqsnode.h"
 #include "params/inputnode.h"
 #include "params/labelnode.h"
+#include "params/levelnode.h"
 #include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
@@ -18,6 +19,7 @@
 #include "widgets/volumeslider.h"
 
 #include <QKeySequence>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTextDocument>
@@ -556,6 +558,29 @@ private slots:
         typeInto(master.volumeSpinBox(), -25.0);
         QCOMPARE(s.tree->masterVolume->value(), -25.0);
         QVERIFY(std::abs(master.volumeSlider()->value() + 25.0) < 0.2);
+    }
+
+    // The level in dB under the meter follows the level readings; without
+    // them, and with levels switched off, it is a dash, never an old value.
+    void levelReadoutUnderTheMeter()
+    {
+        Strips s;
+        ChannelControl *strip = s.at(1);
+        const QString dash = QStringLiteral("\u2014");
+        QCOMPARE(strip->levelReadout()->text(), dash);
+        QVERIFY(!strip->levelReadout()->isHidden());
+
+        QVERIFY(s.output(1)->level->setFromBytes(QByteArray::fromHex("00004cc1"))); // -12.75
+        QCOMPARE(strip->levelReadout()->text(), QStringLiteral("\u221212 dB"));
+        QVERIFY(strip->volumeSlider()->meter()->isLive());
+
+        strip->setLevelsLive(false);
+        QCOMPARE(strip->levelReadout()->text(), dash);
+        QVERIFY(!strip->volumeSlider()->meter()->isLive());
+
+        ChannelControl master;
+        master.setMasterMode();
+        QVERIFY(master.levelReadout()->isHidden());
     }
 
 private:

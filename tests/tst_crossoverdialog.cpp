@@ -9,6 +9,7 @@
 #include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
+#include "protocol/filterrecords.h"
 #include "support/testsettings.h"
 #include "widgets/customdoublespinbox.h"
 
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -143,8 +145,8 @@ private slots:
         QTest::newRow("6") << 5 << QColor(123, 83, 75);
         QTest::newRow("7") << 6 << QColor(246, 134, 34);
         QTest::newRow("8") << 7 << QColor(77, 147, 202);
-        QTest::newRow("9") << 8 << QColor(209, 78, 75);
-        QTest::newRow("16") << 15 << QColor(209, 78, 75);
+        QTest::newRow("9") << 8 << QColor(148, 103, 189);
+        QTest::newRow("16") << 15 << QColor(100, 80, 220);
     }
     void palette()
     {
@@ -156,6 +158,48 @@ private slots:
         QCOMPARE(pen.color().alpha(), 255);
         QCOMPARE(pen.width(), 3);
         QVERIFY(pen.isCosmetic());
+        QCOMPARE(dialog.graph()->curveLabel(index), QStringLiteral("Output %1").arg(index + 1));
+    }
+
+    // Sixteen outputs, sixteen colours that can be told apart.
+    void sixteenDistinctColours()
+    {
+        CrossoverDialog dialog(16);
+        for (int i = 0; i < 16; ++i) {
+            for (int j = i + 1; j < 16; ++j) {
+                const QColor a = dialog.graph()->curvePen(i).color();
+                const QColor b = dialog.graph()->curvePen(j).color();
+                const int distance = std::abs(a.red() - b.red()) + std::abs(a.green() - b.green())
+                    + std::abs(a.blue() - b.blue());
+                QVERIFY2(distance >= 60,
+                         qPrintable(QString("outputs %1 and %2").arg(i + 1).arg(j + 1)));
+            }
+        }
+    }
+
+    // The curve is the response the device runs; a row whose response
+    // strays more than 0.5 dB from the design says by how much, and where.
+    void deviceNoteBesideTheChannel()
+    {
+        Fixture f(8);
+        XoverNode *xover = f.tree->outputXovers().at(2);
+        store(xover, settings(6, true, 80.0)); // LR 24 high-pass at 80 Hz
+        f.dialog->open(2);
+
+        const double device =
+            xover->filterResponse(true).first().first + xover->filterResponse(false).first().first;
+        const double designed = xover->filterDesignedResponse(true).first().first
+            + xover->filterDesignedResponse(false).first().first;
+        QVERIFY(std::abs(device - designed) > 2.0);
+        QCOMPARE(f.curve(2)->segments().first().y1(), device);
+        QCOMPARE(f.row(2)->deviceNote(),
+                 QStringLiteral("%1 dB off at 10 Hz").arg(std::abs(device - designed), 0, 'f', 1));
+        QVERIFY(f.row(0)->deviceNote().isEmpty());
+
+        // Moved up to 1 kHz the filter survives the conversion: no note.
+        typeValue(child<CustomDoubleSpinBox>(f.row(2), "highpassFrequency"), 1000.0);
+        QCOMPARE(xover->filterSettings(true).frequency, 1000.0);
+        QVERIFY(f.row(2)->deviceNote().isEmpty());
     }
 
     void rowWidgets()
@@ -351,8 +395,9 @@ private slots:
         QCOMPARE(f.hub->writeQueue()->queuedIndices(), QList<int> {xover->filterParamIndex(false)});
 
         const QVector<FreqPair> &g = *f.frequencies;
+        // What the device runs: the design after the 8.24 record.
         const QVector<FreqPair> low =
-            cascadeResponse(g, designXoverFilter(settings(4, false, 1000)));
+            cascadeResponse(g, deviceCoefficients(designXoverFilter(settings(4, false, 1000))));
         const QVector<QLineF> segments = f.curve(1)->segments();
         QCOMPARE(segments.size(), g.size() - 1);
         for (int k = 0; k < segments.size(); ++k) {

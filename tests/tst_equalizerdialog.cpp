@@ -121,10 +121,16 @@ private slots:
         for (int i = 0; i < 5; ++i) {
             const QPen pen = dialog.graph()->curvePen(i);
             QCOMPARE(pen.color().rgb(), colours[i].rgb());
-            QVERIFY(qAbs(pen.color().alphaF() - 0.1) < 1e-3);
-            QCOMPARE(pen.width(), 3);
+            // The bands are opaque, dashed and thinner than the sum drawn over them.
+            QCOMPARE(pen.color().alpha(), 255);
+            QCOMPARE(pen.width(), 2);
+            QCOMPARE(pen.style(), Qt::DashLine);
             QVERIFY(pen.isCosmetic());
+            QCOMPARE(dialog.graph()->curveLabel(i), QStringLiteral("EQ%1").arg(i + 1));
+            QVERIFY(dialog.graph()->magnitudeSegments(5)->zValue()
+                    > dialog.graph()->magnitudeSegments(i)->zValue());
         }
+        QCOMPARE(dialog.graph()->curveLabel(5), QStringLiteral("Sum"));
         const QPen sum = dialog.graph()->curvePen(5);
         QCOMPARE(sum.color(), QColor(Qt::blue));
         QCOMPARE(sum.width(), 3);

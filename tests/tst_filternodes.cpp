@@ -15,7 +15,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <QtEndian>
+
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -71,6 +74,27 @@ QString detailText(const Channel &channel, const Node *node, int row)
     return childTexts(channel, node, 1).value(row);
 }
 
+// dB of the sections packed from `offset` in a device record, evaluated straight
+// from H(z) = (b0 + b1 z^-1 + b2 z^-2) / (1 - a1 z^-1 - a2 z^-2) at 96 kHz.
+double recordMagnitudeDb(const QByteArray &record, int offset, int sections, double frequencyHz)
+{
+    const std::complex<double> zInv = std::polar(1.0, -2.0 * M_PI * frequencyHz / 96000.0);
+    std::complex<double> h = 1.0;
+    for (int s = 0; s < sections; ++s) {
+        double c[5];
+        for (int i = 0; i < 5; ++i) {
+            qint32 word;
+            std::memcpy(&word, record.constData() + offset + 20 * s + 4 * i, 4);
+            c[i] = qFromLittleEndian(word) / 16777216.0;
+        }
+        const double a1 = c[0], a2 = c[1], b0 = c[2], b1 = c[3], b2 = c[4];
+        h *= (b0 + b1 * zInv + b2 * zInv * zInv) / (1.0 - a1 * zInv - a2 * zInv * zInv);
+    }
+    return 20.0 * std::log10(std::abs(h));
+}
+
+const double probeFrequencies[] = {10.0, 80.0, 1000.0, 20000.0};
+
 bool sameResponse(const QVector<FreqPair> &a, const QVector<FreqPair> &b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
@@ -125,6 +149,11 @@ private slots:
     void coefficientRows();
 
     void crossoverResponseFollowsCoefficients();
+    void crossoverCurveIsTheDeviceRecord_data();
+    void crossoverCurveIsTheDeviceRecord();
+    void equaliserCurveIsTheDeviceRecord_data();
+    void equaliserCurveIsTheDeviceRecord();
+    void quantisationOfALowHighPassShows();
     void equaliserSumAddsBandResponses();
     void bandsThatDoNotFitAreLeftOutOfTheSum();
     void bandAccessOutsideTheBands();
@@ -474,7 +503,8 @@ void TestFilterNodes::crossoverPresetEntry()
         const XoverCoefficients designed = designXoverFilter(lp->settings());
         for (int i = 0; i < 4; ++i)
             QVERIFY(lp->coefficients()[i] == designed[i]);
-        QVERIFY(sameResponse(lp->response(), cascadeResponse(*channel.grid, designed)));
+        QVERIFY(sameResponse(lp->response(),
+                             cascadeResponse(*channel.grid, deviceCoefficients(designed))));
     } else {
         QCOMPARE(lp->valueBytes(), before);
     }
@@ -691,11 +721,107 @@ void TestFilterNodes::crossoverResponseFollowsCoefficients()
     const XoverFilterSettings settings {6, false, 1000.0}; // LR 24
     lp->set(settings, designXoverFilter(settings));
     const QVector<FreqPair> &response = lp->response();
-    QVERIFY(sameResponse(response, cascadeResponse(*channel.grid, lp->coefficients())));
+    // The curve is what the device runs: the coefficients after the 8.24 record.
+    QVERIFY(sameResponse(response,
+                         cascadeResponse(*channel.grid, deviceCoefficients(lp->coefficients()))));
+    QVERIFY(sameResponse(lp->designedResponse(),
+                         cascadeResponse(*channel.grid, designXoverFilter(settings))));
     // A Linkwitz-Riley low-pass passes the bass, is -6 dB at its corner and steep above.
     QVERIFY(std::fabs(response.first().first) < 0.01);
     QVERIFY(std::fabs(response[gridIndexNear(*channel.grid, 1000.0)].first + 6.0) < 0.2);
     QVERIFY(response[gridIndexNear(*channel.grid, 10000.0)].first < -70.0);
+}
+
+void TestFilterNodes::crossoverCurveIsTheDeviceRecord_data()
+{
+    QTest::addColumn<XoverCase>("filter");
+    for (quint32 type = 1; type < xoverTypeCount; ++type) {
+        const QByteArray name = QByteArray::number(type);
+        QTest::newRow(("high-pass type " + name + " at 80 Hz").constData())
+            << XoverCase {{type, true, 80.0}};
+        QTest::newRow(("low-pass type " + name + " at 2 kHz").constData())
+            << XoverCase {{type, false, 2000.0}};
+        QTest::newRow(("high-pass type " + name + " at 25 Hz").constData())
+            << XoverCase {{type, true, 25.0}};
+    }
+}
+
+void TestFilterNodes::crossoverCurveIsTheDeviceRecord()
+{
+    QFETCH(XoverCase, filter);
+    Channel channel;
+    XoverFilterNode *node =
+        filter.settings.highpass ? channel.xover->highpass : channel.xover->lowpass;
+    node->edit(filter.settings, designXoverFilter(filter.settings));
+    const QByteArray record = node->valueBytes();
+    QCOMPARE(record.size(), XoverRecordSize);
+
+    for (double hz : probeFrequencies) {
+        const int k = gridIndexNear(*channel.grid, hz);
+        const double expected = recordMagnitudeDb(record, 6, 4, (*channel.grid)[k].first);
+        const double shown = node->response()[k].first;
+        if (std::fabs(shown - expected) > 0.01)
+            QFAIL(qPrintable(QString("at %1 Hz the curve shows %2 dB, the record gives %3 dB")
+                                 .arg(hz)
+                                 .arg(shown)
+                                 .arg(expected)));
+    }
+}
+
+void TestFilterNodes::equaliserCurveIsTheDeviceRecord_data()
+{
+    QTest::addColumn<PEQCase>("band");
+    for (quint32 type = 1; type <= 8; ++type) {
+        const QByteArray name = QByteArray::number(type);
+        QTest::newRow(("type " + name + " at 40 Hz").constData())
+            << PEQCase {{type, 40.0, 6.0, 0.7}};
+        QTest::newRow(("type " + name + " at 3 kHz").constData())
+            << PEQCase {{type, 3000.0, -9.0, 4.0}};
+    }
+}
+
+void TestFilterNodes::equaliserCurveIsTheDeviceRecord()
+{
+    QFETCH(PEQCase, band);
+    Channel channel;
+    channel.peqs->editBand(1, band.settings, designPEQ(band.settings));
+    const QByteArray record = channel.peqs->band(1)->valueBytes();
+    QCOMPARE(record.size(), PEQRecordSize);
+
+    const QVector<FreqPair> curve = channel.peqs->bandResponse(1);
+    for (double hz : probeFrequencies) {
+        const int k = gridIndexNear(*channel.grid, hz);
+        const double expected = recordMagnitudeDb(record, 13, 1, (*channel.grid)[k].first);
+        if (std::fabs(curve[k].first - expected) > 0.01)
+            QFAIL(qPrintable(QString("at %1 Hz the curve shows %2 dB, the record gives %3 dB")
+                                 .arg(hz)
+                                 .arg(curve[k].first)
+                                 .arg(expected)));
+        QCOMPARE(channel.peqs->sum()[k].first, curve[k].first);
+    }
+}
+
+void TestFilterNodes::quantisationOfALowHighPassShows()
+{
+    // An 80 Hz LR 24 high-pass: its poles sit so close to z = 1 that 24
+    // fractional bits move the response at 10 Hz by more than 2 dB.
+    Channel channel;
+    XoverFilterNode *hp = channel.xover->highpass;
+    const XoverFilterSettings settings {6, true, 80.0};
+    hp->edit(settings, designXoverFilter(settings));
+    const ResponseDifference difference =
+        largestDifference(*channel.grid, hp->response(), hp->designedResponse());
+    QVERIFY2(difference.dB > 2.0, qPrintable(QString::number(difference.dB)));
+    QCOMPARE(difference.frequencyHz, 10.0);
+    // The designed curve is the ideal filter: -48 dB an octave... at 10 Hz,
+    // three octaves below, about -72 dB.
+    QVERIFY(std::fabs(hp->designedResponse().first().first + 72.0) < 2.0);
+
+    // A band at 1 kHz survives the conversion within a hundredth of a dB.
+    const PEQSettings peak {3, 1000.0, 6.0, 2.0};
+    channel.peqs->editBand(0, peak, designPEQ(peak));
+    QVERIFY(largestDifference(*channel.grid, channel.peqs->sum(), channel.peqs->designedSum()).dB
+            < 0.01);
 }
 
 void TestFilterNodes::equaliserSumAddsBandResponses()

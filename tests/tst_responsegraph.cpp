@@ -1,3 +1,4 @@
+#include "editors/curvepalette.h"
 #include "editors/curvesegmentsitem.h"
 #include "editors/frequencyresponsegraph.h"
 
@@ -49,6 +50,22 @@ QList<QGraphicsLineItem *> gridLines(const QGraphicsScene *scene, bool vertical)
     return lines;
 }
 
+// Contrast ratio from the guidelines' relative luminance, written out here so
+// that the graph's own arithmetic is not checked against itself.
+double wcagContrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF())
+            + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QPen pen(const QColor &color)
 {
     QPen p(color, 3);
@@ -79,16 +96,20 @@ private slots:
 
     void axes_data()
     {
+        const QString m = QStringLiteral("\u2212");
         QTest::addColumn<int>("bottom");
         QTest::addColumn<int>("top");
         QTest::addColumn<int>("step");
         QTest::addColumn<QStringList>("dbLabels");
+        // The top and bottom lines are labelled too.
         QTest::newRow("crossover")
-            << -30 << 3 << 3 << QStringList {"-27 dB", "-24 dB", "-21 dB", "-18 dB", "-15 dB",
-                                             "-12 dB", "-9 dB",  "-6 dB",  "-3 dB",  "0 dB"};
+            << -30 << 3 << 3 << QStringList {m + "30 dB", m + "27 dB", m + "24 dB", m + "21 dB",
+                                             m + "18 dB", m + "15 dB", m + "12 dB", m + "9 dB",
+                                             m + "6 dB",  m + "3 dB",  "0 dB",      "3 dB"};
         QTest::newRow("equaliser")
             << -20 << 20 << 5
-            << QStringList {"-15 dB", "-10 dB", "-5 dB", "0 dB", "5 dB", "10 dB", "15 dB"};
+            << QStringList {m + "20 dB", m + "15 dB", m + "10 dB", m + "5 dB", "0 dB",
+                            "5 dB",      "10 dB",     "15 dB",     "20 dB"};
     }
     void axes()
     {
@@ -100,43 +121,42 @@ private slots:
         graph.setupAxes(bottom, top, step);
         const int h = top - bottom;
 
-        QCOMPARE(graph.sceneRect(), QRectF(1.0, bottom, 3.4771212547196617, h));
+        QCOMPARE(graph.scene()->sceneRect(), QRectF(1.0, bottom, 3.4771212547196617, h));
         QCOMPARE(graph.bottom(), double(bottom));
         QCOMPARE(graph.phaseScale(), h / 360.0);
 
-        const QStringList frequencyLabels {"5 Hz",  "10 Hz", "50 Hz",  "100 Hz", "500 Hz",
+        // The plot starts at 10 Hz: nothing is labelled left of it.
+        const QStringList frequencyLabels {"10 Hz", "50 Hz", "100 Hz", "500 Hz",
                                            "1 kHz", "5 kHz", "10 kHz", "20 kHz"};
         QCOMPARE(labelTexts(graph.scene(), graph.phaseOverlay()), dbLabels + frequencyLabels);
 
+        // Inside the plot only: no line reaches a label in the margins.
         const QList<QGraphicsLineItem *> horizontal = gridLines(graph.scene(), false);
-        QCOMPARE(horizontal.size(), dbLabels.size());
+        QCOMPARE(horizontal.size(), dbLabels.size() - 2);
         for (int i = 0; i < horizontal.size(); ++i)
-            QCOMPARE(horizontal[i]->line(),
-                     QLineF(0.0, bottom + (i + 1) * step, h + 2.0, bottom + (i + 1) * step));
+            QCOMPARE(
+                horizontal[i]->line(),
+                QLineF(1.0, bottom + (i + 1) * step, 4.477121254719662, bottom + (i + 1) * step));
 
-        // 2..9, 10..90, 100..900, 1000..9000, 10000 and 20000 Hz.
+        // 20..90, 100..900, 1000..9000, 10000 and 20000 Hz.
         const QList<QGraphicsLineItem *> vertical = gridLines(graph.scene(), true);
-        QCOMPARE(vertical.size(), 37);
-        QCOMPARE(vertical.first()->line().x1(), std::log10(2.0));
+        QCOMPARE(vertical.size(), 28);
+        QVERIFY(std::abs(vertical.first()->line().x1() - std::log10(20.0)) < 1e-12);
         QVERIFY(std::abs(vertical.last()->line().x1() - std::log10(20000.0)) < 1e-12);
-        QVERIFY(std::abs(vertical[8]->line().x1() - 1.0) < 1e-12);
         for (QGraphicsLineItem *line : vertical) {
-            QCOMPARE(line->line().y1(), bottom - 1.0);
-            QCOMPARE(line->line().y2(), top + 1.0);
-            QCOMPARE(line->pen().color(), QColor(Qt::lightGray));
+            QCOMPARE(line->line().y1(), double(bottom));
+            QCOMPARE(line->line().y2(), double(top));
             QVERIFY(line->pen().isCosmetic());
         }
 
-        for (QGraphicsItem *item : graph.scene()->items()) {
-            if (auto *text = qgraphicsitem_cast<QGraphicsTextItem *>(item)) {
-                QVERIFY(text->flags() & QGraphicsItem::ItemIgnoresTransformations);
-                QCOMPARE(text->zValue(), 1.0);
-                QCOMPARE(text->defaultTextColor(), QColor("lightGray"));
-            }
+        for (QGraphicsTextItem *text : graph.axisLabels()) {
+            QVERIFY(text->flags() & QGraphicsItem::ItemIgnoresTransformations);
+            QCOMPARE(text->defaultTextColor(), graph.labelColour());
         }
     }
 
-    // A step that does not advance would never reach the top: no horizontal lines.
+    // A step that does not advance would never reach the top: no horizontal
+    // lines, only the top and bottom labelled.
     void axesWithoutStep_data()
     {
         QTest::addColumn<int>("step");
@@ -149,8 +169,10 @@ private slots:
         FrequencyResponseGraph graph;
         graph.setupAxes(-30, 3, step);
         QVERIFY(gridLines(graph.scene(), false).isEmpty());
-        QCOMPARE(gridLines(graph.scene(), true).size(), 37);
-        QCOMPARE(graph.sceneRect(), QRectF(1.0, -30.0, 3.4771212547196617, 33.0));
+        QCOMPARE(gridLines(graph.scene(), true).size(), 28);
+        QCOMPARE(graph.scene()->sceneRect(), QRectF(1.0, -30.0, 3.4771212547196617, 33.0));
+        QCOMPARE(labelTexts(graph.scene(), graph.phaseOverlay()).mid(0, 2),
+                 (QStringList {QStringLiteral("\u221230 dB"), "3 dB"}));
     }
 
     void phaseOverlay()
@@ -164,9 +186,13 @@ private slots:
             QCOMPARE(lines[i]->line(), QLineF(1.0, levels[i], 4.477121254719662, levels[i]));
             QCOMPARE(lines[i]->pen().style(), Qt::DashLine);
         }
-        QCOMPARE(graph.phaseLabel(0)->toPlainText(), QString("+90"));
-        QCOMPARE(graph.phaseLabel(1)->toPlainText(), QString("0"));
-        QCOMPARE(graph.phaseLabel(2)->toPlainText(), QString("-90"));
+        // Its own axis, in degrees, so that it is not read as dB.
+        const QStringList degrees {"+180\u00b0", "+90\u00b0", "0\u00b0", "\u221290\u00b0",
+                                   "\u2212180\u00b0"};
+        for (int i = 0; i < degrees.size(); ++i) {
+            QCOMPARE(graph.phaseLabel(i)->toPlainText(), degrees[i]);
+            QCOMPARE(graph.phaseLabel(i)->parentItem(), graph.phaseOverlay());
+        }
         QVERIFY(!graph.phaseOverlay()->isVisible());
     }
 
@@ -413,6 +439,7 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("crossover") << QSize(800, 240);
         QTest::newRow("equaliser") << QSize(1200, 500);
+        QTest::newRow("narrow") << QSize(360, 600);
     }
     void resizeFitsAndFlips()
     {
@@ -432,23 +459,112 @@ private slots:
         QVERIFY2(viewport.adjusted(-1, -1, 1, 1).contains(topLeft),
                  qPrintable(QString("%1,%2").arg(topLeft.x()).arg(topLeft.y())));
         QVERIFY(viewport.adjusted(-1, -1, 1, 1).contains(bottomRight));
-        QVERIFY(topLeft.x() < viewport.width() / 10 && topLeft.y() < viewport.height() / 10);
-        QVERIFY(bottomRight.x() > viewport.width() * 9 / 10);
-        QVERIFY(bottomRight.y() > viewport.height() * 9 / 10);
+        // The plot fills the view but for the margins that hold the labels.
+        const QRect plot = graph.plotRect();
+        QVERIFY((topLeft - plot.topLeft()).manhattanLength() <= 2);
+        QVERIFY((bottomRight - plot.bottomRight()).manhattanLength() <= 2);
+        QVERIFY(plot.width() > viewport.width() / 2);
+        QVERIFY(plot.height() > viewport.height() * 7 / 10);
 
-        // Phase labels at the right edge, at a quarter, a half and three quarters down.
-        const int w = graph.width();
-        const int h = graph.height();
-        const QPoint expected[3] = {
-            QPoint(int(w - graph.phaseLabel(0)->boundingRect().width()),
-                   int(h / 4 - graph.phaseLabel(0)->boundingRect().height())),
-            QPoint(int(w - graph.phaseLabel(1)->boundingRect().width()), h / 2 - 4),
-            QPoint(int(w - graph.phaseLabel(2)->boundingRect().width()), 3 * (h / 4) - 4)};
-        for (int i = 0; i < 3; ++i) {
-            const QPoint at = graph.mapFromScene(graph.phaseLabel(i)->scenePos());
-            QVERIFY2((at - expected[i]).manhattanLength() <= 2,
-                     qPrintable(QString("%1: %2,%3").arg(i).arg(at.x()).arg(at.y())));
+        // Every label whole inside the view, none on the plot: dB on the
+        // left, frequencies above, degrees on the right.
+        QList<QRect> shown;
+        for (QGraphicsTextItem *label : graph.axisLabels()) {
+            if (!label->isVisible())
+                continue;
+            const QPoint at = graph.mapFromScene(label->scenePos());
+            const QRect box(at, label->boundingRect().size().toSize());
+            QVERIFY2(
+                viewport.contains(box),
+                qPrintable(label->toPlainText() + QString(" at %1,%2").arg(at.x()).arg(at.y())));
+            QVERIFY2(!box.adjusted(1, 1, -1, -1).intersects(plot),
+                     qPrintable(label->toPlainText()));
         }
+        // Degrees at the quarter lines: +90 a quarter of the plot down.
+        const QPoint plus90 = graph.mapFromScene(graph.phaseLabel(1)->scenePos());
+        const int centre = plus90.y() + int(graph.phaseLabel(1)->boundingRect().height() / 2);
+        QVERIFY(std::abs(centre - (plot.top() + plot.height() / 4)) <= 2);
+        QVERIFY(plus90.x() > plot.right());
+    }
+
+    void readoutNamesTheNearestCurve()
+    {
+        FrequencyResponseGraph graph;
+        graph.setupAxes(-30, 3, 3);
+        graph.addCurve(pen(Qt::red));
+        graph.setCurveLabel(1, "Output 2");
+        graph.selectCurve(0);
+        graph.addPoint(1.0, -3.0, 0.0, false);
+        graph.addPoint(4.0, -3.0, 0.0, false);
+        graph.selectCurve(1);
+        graph.addPoint(1.0, -20.0, 0.0, false);
+        graph.addPoint(4.0, -20.0, 0.0, false);
+
+        const QString m = QStringLiteral("\u2212");
+        QCOMPARE(graph.readoutAt(QPointF(3.0, -5.0)), QString("1.00 kHz: " + m + "3.0 dB"));
+        QCOMPARE(graph.readoutAt(QPointF(2.0, -15.0)),
+                 QString("Output 2  100 Hz: " + m + "20.0 dB"));
+        QVERIFY(graph.readoutAt(QPointF(4.2, -15.0)).isEmpty()); // past both curves
+        QVERIFY(graph.readoutAt(QPointF(2.0, 10.0)).isEmpty()); // outside the plot
+
+        graph.resize(800, 300);
+        graph.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&graph));
+        QTest::mouseMove(graph.viewport(), graph.mapFromScene(QPointF(3.0, -4.0)));
+        // The pointer lands on a whole pixel: near 1 kHz, on the upper curve.
+        QTRY_VERIFY(graph.readoutText().endsWith(": " + m + "3.0 dB"));
+        QVERIFY(graph.readoutText().startsWith("9") || graph.readoutText().startsWith("1.0"));
+    }
+
+    // The labels and every curve stand out from the graph in both themes
+    // (contrast by the web accessibility guidelines' formula).
+    void contrast_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::newRow("light") << QColor(Qt::white);
+        QTest::newRow("dark") << QColor(Qt::black);
+    }
+    void contrast()
+    {
+        QFETCH(QColor, background);
+        FrequencyResponseGraph graph;
+        graph.setStyleSheet(
+            QStringLiteral(".FrequencyResponseGraph{background-color:%1;}").arg(background.name()));
+        graph.setupAxes(-30, 3, 3);
+        for (int i = 0; i < 16; ++i)
+            graph.addCurve(curvePalettePen(i));
+        QPen sum(Qt::blue, 3);
+        graph.addCurve(sum);
+        graph.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&graph));
+        QCOMPARE(graph.backgroundColour(), background);
+
+        for (QGraphicsTextItem *label : graph.axisLabels())
+            QVERIFY2(wcagContrast(label->defaultTextColor(), background) >= 4.5,
+                     qPrintable(label->toPlainText()));
+        for (int i = 1; i < graph.curveCount(); ++i) {
+            const QColor shown = graph.shownPen(i).color();
+            QVERIFY2(wcagContrast(shown, background) >= 3.0,
+                     qPrintable(QString("curve %1: %2").arg(i).arg(shown.name())));
+            // A colour that already stands out is drawn as it is.
+            if (wcagContrast(graph.curvePen(i).color(), background) >= 3.0)
+                QCOMPARE(shown, graph.curvePen(i).color());
+        }
+    }
+
+    void coloursFollowTheTheme()
+    {
+        FrequencyResponseGraph graph;
+        graph.setupAxes(-20, 20, 5);
+        graph.addCurve(curvePalettePen(1)); // navy
+        graph.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&graph));
+        QCOMPARE(graph.shownPen(1).color(), QColor(27, 61, 119));
+        graph.setStyleSheet(QStringLiteral(".FrequencyResponseGraph{background-color:black;}"));
+        QTRY_VERIFY(wcagContrast(graph.shownPen(1).color(), Qt::black) >= 3.0);
+        QVERIFY(wcagContrast(graph.axisLabels().first()->defaultTextColor(), Qt::black) >= 4.5);
+        graph.setStyleSheet(QString());
+        QTRY_COMPARE(graph.shownPen(1).color(), QColor(27, 61, 119));
     }
 };
 

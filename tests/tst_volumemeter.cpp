@@ -2,6 +2,8 @@
 #include "widgets/taper.h"
 #include "widgets/volumemeter.h"
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
@@ -33,6 +35,12 @@ private slots:
     void darkenedShare();
     void metersOfOneHeightShareTheRamp();
     void rampReleasedWhenNoMeterUsesIt();
+    void withoutReadingsNoBarAndADash();
+    void readingsGoStale();
+    void readout_data();
+    void readout();
+    void clipMarkStaysUntilClicked();
+    void peakHoldFallsBackAfterTwoSeconds();
 
 private:
     TestSettings settings;
@@ -58,6 +66,7 @@ void TestVolumeMeter::rampRows()
     VolumeMeter meter;
     meter.resize(16, 360);
     meter.setLevel(3.0); // nothing darkened
+    meter.clearClip(); // the ramp under the clip mark
     const QImage image = paintedImage(meter);
     QCOMPARE(image.height(), 360);
     int rows = 0;
@@ -94,6 +103,7 @@ void TestVolumeMeter::darkenedShare()
     VolumeMeter meter;
     meter.resize(16, 144);
     meter.setLevel(dB);
+    meter.clearClip();
     const QImage image = paintedImage(meter);
     for (int y = 0; y < image.height(); ++y) {
         const QColor ramp = meterColour(y * (1.0 / image.height()));
@@ -152,6 +162,119 @@ void TestVolumeMeter::rampReleasedWhenNoMeterUsesIt()
     QVERIFY(VolumeMeter::hasCachedRamp(212));
     second.reset();
     QVERIFY(!VolumeMeter::hasCachedRamp(212));
+}
+
+void TestVolumeMeter::withoutReadingsNoBarAndADash()
+{
+    VolumeMeter meter;
+    meter.resize(16, 144);
+    QVERIFY(!meter.isLive());
+    QCOMPARE(meter.readoutText(), QStringLiteral("\u2014"));
+    // Every row dimmed further than the darkened part of a live bar.
+    auto allDim = [&meter] {
+        const QImage image = paintedImage(meter);
+        for (int y = 0; y < image.height(); ++y) {
+            const QColor ramp = meterColour(y * (1.0 / image.height()));
+            const QColor painted = image.pixelColor(8, y);
+            if (painted.red() > ramp.red() / 3 + 1 || painted.green() > ramp.green() / 3 + 1)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(allDim());
+
+    QSignalSpy readouts(&meter, &VolumeMeter::readoutChanged);
+    meter.setLevel(-12.0);
+    QVERIFY(meter.isLive());
+    QCOMPARE(readouts.count(), 1);
+    QVERIFY(!allDim());
+
+    // Levels switched off: the old level is not shown as if it were live.
+    meter.setLive(false);
+    QCOMPARE(meter.readoutText(), QStringLiteral("\u2014"));
+    QCOMPARE(readouts.last().at(0).toString(), QStringLiteral("\u2014"));
+    QVERIFY(allDim());
+    QVERIFY(!meter.isClipped());
+}
+
+void TestVolumeMeter::readingsGoStale()
+{
+    VolumeMeter meter;
+    meter.setLevel(-6.0);
+    QTest::qWait(VolumeMeter::StaleAfterMs / 2);
+    meter.setLevel(-7.0); // each reading keeps it live
+    QTest::qWait(VolumeMeter::StaleAfterMs / 2 + 100);
+    QVERIFY(meter.isLive());
+    QTRY_VERIFY_WITH_TIMEOUT(!meter.isLive(), VolumeMeter::StaleAfterMs + 500);
+    QCOMPARE(meter.readoutText(), QStringLiteral("\u2014"));
+}
+
+void TestVolumeMeter::readout_data()
+{
+    QTest::addColumn<double>("dB");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("-12") << -12.0 << QStringLiteral("\u221212 dB");
+    QTest::newRow("0") << 0.0 << QStringLiteral("0 dB");
+    QTest::newRow("floor") << -150.0 << QStringLiteral("\u2212150 dB");
+    QTest::newRow("+2") << 2.0 << QStringLiteral("2 dB");
+}
+
+void TestVolumeMeter::readout()
+{
+    QFETCH(double, dB);
+    QFETCH(QString, text);
+    VolumeMeter meter;
+    meter.setLevel(dB);
+    QCOMPARE(meter.readoutText(), text);
+}
+
+void TestVolumeMeter::clipMarkStaysUntilClicked()
+{
+    VolumeMeter meter;
+    meter.resize(16, 144);
+    meter.setLevel(-1.0);
+    QVERIFY(!meter.isClipped());
+    meter.setLevel(0.0); // 0 dBFS
+    meter.setLevel(-30.0);
+    meter.setLevel(-40.0);
+    QVERIFY(meter.isClipped());
+    // The mark: a white rim around red at the very top.
+    QImage image = paintedImage(meter);
+    QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));
+    QCOMPARE(image.pixelColor(8, 1), QColor(255, 0, 0));
+
+    QTest::mouseClick(&meter, Qt::LeftButton);
+    QVERIFY(!meter.isClipped());
+    image = paintedImage(meter);
+    QVERIFY(image.pixelColor(0, 0) != QColor(Qt::white));
+}
+
+void TestVolumeMeter::peakHoldFallsBackAfterTwoSeconds()
+{
+    VolumeMeter meter;
+    meter.resize(16, 144);
+    meter.setLevel(-3.0);
+    meter.setLevel(-20.0);
+    QCOMPARE(meter.peakDb(), -3.0);
+    // The peak mark: white rows at -3 dB above the bar.
+    const QImage image = paintedImage(meter);
+    const int peakRow = int(144 * dbToFraction()(-3.0));
+    QCOMPARE(image.pixelColor(8, peakRow), QColor(Qt::white));
+
+    // Readings keep coming at -20 dB; the peak falls back after about 2 s.
+    QElapsedTimer clock;
+    clock.start();
+    while (meter.peakDb() > -20.0 && clock.elapsed() < 3000) {
+        meter.setLevel(-20.0);
+        QTest::qWait(50);
+    }
+    QCOMPARE(meter.peakDb(), -20.0);
+    QVERIFY2(clock.elapsed() >= 1800 && clock.elapsed() <= 2600,
+             qPrintable(QString::number(clock.elapsed())));
+    // A new high is held again.
+    meter.setLevel(-10.0);
+    meter.setLevel(-25.0);
+    QCOMPARE(meter.peakDb(), -10.0);
 }
 
 QTEST_MAIN(TestVolumeMeter)

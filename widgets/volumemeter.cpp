@@ -3,9 +3,12 @@
 #include "widgets/taper.h"
 
 #include <QMap>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -39,9 +42,25 @@ void releaseUnused(int height)
 
 } // namespace
 
+namespace {
+const QString dash = QStringLiteral("\u2014");
+constexpr double clipDb = 0.0;
+} // namespace
+
 VolumeMeter::VolumeMeter(QWidget *parent)
     : QWidget(parent)
-{ }
+    , m_readout(dash)
+    , m_peakTimer(new QTimer(this))
+    , m_staleTimer(new QTimer(this))
+{
+    m_peakTimer->setSingleShot(true);
+    m_peakTimer->setInterval(PeakHoldMs);
+    connect(m_peakTimer, &QTimer::timeout, this, &VolumeMeter::releasePeak);
+    m_staleTimer->setSingleShot(true);
+    m_staleTimer->setInterval(StaleAfterMs);
+    connect(m_staleTimer, &QTimer::timeout, this, [this] { setLive(false); });
+    setToolTip(QStringLiteral("Signal level; the top mark shows a clip at 0 dBFS until clicked"));
+}
 
 VolumeMeter::~VolumeMeter()
 {
@@ -59,8 +78,71 @@ bool VolumeMeter::hasCachedRamp(int height)
 
 void VolumeMeter::setLevel(double dB)
 {
+    m_live = true;
+    m_staleTimer->start();
+    m_levelDb = dB;
     m_level = dbToFraction()(dB);
+    if (dB >= m_peakDb || !m_peakTimer->isActive()) {
+        m_peakDb = dB;
+        m_peakTimer->start();
+    }
+    if (dB >= clipDb)
+        m_clipped = true;
+    setReadout();
     update();
+}
+
+void VolumeMeter::setLive(bool live)
+{
+    if (live == m_live)
+        return;
+    m_live = live;
+    if (!live) {
+        m_staleTimer->stop();
+        m_peakTimer->stop();
+        m_level = 1.0;
+        m_levelDb = m_peakDb = -150.0;
+        m_clipped = false;
+    }
+    setReadout();
+    update();
+}
+
+void VolumeMeter::releasePeak()
+{
+    m_peakDb = m_levelDb;
+    update();
+}
+
+void VolumeMeter::clearClip()
+{
+    m_clipped = false;
+    update();
+}
+
+QString VolumeMeter::readoutText() const
+{
+    return m_readout;
+}
+
+void VolumeMeter::setReadout()
+{
+    QString text = dash;
+    if (m_live) {
+        const int whole = int(std::lround(m_levelDb));
+        text = whole < 0 ? QStringLiteral("\u2212%1 dB").arg(-whole)
+                         : QStringLiteral("%1 dB").arg(whole);
+    }
+    if (text != m_readout) {
+        m_readout = text;
+        emit readoutChanged(text);
+    }
+}
+
+void VolumeMeter::mousePressEvent(QMouseEvent *event)
+{
+    clearClip();
+    event->accept();
 }
 
 void VolumeMeter::useRampForHeight(int height)
@@ -86,7 +168,19 @@ void VolumeMeter::paintEvent(QPaintEvent *)
         useRampForHeight(h);
     QPainter painter(this);
     painter.drawImage(0, 0, *m_image);
+    if (!m_live) {
+        // No reading: no bar at all, only the dimmed scale.
+        painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.75));
+        return;
+    }
     const int darkRows = int(h * m_level);
     if (darkRows > 0)
         painter.fillRect(0, 0, width(), std::min(darkRows, h), QColor::fromRgbF(0, 0, 0, 0.5));
+    const int peakRow = int(h * dbToFraction()(m_peakDb));
+    if (m_peakDb > m_levelDb && peakRow < darkRows)
+        painter.fillRect(0, std::max(peakRow - 1, 0), width(), 2, Qt::white);
+    if (m_clipped) {
+        painter.fillRect(0, 0, width(), ClipMarkHeight, Qt::white);
+        painter.fillRect(1, 1, width() - 2, ClipMarkHeight - 2, QColor(255, 0, 0));
+    }
 }

@@ -18,6 +18,7 @@ PEQNode::PEQNode(const BuildContext &context, int bandNumber)
 
     m_coefficients = designPEQ(m_settings);
     m_response = QVector<FreqPair>(m_grid ? m_grid->size() : 0);
+    m_designedResponse = m_response;
     refresh();
     registerParam();
 }
@@ -98,8 +99,10 @@ QList<Node::Detail> PEQNode::details() const
 void PEQNode::refresh()
 {
     coeffsNode->show(m_coefficients);
-    if (m_grid && m_response.size() == m_grid->size())
-        m_response = sectionResponse(*m_grid, m_coefficients);
+    if (m_grid && m_response.size() == m_grid->size()) {
+        m_response = sectionResponse(*m_grid, deviceSection(m_coefficients));
+        m_designedResponse = sectionResponse(*m_grid, designPEQ(m_settings));
+    }
     if (auto *bands = dynamic_cast<PEQSNode *>(parent))
         bands->sumResponses();
 }

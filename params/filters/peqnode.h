@@ -31,7 +31,11 @@ public:
     void set(const PEQSettings &settings, const BiquadSection &section);
     // A user edit: stores both and queues the band for writing.
     void edit(const PEQSettings &settings, const BiquadSection &section);
+    // The response of the section as the device runs it (after the 8.24
+    // conversion of the record).
     const QVector<FreqPair> &response() const { return m_response; }
+    // The response of the band the settings design, before any conversion.
+    const QVector<FreqPair> &designedResponse() const { return m_designedResponse; }
     // "Type", "Freq", "Q" and "Gain" as the tree view shows them.
     QList<Detail> details() const override;
 
@@ -45,4 +49,5 @@ private:
     BiquadSection m_coefficients;
     FrequencyGrid m_grid;
     QVector<FreqPair> m_response;
+    QVector<FreqPair> m_designedResponse;
 };

@@ -51,14 +51,19 @@ QVector<FreqPair> PEQSNode::bandResponse(int index) const
 void PEQSNode::sumResponses()
 {
     m_sum = QVector<FreqPair>(m_grid ? m_grid->size() : 0);
+    m_designedSum = m_sum;
+    auto accumulate = [](QVector<FreqPair> &sum, const QVector<FreqPair> &response) {
+        if (response.isEmpty() || response.size() != sum.size())
+            return;
+        for (int k = 0; k < sum.size(); ++k) {
+            sum[k].first += response[k].first;
+            sum[k].second += response[k].second;
+        }
+    };
     for (int i = 0; i < bandCount; ++i) {
-        const PEQNode *node = band(i);
-        if (!node || node->response().isEmpty() || node->response().size() != m_sum.size())
-            continue;
-        const QVector<FreqPair> &response = node->response();
-        for (int k = 0; k < m_sum.size(); ++k) {
-            m_sum[k].first += response[k].first;
-            m_sum[k].second += response[k].second;
+        if (const PEQNode *node = band(i)) {
+            accumulate(m_sum, node->response());
+            accumulate(m_designedSum, node->designedResponse());
         }
     }
 }

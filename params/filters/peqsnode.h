@@ -34,7 +34,10 @@ public:
     // Element-wise sum of the bands' responses; a band whose response does not
     // match the grid is left out.
     void sumResponses();
+    // The bands as the device runs them.
     const QVector<FreqPair> &sum() const { return m_sum; }
+    // The bands as their settings design them.
+    const QVector<FreqPair> &designedSum() const { return m_designedSum; }
 
     // Asks for the equaliser editor on this channel; every way of opening it
     // takes this one path.
@@ -43,4 +46,5 @@ public:
 private:
     FrequencyGrid m_grid;
     QVector<FreqPair> m_sum;
+    QVector<FreqPair> m_designedSum;
 };

@@ -22,6 +22,7 @@ XoverFilterNode::XoverFilterNode(const BuildContext &context, const QString &nam
     m_settings.frequency = 10.0;
     m_coefficients = designXoverFilter(m_settings);
     m_response = QVector<FreqPair>(m_grid ? m_grid->size() : 0);
+    m_designedResponse = m_response;
     refresh();
     registerParam();
 }
@@ -102,6 +103,8 @@ void XoverFilterNode::refresh()
 {
     for (int i = 0; i < int(blocks.size()); ++i)
         blocks[i]->show(m_coefficients[i]);
-    if (m_grid && !m_response.isEmpty() && m_response.size() == m_grid->size())
-        m_response = cascadeResponse(*m_grid, m_coefficients);
+    if (m_grid && !m_response.isEmpty() && m_response.size() == m_grid->size()) {
+        m_response = cascadeResponse(*m_grid, deviceCoefficients(m_coefficients));
+        m_designedResponse = cascadeResponse(*m_grid, designXoverFilter(m_settings));
+    }
 }

@@ -32,7 +32,11 @@ public:
     void set(const XoverFilterSettings &settings, const XoverCoefficients &coefficients);
     // A user edit: stores both and queues the filter for writing.
     void edit(const XoverFilterSettings &settings, const XoverCoefficients &coefficients);
+    // The response of the coefficients as the device runs them (after the
+    // 8.24 conversion of the record).
     const QVector<FreqPair> &response() const { return m_response; }
+    // The response of the filter the settings design, before any conversion.
+    const QVector<FreqPair> &designedResponse() const { return m_designedResponse; }
     // "Type" and "Freq" as the tree view shows them.
     QList<Detail> details() const override;
 
@@ -46,4 +50,5 @@ private:
     XoverCoefficients m_coefficients;
     FrequencyGrid m_grid;
     QVector<FreqPair> m_response;
+    QVector<FreqPair> m_designedResponse;
 };

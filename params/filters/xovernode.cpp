@@ -44,6 +44,11 @@ const QVector<FreqPair> &XoverNode::filterResponse(bool highpassFilter) const
     return filter(highpassFilter)->response();
 }
 
+const QVector<FreqPair> &XoverNode::filterDesignedResponse(bool highpassFilter) const
+{
+    return filter(highpassFilter)->designedResponse();
+}
+
 void XoverNode::trigger()
 {
     if (ParamHub *paramHub = hub())

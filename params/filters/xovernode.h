@@ -24,7 +24,9 @@ public:
     void editFilter(bool highpass, const XoverFilterSettings &settings,
                     const XoverCoefficients &coefficients);
     int filterParamIndex(bool highpass) const;
+    // As the device runs the filter, and as its settings design it.
     const QVector<FreqPair> &filterResponse(bool highpass) const;
+    const QVector<FreqPair> &filterDesignedResponse(bool highpass) const;
     // Asks for the crossover editor on this channel; every way of opening it
     // takes this one path.
     void trigger();

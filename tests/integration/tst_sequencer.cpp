@@ -124,6 +124,8 @@ private slots:
     void writeAllWalksStoredParams();
     void levelReading_data();
     void levelReading();
+    void levelPassGivesWayToAnEdit();
+    void levelsAreReadPassAfterPassWhileOn();
     void unplugAndReturn();
     void editAfterItsReadIsWrittenWhenReadAllEnds();
     void editBeforeItsReadIsKept();
@@ -495,6 +497,54 @@ void TestSequencer::levelReading()
         if (i < log.size())
             QCOMPARE(log.at(i).path, levels.at(i)->addressPath());
     }
+}
+
+void TestSequencer::levelPassGivesWayToAnEdit()
+{
+    connectDevice();
+    const QList<Node *> levels = m_rig->tree->levelParams;
+    m_rig->processor->clearRequestLog();
+    m_rig->sequencer->setLevelReading(true);
+    m_rig->sequencer->onTick();
+    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::Polling));
+
+    // The edit comes while the first level read is in flight: it goes out
+    // right after that read, and the pass then goes on where it stopped.
+    CheckBoxNode *check = m_rig->tree->output(4)->mute;
+    check->setChecked(!check->isChecked());
+    QVERIFY(waitIdle()); // the write is done
+    QTRY_VERIFY(m_rig->processor->requestLog().size() >= 1 + levels.size());
+    m_rig->sequencer->setLevelReading(false);
+    QTRY_COMPARE(m_rig->sequencer->state(), int(DeviceSequencer::Idle));
+
+    const QVector<VirtualRequest> log = m_rig->processor->requestLog();
+    QCOMPARE(log.at(0).path, levels.at(0)->addressPath());
+    QCOMPARE(log.at(1).command, Protocol::CmdWriteParam);
+    QCOMPARE(log.at(1).path, check->addressPath());
+    for (int i = 1; i < levels.size(); ++i)
+        QCOMPARE(log.at(i + 1).path, levels.at(i)->addressPath());
+}
+
+void TestSequencer::levelsAreReadPassAfterPassWhileOn()
+{
+    connectDevice();
+    const int perPass = m_rig->tree->levelParams.size();
+    m_rig->processor->clearRequestLog();
+    LevelNode *level = m_rig->tree->output(15)->level;
+    int updates = 0;
+    level->addListener(m_rig->sequencer.get(), [&updates](ChangeOrigin) { ++updates; });
+
+    // No tick needed: switching on starts the passes, one after another.
+    m_rig->sequencer->setLevelReading(true);
+    QTRY_VERIFY_WITH_TIMEOUT(updates >= 3, 5000);
+    QVERIFY(m_rig->processor->requestLog().size() >= 2 * perPass);
+
+    // Switched off, the polling stops after the pass in flight.
+    m_rig->sequencer->setLevelReading(false);
+    QTRY_COMPARE(m_rig->sequencer->state(), int(DeviceSequencer::Idle));
+    m_rig->processor->clearRequestLog();
+    QTest::qWait(200);
+    QVERIFY(m_rig->processor->requestLog().isEmpty());
 }
 
 void TestSequencer::unplugAndReturn()

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "dsp/response.h"
+#include "params/buildcontext.h"
+
+#include <QString>
+
+// The device runs the coefficients in 8.24 fixed point. Where that moves the
+// response further than this from the designed filter, the editors say so.
+constexpr double DeviceDifferenceLimitDb = 0.5;
+
+// Largest difference of the device's response from the design over the grid.
+ResponseDifference deviceDifference(const FrequencyGrid &grid, const QVector<FreqPair> &device,
+                                    const QVector<FreqPair> &designed);
+// "2.3 dB off at 10 Hz"; empty within the limit.
+QString deviceDifferenceNote(const ResponseDifference &difference);
+// The longer explanation for a tool tip; empty within the limit.
+QString deviceDifferenceToolTip(const ResponseDifference &difference);
