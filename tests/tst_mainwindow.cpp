@@ -16,6 +16,7 @@
 #include "params/settingnodes.h"
 #include "params/sourcesnode.h"
 #include "params/wirevalue.h"
+#include "rorversion.h"
 #include "support/testsettings.h"
 #include "widgets/channelcontrol.h"
 #include "widgets/customcheckbox.h"
@@ -582,7 +583,7 @@ private slots:
         auto text = [about](const char *name) {
             return about->findChild<QLabel *>(QLatin1String(name))->text();
         };
-        QCOMPARE(text("toolVersion"), QStringLiteral("Zelt_1.5.3"));
+        QCOMPARE(text("toolVersion"), QStringLiteral("Zelt_" ROR_ADAD_VERSION));
         QCOMPARE(text("firmwareVersion"), QStringLiteral("?"));
         QCOMPARE(text("pluginVersion"), QStringLiteral("?"));
         auto *connect = window->findChild<QPushButton *>(QStringLiteral("connectButton"));

@@ -20,6 +20,7 @@ public:
     bool demo = false;
     bool json = false;
     bool help = false;
+    bool version = false;
     bool watch = false; // levels --watch
     Command command = Command::None;
     QStringList operands;
