@@ -14,6 +14,11 @@ set(ROR_UDEV_RULES_DIR lib/udev/rules.d CACHE STRING "Where the udev rule goes (
 foreach(program ror-adad ror-adad-demo ror-adadctl ror-adadctl-demo)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # Relocations resolved at start and then made read-only, as Debian's
+    # hardening asks of installed programs.
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+      target_link_options(${program} PRIVATE LINKER:-z,relro LINKER:-z,now)
+    endif()
   endif()
 endforeach()
 
