@@ -10,8 +10,9 @@
 #   tools/check-package.sh [build dir]
 #
 # A configured build directory (argument or $PACKAGE_BUILD_DIR) is reused, as
-# CI does with the test build; otherwise build-package is configured as a
-# Release build without tests or benchmarks.
+# CI does with the test build; otherwise build-package is configured without
+# tests or benchmarks (RelWithDebInfo, as the test build, so ccache serves it;
+# the package's programs are stripped either way).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-${PACKAGE_BUILD_DIR:-$root/build-package}}"
@@ -54,7 +55,7 @@ mkdir -p "$HOME"
 
 step "building the package in $build"
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DROR_BUILD_TESTS=OFF -DROR_BUILD_BENCH=OFF
 fi
 cmake --build "$build" --parallel "$(nproc)"
