@@ -5,7 +5,6 @@
 #include <QDialog>
 
 #include <memory>
-#include <utility>
 
 class QLabel;
 
@@ -24,17 +23,14 @@ public:
     static constexpr const char *toolVersion = "Zelt_" ROR_ADAD_VERSION;
 
     explicit AboutDialog(QWidget *parent = nullptr);
-    // The version labels leave the dialog's child list here, so the last
-    // shared holder destroys them, once.
     ~AboutDialog() override;
 
-    // The firmware and plugin version labels. The dialog shows them, and
-    // whoever writes to them holds them too: each label is destroyed once,
-    // when the last holder lets go.
-    std::pair<std::shared_ptr<QLabel>, std::shared_ptr<QLabel>> versionLabels() const;
+    // The firmware and plugin version rows, for the version nodes to write
+    // into. They belong to the dialog and go with it; a binding made on them
+    // ends when they do.
+    QLabel *firmwareVersionLabel() const;
+    QLabel *pluginVersionLabel() const;
 
 private:
     std::unique_ptr<Ui::AboutDialog> ui;
-    std::shared_ptr<QLabel> m_firmwareVersion;
-    std::shared_ptr<QLabel> m_pluginVersion;
 };

@@ -1,3 +1,3 @@
-#include "channelcount.h"
+#include "app/channelcount.h"
 
 int channelCount = 8;

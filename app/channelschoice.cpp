@@ -1,7 +1,7 @@
-#include "channelschoice.h"
+#include "app/channelschoice.h"
 #include "ui_channelschoice.h"
 
-#include "stylesheet.h"
+#include "app/stylesheet.h"
 
 ChannelsChoice::ChannelsChoice(QWidget *parent, int *channelCount)
     : QMainWindow(parent)

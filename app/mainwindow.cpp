@@ -1,27 +1,28 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 #include "ui_mainwindow.h"
 
-#include "aboutdialog.h"
-#include "channelcount.h"
-#include "devicesequencer.h"
-#include "stylesheet.h"
+#include "app/aboutdialog.h"
+#include "app/channelcount.h"
+#include "app/stylesheet.h"
+#include "device/devicesequencer.h"
 
+#include "app/presetfiledialogs.h"
 #include "device/hidthread.h"
-#include "dsp/crossoverdialog.h"
-#include "dsp/equalizerdialog.h"
+#include "device/plugintransfer.h"
 #include "dsp/response.h"
+#include "editors/channelcontrol.h"
+#include "editors/crossoverdialog.h"
+#include "editors/equalizerdialog.h"
+#include "editors/paramtreedialog.h"
+#include "editors/pluginchoicedialog.h"
+#include "editors/pluginwritingprogress.h"
 #include "params/boundedfile.h"
 #include "params/inputnode.h"
 #include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
-#include "params/paramtreedialog.h"
 #include "params/presetfile.h"
 #include "params/sourcesnode.h"
-#include "plugins/pluginchoicedialog.h"
-#include "plugins/plugintransfer.h"
-#include "plugins/pluginwritingprogress.h"
-#include "widgets/channelcontrol.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
 #include "widgets/parameterbinding.h"
@@ -82,9 +83,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_sequencer =
         new DeviceSequencer(m_hidThread, m_paramTree.get(), m_paramHub->writeQueue(), this);
     m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
-    m_versionLabels = m_aboutDialog->versionLabels();
-    ParameterBinding::bindVersionLabels(*m_paramTree, m_versionLabels.first.get(),
-                                        m_versionLabels.second.get(), ui->dacModelLabel);
+    ParameterBinding::bindVersionLabels(*m_paramTree, m_aboutDialog->firmwareVersionLabel(),
+                                        m_aboutDialog->pluginVersionLabel(), ui->dacModelLabel);
     ParameterBinding::bindPresetAndInputSource(*m_paramTree, ui->presetValue, ui->inputSourceValue);
 
     addOutputStrips();

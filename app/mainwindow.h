@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/devicesequencer.h"
+#include "device/devicesequencer.h"
 #include "params/buildcontext.h"
 
 #include <QByteArray>
@@ -80,27 +80,6 @@ public:
     // The request sequencer's entry point.
     void handleEvent(int event);
 
-    // The sequencer's request builders and checks of the last response; the
-    // sequencer keeps the current index, the plugin image and the last response.
-    bool sendReadRequest(int list) { return m_sequencer->sendReadRequest(list); }
-    bool sendWriteRequest(int list) { return m_sequencer->sendWriteRequest(list); }
-    void sendWriteRequest(Node *node) { m_sequencer->sendWriteRequest(node); }
-    bool sendNextQueuedWrite() { return m_sequencer->sendNextQueuedWrite(); }
-    bool sendPluginBlock() { return m_sequencer->sendPluginBlock(); }
-    bool sendPluginReadBack() { return m_sequencer->sendPluginReadBack(); }
-    bool sendReboot() { return m_sequencer->sendReboot(); }
-    bool sendRunBootloader() { return m_sequencer->sendRunBootloader(); }
-    Requests::ReadResult parseReadResponse(int list, bool apply)
-    {
-        return m_sequencer->parseReadResponse(list, apply);
-    }
-    bool isWriteAcknowledged() const { return m_sequencer->isWriteAcknowledged(); }
-    Requests::PluginBlockAck checkPluginBlockAck() const
-    {
-        return m_sequencer->checkPluginBlockAck();
-    }
-    bool verifyPluginReadBack() { return m_sequencer->verifyPluginReadBack(); }
-
 signals:
     void connectionStatusChanged(bool connected);
 
@@ -165,7 +144,6 @@ private:
     PluginWritingProgress *m_pluginWritingProgress = nullptr;
 
     // Held until the tree's version nodes are gone (declared before the tree).
-    std::pair<std::shared_ptr<QLabel>, std::shared_ptr<QLabel>> m_versionLabels;
     ParamHub *m_paramHub = nullptr;
     std::unique_ptr<ParamTree> m_paramTree;
     HIDThread *m_hidThread = nullptr;

@@ -1,9 +1,10 @@
-#include "startup.h"
+#include "app/startup.h"
 
-#include "channelcount.h"
-#include "channelschoice.h"
-#include "mainwindow.h"
-#include "startupoptions.h"
+#include "app/channelcount.h"
+#include "app/channelschoice.h"
+#include "app/mainwindow.h"
+#include "app/startupoptions.h"
+#include "widgets/logcategories.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -24,7 +25,7 @@ void registerResourceFont()
         return;
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
     if (!families.isEmpty())
-        qDebug() << "Font" << families.first() << "loaded";
+        qCDebug(lcApp) << "Font" << families.first() << "loaded";
 }
 
 // --help and --version print and end the program before the application

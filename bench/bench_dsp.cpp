@@ -1,11 +1,11 @@
 // Cost of what one editor step does: design a filter, evaluate its response on the
 // shared grid and redraw its curve; and of redrawing every crossover curve at once.
-#include "dsp/frequencyresponsegraph.h"
 #include "dsp/peqdesign.h"
 #include "dsp/response.h"
 #include "dsp/xoverdesign.h"
+#include "editors/frequencyresponsegraph.h"
 
-#include "benchsupport.h"
+#include "bench/benchsupport.h"
 
 #include <QApplication>
 #include <QPixmap>

@@ -4,12 +4,12 @@
 // frames it and calls hid_write). The device's answer is awaited outside the
 // timed part, so that every edit finds the sequencer idle.
 #include "app/channelcount.h"
-#include "app/devicesequencer.h"
 #include "app/mainwindow.h"
-#include "benchsupport.h"
+#include "bench/benchsupport.h"
+#include "device/devicesequencer.h"
+#include "editors/channelcontrol.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
-#include "widgets/channelcontrol.h"
 #include "widgets/customdoublespinbox.h"
 
 #include <QElapsedTimer>

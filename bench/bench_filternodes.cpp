@@ -1,13 +1,13 @@
 // Cost of what the filter nodes do per edit, per device read and per preset load:
 // each path refreshes the tree texts and re-evaluates the response on the shared grid.
-#include "dsp/filterrecords.h"
-#include "dsp/peqnode.h"
-#include "dsp/peqsnode.h"
-#include "dsp/xoverfilternode.h"
-#include "dsp/xovernode.h"
+#include "params/filters/peqnode.h"
+#include "params/filters/peqsnode.h"
+#include "params/filters/xoverfilternode.h"
+#include "params/filters/xovernode.h"
 #include "params/paramhub.h"
+#include "protocol/filterrecords.h"
 
-#include "benchsupport.h"
+#include "bench/benchsupport.h"
 
 #include <QJsonObject>
 

@@ -4,7 +4,7 @@
 #include "widgets/taper.h"
 #include "widgets/volumemeter.h"
 
-#include "benchsupport.h"
+#include "bench/benchsupport.h"
 
 #include <QImage>
 #include <QPainter>

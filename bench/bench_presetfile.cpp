@@ -1,10 +1,10 @@
 // Cost of the Save and Load buttons on the largest tree, and of opening and
 // editing in the filter editors (each step designs, stores and redraws).
-#include "benchsupport.h"
-#include "dsp/crossoverdialog.h"
-#include "dsp/equalizercontrol.h"
-#include "dsp/equalizerdialog.h"
-#include "dsp/peqsnode.h"
+#include "bench/benchsupport.h"
+#include "editors/crossoverdialog.h"
+#include "editors/equalizercontrol.h"
+#include "editors/equalizerdialog.h"
+#include "params/filters/peqsnode.h"
 #include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"

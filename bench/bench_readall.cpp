@@ -1,17 +1,17 @@
 // How long a read-all of the 16-output tree takes through HIDThread and the
 // virtual processor, against the physical limit of the bus: one 64-byte report
 // per millisecond in each direction, summed over every request and answer.
-#include "app/devicesequencer.h"
+#include "device/devicesequencer.h"
 #include "device/hidthread.h"
-#include "device/protocol.h"
-#include "device/requests.h"
 #include "dsp/response.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
+#include "protocol/protocol.h"
+#include "protocol/requests.h"
 
-#include "benchsupport.h"
+#include "bench/benchsupport.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

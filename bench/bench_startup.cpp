@@ -20,13 +20,13 @@
 #include "app/channelcount.h"
 #include "app/mainwindow.h"
 #include "app/stylesheet.h"
+#include "editors/channelcontrol.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
-#include "widgets/channelcontrol.h"
 #include "widgets/customcombobox.h"
 
 #include <QAbstractEventDispatcher>

@@ -1,8 +1,8 @@
-#include "device/frame.h"
-#include "device/protocol.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualwire.h"
+#include "protocol/frame.h"
+#include "protocol/protocol.h"
 
 #include <benchmark/benchmark.h>
 #include <hidapi.h>

@@ -1,7 +1,7 @@
 #include "device/hidthread.h"
 
-#include "device/frame.h"
-#include "device/protocol.h"
+#include "protocol/frame.h"
+#include "protocol/protocol.h"
 
 #include <hidapi.h>
 

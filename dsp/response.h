@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dsp/biquadsection.h"
 #include "dsp/xoverdesign.h"
+#include "protocol/biquadsection.h"
 
 #include <QVector>
 

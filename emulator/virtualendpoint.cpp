@@ -1,7 +1,7 @@
 #include "emulator/virtualendpoint.h"
 
-#include "device/protocol.h"
 #include "emulator/virtualwire.h"
+#include "protocol/protocol.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #include "emulator/virtualfirmware.h"
 
-#include "device/protocol.h"
 #include "emulator/virtualstatus.h"
 #include "emulator/virtualwire.h"
+#include "protocol/protocol.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // link this instead of the system library; the tool cannot tell.
 #include "emulator/virtualhidbackend.h"
 
-#include "device/protocol.h"
 #include "emulator/virtualprocessor.h"
+#include "protocol/protocol.h"
 
 #include <hidapi.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "device/protocol.h"
+#include "protocol/protocol.h"
 
 // Status bytes the virtual processor answers with (byte 1 of a response).
 // Only 0 and 8 carry a meaning for the tool; the rest let tests tell refusals

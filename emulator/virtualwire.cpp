@@ -1,6 +1,6 @@
 #include "emulator/virtualwire.h"
 
-#include "device/protocol.h"
+#include "protocol/protocol.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "params/channelnodes.h"
 
-#include "params/addressids.h"
+#include "protocol/addressids.h"
 
 QString channelName(bool digital, bool output, int number)
 {

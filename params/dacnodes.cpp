@@ -1,6 +1,6 @@
 #include "params/dacnodes.h"
 
-#include "params/addressids.h"
+#include "protocol/addressids.h"
 
 Ak449xFilterNode::Ak449xFilterNode(const BuildContext &context, int pair)
     : ComboBoxNode(context, QStringLiteral("Ch %1-%2 Filter").arg(2 * pair + 1).arg(2 * pair + 2),

@@ -1,6 +1,6 @@
 #include "params/doublespinboxnode.h"
 
-#include "params/wirevalue.h"
+#include "protocol/wirevalue.h"
 
 #include <QJsonValue>
 

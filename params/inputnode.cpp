@@ -1,9 +1,9 @@
 #include "params/inputnode.h"
 
-#include "dsp/peqsnode.h"
-#include "params/addressids.h"
 #include "params/channelnodes.h"
+#include "params/filters/peqsnode.h"
 #include "params/levelnode.h"
+#include "protocol/addressids.h"
 
 InputNode::InputNode(const BuildContext &context, Kind kind, int number)
     : Node(context, channelName(kind == Digital, false, number),

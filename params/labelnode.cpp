@@ -1,8 +1,8 @@
 #include "params/labelnode.h"
 
-#include "params/addressids.h"
 #include "params/paramhub.h"
-#include "params/wirevalue.h"
+#include "protocol/addressids.h"
+#include "protocol/wirevalue.h"
 
 LabelNode::LabelNode(const BuildContext &context)
     : Node(context, QStringLiteral("Label"), NodeAddress(AddressId::Label))

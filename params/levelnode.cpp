@@ -1,7 +1,7 @@
 #include "params/levelnode.h"
 
-#include "params/addressids.h"
-#include "params/wirevalue.h"
+#include "protocol/addressids.h"
+#include "protocol/wirevalue.h"
 
 #include <climits>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "params/buildcontext.h"
-#include "params/nodeaddress.h"
+#include "protocol/nodeaddress.h"
 
 #include <QByteArray>
 #include <QJsonObject>

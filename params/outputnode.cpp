@@ -1,12 +1,12 @@
 #include "params/outputnode.h"
 
-#include "dsp/peqsnode.h"
-#include "dsp/xovernode.h"
-#include "params/addressids.h"
 #include "params/channelnodes.h"
+#include "params/filters/peqsnode.h"
+#include "params/filters/xovernode.h"
 #include "params/labelnode.h"
 #include "params/levelnode.h"
 #include "params/sourcesnode.h"
+#include "protocol/addressids.h"
 
 OutputNode::OutputNode(const BuildContext &context, Kind kind, int number, int digitalInputs,
                        int analogInputs)

@@ -1,13 +1,13 @@
 #include "params/paramtree.h"
 
-#include "dsp/peqsnode.h"
-#include "dsp/xovernode.h"
-#include "params/addressids.h"
 #include "params/channelnodes.h"
 #include "params/dacnodes.h"
+#include "params/filters/peqsnode.h"
+#include "params/filters/xovernode.h"
 #include "params/inputnode.h"
 #include "params/outputnode.h"
 #include "params/settingnodes.h"
+#include "protocol/addressids.h"
 
 namespace {
 BuildContext rootContext(ParamHub *hub)

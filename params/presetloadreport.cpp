@@ -1,11 +1,11 @@
 #include "params/presetloadreport.h"
 
-#include "dsp/filterpreset.h"
-#include "dsp/peqnode.h"
-#include "dsp/xoverfilternode.h"
 #include "params/checkboxnode.h"
 #include "params/comboboxnode.h"
 #include "params/doublespinboxnode.h"
+#include "params/filters/filterpreset.h"
+#include "params/filters/peqnode.h"
+#include "params/filters/xoverfilternode.h"
 #include "params/paramtree.h"
 
 #include <QJsonArray>

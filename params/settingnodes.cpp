@@ -1,7 +1,7 @@
 #include "params/settingnodes.h"
 
-#include "params/addressids.h"
 #include "params/paramhub.h"
+#include "protocol/addressids.h"
 
 namespace {
 const SpinBoxParameters VolumeRange {-120.0, 3.0, 0.1, 0.0, QStringLiteral(" dB"), 1};

@@ -1,7 +1,7 @@
 #include "params/sourcesnode.h"
 
-#include "params/addressids.h"
 #include "params/channelnodes.h"
+#include "protocol/addressids.h"
 
 SourcesNode::SourcesNode(const BuildContext &context, int digitalInputs, int analogInputs)
     : Node(context, QStringLiteral("Sources"), NodeAddress(AddressId::Sources))

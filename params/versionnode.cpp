@@ -1,6 +1,6 @@
 #include "params/versionnode.h"
 
-#include "params/wirevalue.h"
+#include "protocol/wirevalue.h"
 
 VersionNode::VersionNode(const BuildContext &context, const QString &name, NodeAddress address)
     : Node(context, name, address)

@@ -66,42 +66,28 @@ private slots:
     void versionLabelsAreTheDialogsOwn()
     {
         AboutDialog dialog;
-        const auto labels = dialog.versionLabels();
-        QCOMPARE(labels.first->objectName(), QStringLiteral("firmwareVersion"));
-        QCOMPARE(labels.second->objectName(), QStringLiteral("pluginVersion"));
-        QVERIFY(dialog.isAncestorOf(labels.first.get()));
-        QVERIFY(dialog.isAncestorOf(labels.second.get()));
+        QCOMPARE(dialog.firmwareVersionLabel()->objectName(), QStringLiteral("firmwareVersion"));
+        QCOMPARE(dialog.pluginVersionLabel()->objectName(), QStringLiteral("pluginVersion"));
+        QVERIFY(dialog.isAncestorOf(dialog.firmwareVersionLabel()));
+        QVERIFY(dialog.isAncestorOf(dialog.pluginVersionLabel()));
     }
 
-    // Each label is destroyed once, by whoever lets go of it last.
-    void labelsOutliveTheDialogWhileHeld()
+    // The labels go with the dialog, and a version that arrives afterwards
+    // writes nowhere instead of into a deleted label.
+    void versionsAfterTheDialogIsGone()
     {
-        QPointer<QLabel> firmware;
-        QPointer<QLabel> plugin;
-        std::shared_ptr<QLabel> held;
-        {
-            AboutDialog dialog;
-            const auto labels = dialog.versionLabels();
-            firmware = labels.first.get();
-            plugin = labels.second.get();
-            held = labels.first;
-        }
-        QVERIFY(firmware);
-        QVERIFY(!plugin);
-        QVERIFY(!firmware->parent());
-        held->setText(QStringLiteral("still writable"));
-        held.reset();
-        QVERIFY(!firmware);
-    }
-
-    void labelsGoWithTheDialogWhenNobodyElseHoldsThem()
-    {
+        ParamHub hub;
+        ParamTree tree(&hub, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 100.0, 1.0)), 8);
         QPointer<QLabel> firmware;
         {
             AboutDialog dialog;
-            firmware = dialog.versionLabels().first.get();
+            firmware = dialog.firmwareVersionLabel();
+            ParameterBinding::bindVersionLabels(tree, dialog.firmwareVersionLabel(),
+                                                dialog.pluginVersionLabel(), nullptr);
         }
         QVERIFY(!firmware);
+        QVERIFY(tree.firmwareVersion->setFromBytes(versionBytes("2.4.1")));
+        QCOMPARE(tree.firmwareVersion->text(), QStringLiteral("2.4.1"));
     }
 
     // The version nodes write into the dialog, shown or not.
@@ -120,8 +106,8 @@ private slots:
             dialog.show();
         ParamHub hub;
         ParamTree tree(&hub, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 100.0, 1.0)), 8);
-        const auto labels = dialog.versionLabels();
-        ParameterBinding::bindVersionLabels(tree, labels.first.get(), labels.second.get(), nullptr);
+        ParameterBinding::bindVersionLabels(tree, dialog.firmwareVersionLabel(),
+                                            dialog.pluginVersionLabel(), nullptr);
 
         QVERIFY(tree.firmwareVersion->setFromBytes(versionBytes("2.4.1")));
         QCOMPARE(labelText(dialog, "firmwareVersion"), QStringLiteral("2.4.1"));
@@ -144,13 +130,12 @@ private slots:
             QCOMPARE(dialog.findChild<QLabel *>(QLatin1String(name))->textFormat(), Qt::PlainText);
         ParamHub hub;
         ParamTree tree(&hub, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 100.0, 1.0)), 8);
-        const auto labels = dialog.versionLabels();
         QLabel dacModel;
-        ParameterBinding::bindVersionLabels(tree, labels.first.get(), labels.second.get(),
-                                            &dacModel);
+        ParameterBinding::bindVersionLabels(tree, dialog.firmwareVersionLabel(),
+                                            dialog.pluginVersionLabel(), &dacModel);
         QVERIFY(tree.pluginVersion->setFromBytes(versionBytes("<h1>9</h1>")));
         QCOMPARE(labelText(dialog, "pluginVersion"), QStringLiteral("<h1>9</h1>"));
-        QCOMPARE(labels.second->textFormat(), Qt::PlainText);
+        QCOMPARE(dialog.pluginVersionLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(dacModel.textFormat(), Qt::PlainText);
     }
 

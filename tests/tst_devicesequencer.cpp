@@ -1,4 +1,4 @@
-#include "app/devicesequencer.h"
+#include "device/devicesequencer.h"
 
 #include <QtTest>
 

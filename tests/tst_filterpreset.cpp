@@ -1,4 +1,4 @@
-#include "dsp/filterpreset.h"
+#include "params/filters/filterpreset.h"
 
 #include <QJsonArray>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "dsp/filterrecords.h"
+#include "protocol/filterrecords.h"
 #include "support/biquadcompare.h"
 #include "support/filtercases.h"
 

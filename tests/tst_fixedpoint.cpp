@@ -1,4 +1,4 @@
-#include "dsp/fixedpoint.h"
+#include "protocol/fixedpoint.h"
 
 #include <QtTest>
 

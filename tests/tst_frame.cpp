@@ -1,6 +1,6 @@
-#include "device/frame.h"
-#include "device/protocol.h"
 #include "emulator/virtualwire.h"
+#include "protocol/frame.h"
+#include "protocol/protocol.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "plugins/plugincatalogue.h"
-#include "plugins/pluginchoicedialog.h"
+#include "device/plugincatalogue.h"
+#include "editors/pluginchoicedialog.h"
 #include "support/testsettings.h"
 
 #include <QApplication>

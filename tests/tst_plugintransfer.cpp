@@ -1,4 +1,4 @@
-#include "plugins/plugintransfer.h"
+#include "device/plugintransfer.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "plugins/pluginwritingprogress.h"
+#include "editors/pluginwritingprogress.h"
 
 #include <QLabel>
 #include <QProgressBar>

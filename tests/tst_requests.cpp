@@ -1,5 +1,5 @@
-#include "device/protocol.h"
-#include "device/requests.h"
+#include "protocol/protocol.h"
+#include "protocol/requests.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
-#include "dsp/curvesegmentsitem.h"
-#include "dsp/frequencyresponsegraph.h"
+#include "editors/curvesegmentsitem.h"
+#include "editors/frequencyresponsegraph.h"
 
 #include <QGraphicsItemGroup>
 #include <QGraphicsLineItem>

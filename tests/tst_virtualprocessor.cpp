@@ -1,7 +1,7 @@
-#include "device/protocol.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "emulator/virtualwire.h"
+#include "protocol/protocol.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
-#include "device/protocol.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "emulator/virtualwire.h"
+#include "protocol/protocol.h"
 
 #include <hidapi.h>
 

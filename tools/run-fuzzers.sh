@@ -10,10 +10,10 @@ build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 seconds="${1:-30}"
 shift || true
 
-# The application shell is not fuzzed: leaving app/ out of rorcore saves a
-# third of the build.
+# The widget layers are not fuzzed: building the core library alone saves
+# half of the build.
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DROR_FUZZ=ON -DROR_DIRS="device;params;dsp;widgets;plugins" \
+  -DCMAKE_CXX_COMPILER=clang++ -DROR_FUZZ=ON -DROR_DIRS="protocol;dsp;params;params/filters;device" \
   -DROR_BUILD_TESTS=OFF -DROR_BUILD_BENCH=OFF -DROR_BUILD_APP=OFF -DROR_BUILD_DEMO=OFF
 cmake --build "$build" --parallel "$(nproc)"
 

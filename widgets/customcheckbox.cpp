@@ -1,4 +1,4 @@
-#include "customcheckbox.h"
+#include "widgets/customcheckbox.h"
 
 CustomCheckBox::CustomCheckBox(QWidget *parent)
     : QCheckBox(parent)

@@ -1,4 +1,4 @@
-#include "customcombobox.h"
+#include "widgets/customcombobox.h"
 
 #include <QFrame>
 #include <QPushButton>

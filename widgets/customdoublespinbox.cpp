@@ -1,4 +1,4 @@
-#include "customdoublespinbox.h"
+#include "widgets/customdoublespinbox.h"
 
 #include <QLineEdit>
 

@@ -1,4 +1,4 @@
-#include "customlineedit.h"
+#include "widgets/customlineedit.h"
 
 CustomLineEdit::CustomLineEdit(QWidget *parent)
     : QLineEdit(parent)

@@ -1,4 +1,4 @@
-#include "custompushbutton.h"
+#include "widgets/custompushbutton.h"
 
 CustomPushButton::CustomPushButton(QWidget *parent)
     : QPushButton(parent)

@@ -1,4 +1,4 @@
-#include "customslider.h"
+#include "widgets/customslider.h"
 
 #include <QStyle>
 #include <QStyleOptionSlider>

@@ -1,4 +1,4 @@
-#include "linearinterpolator.h"
+#include "widgets/linearinterpolator.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "taper.h"
+#include "widgets/taper.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "linearinterpolator.h"
+#include "widgets/linearinterpolator.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "volumemeter.h"
+#include "widgets/volumemeter.h"
 
-#include "taper.h"
+#include "widgets/taper.h"
 
 #include <QMap>
 #include <QPainter>

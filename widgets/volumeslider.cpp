@@ -1,7 +1,7 @@
-#include "volumeslider.h"
+#include "widgets/volumeslider.h"
 
-#include "taper.h"
 #include "ui_volumeslider.h"
+#include "widgets/taper.h"
 
 #include <QPainter>
 

@@ -2,9 +2,9 @@
 // encodes back to the same bytes (the high-pass flag read as 1 or 0) or is
 // refused; and whatever the host encodes decodes to the values it meant, within
 // one fixed-point step.
-#include "dsp/filterrecords.h"
-#include "dsp/fixedpoint.h"
-#include "fuzzapplication.h"
+#include "protocol/filterrecords.h"
+#include "protocol/fixedpoint.h"
+#include "tests/fuzz/fuzzapplication.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

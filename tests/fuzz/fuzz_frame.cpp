@@ -1,7 +1,7 @@
 // Frame reassembly and the checksum: input reports as the device might send
 // them, cut at fuzzed lengths, and messages framed and cut by the host's rules.
-#include "device/frame.h"
-#include "fuzzapplication.h"
+#include "protocol/frame.h"
+#include "tests/fuzz/fuzzapplication.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,7 +1,7 @@
 // The plugin catalogue "plugins.json": any text gives a catalogue, and the
 // entries it lists are exactly the array's objects with three string members.
-#include "fuzzapplication.h"
-#include "plugins/plugincatalogue.h"
+#include "device/plugincatalogue.h"
+#include "tests/fuzz/fuzzapplication.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

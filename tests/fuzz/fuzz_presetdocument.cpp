@@ -2,14 +2,14 @@
 // values in; the keys of outputs 9-16 are then unknown keys). Whatever the file
 // holds, no value outside its range or not a number reaches a node, and what
 // the tree then saves loads back to the same document.
-#include "dsp/peqnode.h"
 #include "dsp/response.h"
-#include "dsp/xoverfilternode.h"
-#include "fuzzapplication.h"
 #include "params/doublespinboxnode.h"
+#include "params/filters/peqnode.h"
+#include "params/filters/xoverfilternode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
+#include "tests/fuzz/fuzzapplication.h"
 
 #include <QJsonObject>
 #include <QJsonParseError>

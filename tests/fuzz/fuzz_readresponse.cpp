@@ -1,15 +1,15 @@
 // Read responses applied to every node kind of a 16-output tree, through the
 // same check the sequencer uses. A node either refuses the bytes and keeps its
 // value, or takes them and then holds a value it would itself send back.
-#include "device/protocol.h"
-#include "device/requests.h"
-#include "dsp/peqnode.h"
 #include "dsp/response.h"
-#include "dsp/xoverfilternode.h"
-#include "fuzzapplication.h"
 #include "params/doublespinboxnode.h"
+#include "params/filters/peqnode.h"
+#include "params/filters/xoverfilternode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
+#include "protocol/protocol.h"
+#include "protocol/requests.h"
+#include "tests/fuzz/fuzzapplication.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

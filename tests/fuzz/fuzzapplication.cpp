@@ -1,6 +1,6 @@
-#include "fuzzapplication.h"
+#include "tests/fuzz/fuzzapplication.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 #include <sanitizer/lsan_interface.h>
@@ -27,16 +27,14 @@ void silenceQtMessages()
 void ensureFuzzApplication()
 {
     // Never destroyed: at exit Qt's own global objects are gone before a
-    // static of ours would be, and QApplication's destructor needs them.
-    static QApplication *application = nullptr;
+    // static of ours would be, and the application's destructor needs them.
+    static QCoreApplication *application = nullptr;
     if (application)
         return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "fuzzer";
     static char *argv[] = {name, nullptr};
-    application = new QApplication(argc, argv);
+    application = new QCoreApplication(argc, argv);
 }
 
 void invariantBroken(const char *what)

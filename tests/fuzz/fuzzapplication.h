@@ -7,9 +7,9 @@
 // Critical and fatal messages still reach stderr.
 void silenceQtMessages();
 
-// The application object the parameter nodes need while they still create
-// their editor widgets: built once per fuzzer process, headless. Harnesses
-// that only touch wire-format code do not call it.
+// The application object the sequencer's timers and queued signals need:
+// built once per fuzzer process. Harnesses that only touch wire-format code
+// do not call it.
 void ensureFuzzApplication();
 
 // Aborts with `what` on stderr, so that libFuzzer saves the input that broke

@@ -1,12 +1,12 @@
-#include "device/protocol.h"
-#include "dsp/filterrecords.h"
 #include "dsp/peqdesign.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
-#include "params/wirevalue.h"
+#include "protocol/filterrecords.h"
+#include "protocol/protocol.h"
+#include "protocol/wirevalue.h"
 #include "support/testsettings.h"
 #include "tools/adadctl/ctlarguments.h"
 #include "tools/adadctl/ctlcommand.h"
@@ -151,16 +151,15 @@ void TestAdadctlCommand::setWritesInTheGivenOrder()
     const Outcome outcome =
         run({"set", "Analog Output 3/Volume", "-6.5", "Analog Input 1/Mute", "true",
              "DAC SABRE/Filter", "Brick  wall ", "Analog Output 1/PEQ/EQ2", band,
-             "Analog Output 2/Xover/HP", R"({"Type":"LR_24","Freq":80})", "Master Volume",
-             "-12"});
+             "Analog Output 2/Xover/HP", R"({"Type":"LR_24","Freq":80})", "Master Volume", "-12"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(outcome.out, QString());
     QCOMPARE(outcome.err, QString());
 
     const QList<QByteArray> expected {
-        pathOf("Analog Output 3/Volume"), pathOf("Analog Input 1/Mute"), pathOf("DAC SABRE/Filter"),
-        pathOf("Analog Output 1/PEQ/EQ2"), pathOf("Analog Output 2/Xover/HP"),
-        pathOf("Master Volume")};
+        pathOf("Analog Output 3/Volume"),   pathOf("Analog Input 1/Mute"),
+        pathOf("DAC SABRE/Filter"),         pathOf("Analog Output 1/PEQ/EQ2"),
+        pathOf("Analog Output 2/Xover/HP"), pathOf("Master Volume")};
     QCOMPARE(writtenPaths(), expected);
     // A device setting that presets do not keep is still a value a script may set.
     QCOMPARE(m_processor->value(expected.at(5)), floatToBytes(-12.0f));

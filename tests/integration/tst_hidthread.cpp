@@ -1,9 +1,9 @@
 #include "device/hidthread.h"
-#include "device/protocol.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "emulator/virtualwire.h"
+#include "protocol/protocol.h"
 #include "support/testsettings.h"
 
 #include <QElapsedTimer>

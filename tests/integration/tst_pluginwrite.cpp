@@ -1,7 +1,7 @@
 #include "device/hidthread.h"
+#include "device/plugintransfer.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
-#include "plugins/plugintransfer.h"
 #include "support/testsettings.h"
 
 #include <QtTest>

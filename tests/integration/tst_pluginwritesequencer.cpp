@@ -1,4 +1,4 @@
-#include "app/devicesequencer.h"
+#include "device/devicesequencer.h"
 #include "device/hidthread.h"
 #include "dsp/response.h"
 #include "emulator/virtualhidbackend.h"
@@ -54,7 +54,7 @@ private slots:
     void outcomes();
     void verificationBoxHoldsOtherExchanges();
     void errorBoxLetsOtherExchangesRun();
-    void singleStepsShareTheTransferFigures();
+    void transferFiguresTellWhereItEnded();
 
 private:
     bool isIdle() const;
@@ -250,49 +250,27 @@ void TestPluginWriteSequencer::errorBoxLetsOtherExchangesRun()
     QVERIFY(m_rig->sequencer->isConnected());
 }
 
-// The operations for single plugin steps walk the offset and block count of
-// the transfer that event 5 runs: there is one set of figures, not two.
-void TestPluginWriteSequencer::singleStepsShareTheTransferFigures()
+// The offset and block count tell where the transfer of event 5 ended, and
+// an image set again while idle starts from its beginning.
+void TestPluginWriteSequencer::transferFiguresTellWhereItEnded()
 {
     DeviceSequencer &sequencer = *m_rig->sequencer;
-    const QByteArray image = makeImage(200);
-    int answers = 0;
-    m_rig->afterResponse = [&] {
-        ++answers;
-    };
-    const auto answered = [&](int count) {
-        return QTest::qWaitFor([&] { return answers == count; }, TimeoutMs);
-    };
+    const QByteArray first = makeImage(200);
+    m_rig->processor->setExpectedPluginSize(first.size());
+    QVERIFY(writePlugin(first));
+    QCOMPARE(sequencer.pluginBlockCount(), 2);
+    QCOMPARE(sequencer.pluginOffset(), first.size());
+    QCOMPARE(m_rig->processor->pluginMemory().left(first.size()), first);
 
-    sequencer.setPluginImage(image);
-    for (int block = 1; block <= 2; ++block) {
-        QVERIFY(sequencer.sendPluginBlock());
-        QVERIFY(answered(block));
-        QVERIFY(sequencer.checkPluginBlockAck().ok);
-        QCOMPARE(sequencer.pluginBlockCount(), block);
-        QCOMPARE(sequencer.pluginOffset(), qMin(116 * block, image.size()));
-    }
-    QVERIFY(!sequencer.sendPluginBlock());
-    QCOMPARE(m_rig->processor->pluginMemory().left(image.size()), image);
-
-    // The image set again while idle is read back from its start.
-    sequencer.setPluginImage(image);
+    sequencer.setPluginImage(first);
     QCOMPARE(sequencer.pluginOffset(), 0);
-    int readBacks = 0;
-    while (sequencer.sendPluginReadBack()) {
-        QVERIFY(answered(2 + ++readBacks));
-        QVERIFY(sequencer.verifyPluginReadBack());
-    }
-    QVERIFY(readBacks > 0);
-    QCOMPARE(sequencer.pluginOffset(), image.size());
+    QCOMPARE(sequencer.pluginBlockCount(), 0);
     QCOMPARE(sequencer.state(), int(DeviceSequencer::Idle));
-    m_rig->afterResponse = nullptr;
 
-    // After a transfer through event 5 the same figures tell where it ended.
     const QByteArray second = makeImage(300);
     m_rig->processor->setExpectedPluginSize(second.size());
     QVERIFY(writePlugin(second));
-    QCOMPARE(m_messages, QStringList {successMessage});
+    QCOMPARE(m_messages, QStringList({successMessage, successMessage}));
     QCOMPARE(sequencer.pluginBlockCount(), 3);
     QCOMPARE(sequencer.pluginOffset(), second.size());
     QCOMPARE(sequencer.pluginImage(), second);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/biquadsection.h"
+#include "protocol/biquadsection.h"
 
 #include <QByteArray>
 #include <QString>

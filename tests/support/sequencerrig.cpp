@@ -1,6 +1,6 @@
 #include "support/sequencerrig.h"
 
-#include "app/devicesequencer.h"
+#include "device/devicesequencer.h"
 #include "device/hidthread.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"

@@ -1,10 +1,10 @@
 #include "support/storedvalues.h"
 
-#include "dsp/peqnode.h"
-#include "dsp/xoverfilternode.h"
 #include "params/checkboxnode.h"
 #include "params/comboboxnode.h"
 #include "params/doublespinboxnode.h"
+#include "params/filters/peqnode.h"
+#include "params/filters/xoverfilternode.h"
 #include "params/paramtree.h"
 
 #include <QDebug>

@@ -1,7 +1,6 @@
 #include "tools/adadctl/ctlcommand.h"
 
-#include "app/devicesequencer.h"
-#include "device/protocol.h"
+#include "device/devicesequencer.h"
 #include "params/channelnodes.h"
 #include "params/node.h"
 #include "params/outputnode.h"
@@ -9,6 +8,7 @@
 #include "params/presetfile.h"
 #include "params/settingnodes.h"
 #include "params/versionnode.h"
+#include "protocol/protocol.h"
 #include "tools/adadctl/ctlmodel.h"
 #include "tools/adadctl/parampath.h"
 #include "tools/adadctl/valuetext.h"

@@ -1,6 +1,6 @@
 #include "tools/adadctl/ctldevice.h"
 
-#include "app/devicesequencer.h"
+#include "device/devicesequencer.h"
 #include "device/hidthread.h"
 #include "params/paramtree.h"
 #include "tools/adadctl/ctlmodel.h"

@@ -1,13 +1,11 @@
 #include "tools/adadctl/ctlmodel.h"
 
-#include "app/devicesequencer.h"
+#include "device/devicesequencer.h"
 #include "dsp/response.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
 
-#include <QApplication>
-
-#include <cstdio>
+#include <QCoreApplication>
 
 namespace {
 // The grid of the window: filter nodes keep their responses on it.
@@ -19,19 +17,7 @@ FrequencyGrid frequencyGrid()
 
 std::unique_ptr<QCoreApplication> CtlModel::makeApplication(int &argc, char **argv)
 {
-    // No window is ever shown; a terminal without a display must do.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The platform's remarks about the session it finds (no runtime directory
-    // on a headless box, say) concern windows this program never opens.
-    const QtMessageHandler previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext &, const QString &message) {
-            if (type == QtFatalMsg)
-                fprintf(stderr, "%s\n", qPrintable(message));
-        });
-    auto app = std::make_unique<QApplication>(argc, argv);
-    qInstallMessageHandler(previous);
-    return app;
+    return std::make_unique<QCoreApplication>(argc, argv);
 }
 
 CtlModel::CtlModel(int outputs)

@@ -11,15 +11,11 @@ class WriteQueue;
 
 // The parameter model the command line works on, and the write queue the
 // sequencer takes its edits from.
-//
-// The model holds its own values and the queue is a class of its own; the
-// application object is still a QApplication on the offscreen platform
-// until the library split takes the widgets out of the core library.
+// It links the core library alone: no QtGui, no display.
 class CtlModel
 {
 public:
-    // The application object the model needs, on the offscreen platform
-    // unless QT_QPA_PLATFORM says otherwise.
+    // The application object the sequencer's event loop needs.
     static std::unique_ptr<QCoreApplication> makeApplication(int &argc, char **argv);
 
     explicit CtlModel(int outputs);

@@ -1,0 +1,289 @@
+#include "editors/channelcontrol.h"
+#include "ui_channelcontrol.h"
+
+#include "params/filters/peqsnode.h"
+#include "params/filters/xovernode.h"
+#include "params/inputnode.h"
+#include "params/labelnode.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
+#include "widgets/devicetext.h"
+#include "widgets/parameterbinding.h"
+#include "widgets/volumemeter.h"
+
+#include <QFontMetrics>
+#include <QMouseEvent>
+
+ChannelControl::ChannelControl(const QString &title, bool isInput, QWidget *parent)
+    : ChannelControl(parent)
+{
+    setTitle(title);
+    // Only the master strip shows these two lists. A channel strip would keep
+    // 2 x 30 hidden lists whose pop-ups every theme switch polishes again, so
+    // they go instead of being hidden.
+    delete ui->volumeSource;
+    ui->volumeSource = nullptr;
+    delete ui->spdifCable;
+    ui->spdifCable = nullptr;
+    if (isInput) {
+        ui->group->hide();
+        ui->delay->hide();
+        ui->xover->hide();
+        ui->invert->hide();
+    }
+    connect(ui->volume, &CustomDoubleSpinBox::editingFinishedWithDelta, this,
+            &ChannelControl::onVolumeChangedByDelta);
+    connect(ui->delay, &CustomDoubleSpinBox::editingFinishedWithDelta, this,
+            &ChannelControl::onDelayChangedByDelta);
+    connect(ui->volumeSlider, &VolumeSlider::editingFinishedWithDelta, this,
+            &ChannelControl::onVolumeSliderChangedByDelta);
+}
+
+ChannelControl::ChannelControl(QWidget *parent)
+    : QGroupBox(parent)
+    , ui(std::make_unique<Ui::ChannelControl>())
+{
+    ui->setupUi(this);
+}
+
+ChannelControl::~ChannelControl() = default;
+
+void ChannelControl::setInputNode(InputNode *node)
+{
+    m_inputNode = node;
+    ParameterBinding::bindInputStrip(node, ui->mute, ui->volume, ui->volumeSlider);
+}
+
+void ChannelControl::setOutputNode(OutputNode *node)
+{
+    m_outputNode = node;
+    ParameterBinding::bindOutputStrip(node, ui->mute, ui->invert, ui->volume, ui->volumeSlider,
+                                      ui->delay);
+}
+
+void ChannelControl::setMasterMode()
+{
+    setTitle(QStringLiteral("  Master  "));
+    ui->group->hide();
+    ui->delay->hide();
+    ui->mute->hide();
+    ui->invert->hide();
+    ui->peq->hide();
+    ui->xover->hide();
+    if (ui->volumeSource)
+        ui->volumeSource->hide();
+    ui->volumeSlider->meter()->hide();
+}
+
+void ChannelControl::setMasterNode(ParamTree *tree)
+{
+    if (tree)
+        ParameterBinding::bindMasterVolume(*tree, ui->volume, ui->volumeSlider, ui->volumeSource,
+                                           ui->spdifCable);
+}
+
+QString ChannelControl::label() const
+{
+    if (!m_outputNode || !m_outputNode->label)
+        return QString();
+    return m_outputNode->label->text();
+}
+
+void ChannelControl::setLabel(const QString &text)
+{
+    if (m_outputNode && m_outputNode->label)
+        m_outputNode->label->setLabel(text);
+}
+
+void ChannelControl::setLabelTitle(const QString &text)
+{
+    // The rows set the strip's width (sizeHint ignores the title); the group
+    // box asks at least the title's width as its minimum, with whatever frame
+    // the style draws around it. Elide until that fits.
+    const QFontMetrics metrics(font());
+    const int width = sizeHint().width();
+    // The label comes from the device: an ampersand in it is no shortcut.
+    QString shown = text;
+    setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(shown)));
+    for (int room = metrics.horizontalAdvance(text); room > 0 && minimumSizeHint().width() > width;
+         room -= metrics.averageCharWidth()) {
+        shown = metrics.elidedText(text, Qt::ElideRight, room);
+        setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(shown)));
+    }
+    setToolTip(shown == text ? QString() : plainToolTip(text));
+}
+
+CustomCheckBox *ChannelControl::groupCheckBox() const
+{
+    return ui->group;
+}
+
+VolumeSlider *ChannelControl::volumeSlider() const
+{
+    return ui->volumeSlider;
+}
+
+CustomDoubleSpinBox *ChannelControl::volumeSpinBox() const
+{
+    return ui->volume;
+}
+
+CustomDoubleSpinBox *ChannelControl::delaySpinBox() const
+{
+    return ui->delay;
+}
+
+CustomPushButton *ChannelControl::muteButton() const
+{
+    return ui->mute;
+}
+
+CustomPushButton *ChannelControl::invertButton() const
+{
+    return ui->invert;
+}
+
+CustomComboBox *ChannelControl::volumeSourceComboBox() const
+{
+    return ui->volumeSource;
+}
+
+CustomComboBox *ChannelControl::spdifCableComboBox() const
+{
+    return ui->spdifCable;
+}
+
+QPushButton *ChannelControl::xoverButton() const
+{
+    return ui->xover;
+}
+
+QPushButton *ChannelControl::peqButton() const
+{
+    return ui->peq;
+}
+
+// The strip's buttons ask through the model, so the editors open one way only.
+void ChannelControl::on_peq_clicked()
+{
+    if (m_inputNode) {
+        if (m_inputNode->peq)
+            m_inputNode->peq->trigger();
+    } else if (m_outputNode && m_outputNode->peq) {
+        m_outputNode->peq->trigger();
+    }
+}
+
+void ChannelControl::on_xover_clicked()
+{
+    if (m_outputNode && m_outputNode->xover)
+        m_outputNode->xover->trigger();
+}
+
+void ChannelControl::toggleMute()
+{
+    ui->mute->toggle();
+}
+
+bool ChannelControl::sendsChanges() const
+{
+    // An edit applied on behalf of a peer must not travel on: the peer has
+    // already reached every grouped strip itself.
+    return ui->group->isChecked() && !m_applyingGroupChange;
+}
+
+void ChannelControl::emitChange(qint32 type, bool checked, double delta, bool *changePossible)
+{
+    if (!sendsChanges())
+        return;
+    Change change;
+    change.type = type;
+    change.checked = checked;
+    change.delta = delta;
+    emit changed(change, changePossible);
+}
+
+void ChannelControl::on_mute_toggled(bool checked)
+{
+    emitChange(Change::Mute, checked, 0.0, nullptr);
+}
+
+void ChannelControl::on_invert_toggled(bool checked)
+{
+    emitChange(Change::Invert, checked, 0.0, nullptr);
+}
+
+void ChannelControl::onVolumeChangedByDelta(double delta, bool *changePossible)
+{
+    emitChange(Change::Volume, false, delta, changePossible);
+}
+
+void ChannelControl::onDelayChangedByDelta(double delta, bool *changePossible)
+{
+    emitChange(Change::Delay, false, delta, changePossible);
+}
+
+void ChannelControl::onVolumeSliderChangedByDelta(double delta, bool *changePossible)
+{
+    emitChange(Change::Fader, false, delta, changePossible);
+}
+
+void ChannelControl::on_change(Change change, bool *changePossible)
+{
+    if (!ui->group->isChecked())
+        return;
+    m_applyingGroupChange = true;
+    switch (change.type) {
+    case Change::Mute:
+        ui->mute->setChecked(change.checked);
+        break;
+    case Change::Invert:
+        ui->invert->setChecked(change.checked);
+        break;
+    case Change::Volume:
+        applySpinBoxDelta(ui->volume, change.delta, changePossible);
+        break;
+    case Change::Delay:
+        applySpinBoxDelta(ui->delay, change.delta, changePossible);
+        break;
+    case Change::Fader:
+        applySliderDelta(change.delta, changePossible);
+        break;
+    default:
+        break;
+    }
+    m_applyingGroupChange = false;
+}
+
+void ChannelControl::applySpinBoxDelta(CustomDoubleSpinBox *spinBox, double delta,
+                                       bool *changePossible)
+{
+    const double target = spinBox->value() + delta;
+    if (changePossible) {
+        // Both terms are rounded decimals held in binary: -119.9 + -0.1 may
+        // land a hair below -120, which the spin box would still take.
+        constexpr double slack = 1e-9;
+        if (target < spinBox->minimum() - slack || target > spinBox->maximum() + slack)
+            *changePossible = false;
+        return;
+    }
+    spinBox->setValueAndNotify(target);
+}
+
+void ChannelControl::applySliderDelta(double delta, bool *changePossible)
+{
+    const double target = ui->volumeSlider->value() + delta;
+    if (changePossible) {
+        if (!VolumeSlider::isInRange(target))
+            *changePossible = false;
+        return;
+    }
+    ui->volumeSlider->setValueAndNotify(target);
+}
+
+void ChannelControl::mousePressEvent(QMouseEvent *event)
+{
+    QGroupBox::mousePressEvent(event);
+    if (qRound(event->localPos().y()) <= titleHeight)
+        emit titlePressed();
+}

@@ -1,0 +1,158 @@
+#include "editors/crossoverdialog.h"
+#include "ui_crossoverdialog.h"
+
+#include "editors/curvepalette.h"
+#include "editors/frequencyresponsegraph.h"
+#include "params/filters/peqsnode.h"
+#include "params/filters/xovernode.h"
+#include "widgets/devicetext.h"
+
+namespace {
+const QString controlStyle =
+    QStringLiteral("QGroupBox{padding-top:15px; margin-top:-15px;align:left}");
+constexpr int axisBottom = -30;
+constexpr int axisTop = 3;
+constexpr int axisStep = 3;
+// What open() hands to onControlChanged: redesign and send the low-pass.
+constexpr int refreshSubcontrol = 0;
+} // namespace
+
+CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::CrossoverDialog>())
+{
+    ui->setupUi(this);
+    setWindowFlag(Qt::Window);
+    for (int i = 0; i < outputCount; ++i) {
+        auto *control = new CrossoverControl(this);
+        control->setStyleSheet(controlStyle);
+        control->setTitle(QStringLiteral("  Output %1  ").arg(i + 1));
+        control->setIndex(i);
+        connect(control, &CrossoverControl::changed, this, &CrossoverDialog::onControlChanged);
+        ui->crossoverControls->addWidget(control);
+        m_controls.append(control);
+        if (i == 0) {
+            ui->graph->selectCurve(0);
+            ui->graph->setCurrentPen(curvePalettePen(0));
+        } else {
+            ui->graph->addCurve(curvePalettePen(i));
+        }
+    }
+    ui->graph->setupAxes(axisBottom, axisTop, axisStep);
+}
+
+CrossoverDialog::~CrossoverDialog() = default;
+
+FrequencyResponseGraph *CrossoverDialog::graph() const
+{
+    return ui->graph;
+}
+
+void CrossoverDialog::setNodes(const QList<XoverNode *> &xovers, const QList<PEQSNode *> &peqs)
+{
+    m_xovers = xovers;
+    m_peqs = peqs;
+}
+
+XoverNode *CrossoverDialog::xoverAt(int channel) const
+{
+    return m_xovers.value(channel, nullptr);
+}
+
+void CrossoverDialog::open(int channel)
+{
+    for (int i = 0; i < m_controls.size(); ++i) {
+        XoverNode *xover = xoverAt(i);
+        if (!xover)
+            continue;
+        CrossoverControl *control = m_controls.at(i);
+        control->setSettings(xover->filterSettings(true), xover->filterSettings(false));
+        control->setGraphVisible(i == channel);
+        onControlChanged(i, CrossoverControl::ChangedSubcontrol(refreshSubcontrol));
+    }
+    show();
+}
+
+void CrossoverDialog::onControlChanged(int controlIndex,
+                                       CrossoverControl::ChangedSubcontrol subcontrol)
+{
+    if (controlIndex < 0 || controlIndex >= m_controls.size() || !xoverAt(controlIndex))
+        return;
+    storeFilter(controlIndex, subcontrol);
+    redrawCurve(controlIndex, m_controls.at(controlIndex)->graphVisible());
+}
+
+// Designs the filter the subcontrol names (the low-pass for anything but the
+// high-pass), stores it and announces its parameter.
+void CrossoverDialog::storeFilter(int channel, int subcontrol)
+{
+    XoverNode *xover = xoverAt(channel);
+    const CrossoverControl *control = m_controls.at(channel);
+    const bool highpass = subcontrol == CrossoverControl::HighpassChanged;
+    const XoverFilterSettings settings =
+        highpass ? control->highpassSettings() : control->lowpassSettings();
+    xover->editFilter(highpass, settings, designXoverFilter(settings));
+    emit changed();
+}
+
+void CrossoverDialog::redrawCurve(int channel, bool visible)
+{
+    FrequencyResponseGraph *graph = ui->graph;
+    if (channel < 0 || channel >= m_peqs.size() || channel >= graph->curveCount())
+        return;
+    graph->selectCurve(channel);
+    graph->clearCurve();
+    const XoverNode *xover = xoverAt(channel);
+    const PEQSNode *peqs = m_peqs.at(channel);
+    if (!visible || !xover || !peqs || !m_grid)
+        return;
+
+    const QVector<FreqPair> &grid = *m_grid;
+    const QVector<FreqPair> &high = xover->filterResponse(true);
+    const QVector<FreqPair> &low = xover->filterResponse(false);
+    const QVector<FreqPair> &sum = peqs->sum();
+    if (grid.isEmpty() || high.size() != grid.size() || low.size() != grid.size()
+        || sum.size() != grid.size())
+        return;
+
+    const bool withPeq = ui->showXoverPlusPEQ->isChecked();
+    const bool withPhase = ui->showPhase->isChecked();
+    for (int k = 0; k < grid.size(); ++k) {
+        double magnitude = high[k].first + low[k].first;
+        double phase = high[k].second + low[k].second;
+        if (withPeq) {
+            magnitude += sum[k].first;
+            phase += sum[k].second;
+        }
+        graph->addPoint(grid[k].second, magnitude, withPhase ? phase : 0.0, withPhase);
+    }
+}
+
+void CrossoverDialog::redrawAll()
+{
+    for (int i = 0; i < m_controls.size(); ++i) {
+        if (xoverAt(i))
+            redrawCurve(i, m_controls.at(i)->graphVisible());
+    }
+}
+
+void CrossoverDialog::onChannelLabelChanged(int channelIndex, const QString &text)
+{
+    if (channelIndex < 0 || channelIndex >= m_controls.size())
+        return;
+    // A label from the device: an ampersand in it is no shortcut.
+    m_controls.at(channelIndex)->setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(text)));
+}
+
+void CrossoverDialog::on_buttonBox_rejected()
+{ }
+
+void CrossoverDialog::on_showXoverPlusPEQ_toggled(bool)
+{
+    redrawAll();
+}
+
+void CrossoverDialog::on_showPhase_toggled(bool)
+{
+    redrawAll();
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "dsp/response.h"
+#include "editors/crossovercontrol.h"
+#include "params/buildcontext.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <memory>
+
+class FrequencyResponseGraph;
+class PEQSNode;
+class XoverNode;
+
+namespace Ui {
+class CrossoverDialog;
+}
+
+// The crossover editor: one row per output channel beside one graph with a
+// curve per channel. Every edit designs the filter and hands it to the
+// channel's crossover node as a user edit (which queues it for writing), then
+// signals changed().
+class CrossoverDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CrossoverDialog(int outputCount, QWidget *parent = nullptr);
+    ~CrossoverDialog() override;
+
+    // Index i of each list is output channel i.
+    void setNodes(const QList<XoverNode *> &xovers, const QList<PEQSNode *> &peqs);
+    void setFrequencyGrid(const FrequencyGrid &grid) { m_grid = grid; }
+
+    using QDialog::open;
+    // Refreshes every row from its node, ticks "Show" only for `channel`,
+    // re-sends every low-pass filter and shows the dialog.
+    void open(int channel);
+
+    const QList<CrossoverControl *> &controls() const { return m_controls; }
+    FrequencyResponseGraph *graph() const;
+
+signals:
+    void changed();
+
+public slots:
+    void onControlChanged(int controlIndex, CrossoverControl::ChangedSubcontrol subcontrol);
+    void onChannelLabelChanged(int channelIndex, const QString &text);
+    void on_buttonBox_rejected();
+    void on_showXoverPlusPEQ_toggled(bool checked);
+    void on_showPhase_toggled(bool checked);
+
+private:
+    XoverNode *xoverAt(int channel) const;
+    void storeFilter(int channel, int subcontrol);
+    void redrawCurve(int channel, bool visible);
+    void redrawAll();
+
+    std::unique_ptr<Ui::CrossoverDialog> ui;
+    QList<CrossoverControl *> m_controls;
+    QList<XoverNode *> m_xovers;
+    QList<PEQSNode *> m_peqs;
+    FrequencyGrid m_grid;
+};

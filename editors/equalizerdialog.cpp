@@ -1,0 +1,135 @@
+#include "editors/equalizerdialog.h"
+#include "ui_equalizerdialog.h"
+
+#include "editors/curvepalette.h"
+#include "editors/equalizercontrol.h"
+#include "editors/frequencyresponsegraph.h"
+#include "protocol/addressids.h"
+
+namespace {
+constexpr int axisBottom = -20;
+constexpr int axisTop = 20;
+constexpr int axisStep = 5;
+constexpr qreal bandAlpha = 0.1;
+} // namespace
+
+EqualizerDialog::EqualizerDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::EqualizerDialog>())
+{
+    ui->setupUi(this);
+    for (int i = 0; i < PEQSNode::bandCount; ++i) {
+        auto *control = new EqualizerControl(this);
+        control->setTitle(QStringLiteral("EQ%1").arg(i + 1));
+        control->setIndex(i);
+        connect(control, &EqualizerControl::changed, this, &EqualizerDialog::onControlChanged);
+        ui->equalizerControls->addWidget(control);
+        m_controls.append(control);
+    }
+
+    ui->graph->selectCurve(0);
+    ui->graph->setCurrentPen(curvePalettePen(0, bandAlpha));
+    for (int i = 1; i < PEQSNode::bandCount; ++i)
+        ui->graph->addCurve(curvePalettePen(i, bandAlpha));
+    QPen sumPen(Qt::blue, 3);
+    sumPen.setCosmetic(true);
+    ui->graph->addCurve(sumPen);
+    ui->graph->setupAxes(axisBottom, axisTop, axisStep);
+}
+
+EqualizerDialog::~EqualizerDialog() = default;
+
+FrequencyResponseGraph *EqualizerDialog::graph() const
+{
+    return ui->graph;
+}
+
+void EqualizerDialog::open(PEQSNode *node)
+{
+    m_node = node;
+    const int channelId = node ? node->parentAddress().id() : 0;
+    const bool inputChannel =
+        channelId == AddressId::AnalogInput || channelId == AddressId::DigitalInput;
+    // Offered before the band is loaded, so a stored subwoofer band of an
+    // input shows as such even when the previous channel was an output.
+    m_controls.at(0)->setSubwooferAllowed(inputChannel);
+    for (int i = 0; i < m_controls.size(); ++i) {
+        m_controls.at(i)->setSettings(node ? node->bandSettings(i) : PEQSettings {});
+        applyBand(i, false);
+    }
+    redrawSum();
+    updateTitle();
+    show();
+}
+
+void EqualizerDialog::onControlChanged(int controlIndex)
+{
+    if (controlIndex < 0 || controlIndex >= m_controls.size())
+        return;
+    applyBand(controlIndex, true);
+    redrawSum();
+}
+
+void EqualizerDialog::applyBand(int band, bool send)
+{
+    const PEQSettings settings = m_controls.at(band)->settings();
+    if (send && m_node) {
+        m_node->editBand(band, settings, designPEQ(settings));
+        emit changed();
+    }
+    redrawBand(band);
+}
+
+void EqualizerDialog::redrawBand(int band)
+{
+    FrequencyResponseGraph *graph = ui->graph;
+    graph->selectCurve(band);
+    graph->clearCurve();
+    if (!m_node || !m_grid || !m_node->band(band))
+        return;
+    const QVector<FreqPair> response = m_node->bandResponse(band);
+    const QVector<FreqPair> &grid = *m_grid;
+    if (response.size() != grid.size())
+        return;
+    for (int k = 0; k < grid.size(); ++k)
+        graph->addPoint(grid[k].second, response[k].first, 0.0, false);
+}
+
+void EqualizerDialog::redrawSum()
+{
+    FrequencyResponseGraph *graph = ui->graph;
+    graph->selectCurve(sumCurve);
+    graph->clearCurve();
+    if (!m_node || !m_grid)
+        return;
+    const QVector<FreqPair> &sum = m_node->sum();
+    const QVector<FreqPair> &grid = *m_grid;
+    if (sum.isEmpty() || sum.size() != grid.size())
+        return;
+    for (int k = 0; k < grid.size(); ++k)
+        graph->addPoint(grid[k].second, sum[k].first, 0.0, false);
+}
+
+void EqualizerDialog::updateTitle()
+{
+    if (!m_node)
+        return;
+    const NodeAddress channel = m_node->parentAddress();
+    const int labelIndex = channel.index() - 1;
+    const bool labelled =
+        channel.id() == AddressId::AnalogOutput && labelIndex >= 0 && labelIndex < labelCount;
+    // Until a label has been reported the channel's own name is the better title.
+    const QString label = labelled ? m_labels[std::size_t(labelIndex)] : QString();
+    setWindowTitle(QStringLiteral("Equalizer of ")
+                   + (label.isEmpty() ? m_node->parentName() : label));
+}
+
+void EqualizerDialog::onChannelLabelChanged(int channelIndex, const QString &text)
+{
+    if (channelIndex >= 0 && channelIndex < labelCount)
+        m_labels[std::size_t(channelIndex)] = text;
+    updateTitle();
+}
+
+void EqualizerDialog::on_buttonBox_rejected()
+{ }

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "protocol/biquadsection.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// Pieces of the preset-file entries of the crossover filters and equaliser
+// bands, kept apart from the nodes so they can be tested on plain JSON.
+
+// Limits of the numbers of a filter entry (the bounded number rule below).
+constexpr double PresetFilterFrequencyMin = 10.0;
+constexpr double PresetFilterFrequencyMax = 25000.0;
+constexpr double PresetBandQMin = 0.5;
+constexpr double PresetBandQMax = 50.0;
+constexpr double PresetBandGainMin = -20.0;
+constexpr double PresetBandGainMax = 12.0;
+
+// A number is taken only when the key exists, holds a JSON number and lies
+// within [min - 0.001, max + 0.001]; it is then returned unclamped. On failure
+// *value is left as it was.
+bool readBoundedNumber(const QJsonObject &object, const QString &key, double min, double max,
+                       double *value);
+
+// The five coefficients of one section under "A1", "A2", "B0", "B1", "B2".
+QJsonObject sectionToJson(const BiquadSection &section);

@@ -1,0 +1,105 @@
+#include "params/filters/peqnode.h"
+
+#include "params/filters/filterpreset.h"
+#include "params/filters/iircoeffsnode.h"
+#include "params/filters/peqsnode.h"
+#include "protocol/addressids.h"
+#include "protocol/filterrecords.h"
+
+#include <QJsonValue>
+
+namespace { } // namespace
+
+PEQNode::PEQNode(const BuildContext &context, int bandNumber)
+    : Node(context, QString("EQ%1").arg(bandNumber), NodeAddress(AddressId::PeqBand, bandNumber))
+    , m_grid(context.frequencyGrid)
+{
+    coeffsNode = makeChild<IIRCoeffsNode>(QString("Coeffs")).get();
+
+    m_coefficients = designPEQ(m_settings);
+    m_response = QVector<FreqPair>(m_grid ? m_grid->size() : 0);
+    refresh();
+    registerParam();
+}
+
+QByteArray PEQNode::valueBytes() const
+{
+    return encodePEQRecord(m_settings, m_coefficients);
+}
+
+bool PEQNode::setFromBytes(const QByteArray &bytes)
+{
+    PEQSettings settings;
+    BiquadSection section;
+    if (!decodePEQRecord(bytes, &settings, &section))
+        return false;
+    set(settings, section);
+    setConfirmed(bytes);
+    return true;
+}
+
+void PEQNode::writeJson(QJsonObject &parentObject) const
+{
+    QJsonObject object;
+    // The token of an unknown type is "NONE".
+    object.insert("Type", peqPresetToken(m_settings.type));
+    object.insert("Freq", m_settings.frequency);
+    object.insert("Q", m_settings.q);
+    object.insert("Gain", m_settings.gain);
+    object.insert("Coeffs", sectionToJson(m_coefficients));
+    parentObject.insert(name, object);
+}
+
+void PEQNode::readJson(const QJsonObject &parentObject)
+{
+    const QJsonValue entry = parentObject.value(name);
+    if (!entry.isObject())
+        return;
+    const QJsonObject object = entry.toObject();
+    const QJsonValue token = object.value("Type");
+    if (!token.isString())
+        return;
+    PEQSettings settings = m_settings;
+    if (!readBoundedNumber(object, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
+                           &settings.frequency)
+        || !readBoundedNumber(object, "Q", PresetBandQMin, PresetBandQMax, &settings.q)
+        || !readBoundedNumber(object, "Gain", PresetBandGainMin, PresetBandGainMax, &settings.gain))
+        return;
+
+    settings.type = peqTypeFromPresetToken(token.toString());
+    set(settings, designPEQ(settings));
+}
+
+void PEQNode::set(const PEQSettings &settings, const BiquadSection &section)
+{
+    m_settings = settings;
+    m_coefficients = section;
+    refresh();
+    notifyChanged(ChangeOrigin::Silent);
+}
+
+void PEQNode::edit(const PEQSettings &settings, const BiquadSection &section)
+{
+    m_settings = settings;
+    m_coefficients = section;
+    refresh();
+    notifyChanged(ChangeOrigin::Edit);
+}
+
+QList<Node::Detail> PEQNode::details() const
+{
+    // The tree label of an unknown type is "None".
+    return {{QStringLiteral("Type"), peqTreeLabel(m_settings.type)},
+            {QStringLiteral("Freq"), QString("%1 Hz").arg(m_settings.frequency, 0, 'f', 0)},
+            {QStringLiteral("Q"), QString("%1").arg(m_settings.q, 0, 'f', 2)},
+            {QStringLiteral("Gain"), QString("%1 dB").arg(m_settings.gain, 0, 'f', 1)}};
+}
+
+void PEQNode::refresh()
+{
+    coeffsNode->show(m_coefficients);
+    if (m_grid && m_response.size() == m_grid->size())
+        m_response = sectionResponse(*m_grid, m_coefficients);
+    if (auto *bands = dynamic_cast<PEQSNode *>(parent))
+        bands->sumResponses();
+}

@@ -1,0 +1,107 @@
+#include "params/filters/xoverfilternode.h"
+
+#include "params/filters/filterpreset.h"
+#include "params/filters/iircoeffsnode.h"
+#include "protocol/addressids.h"
+#include "protocol/filterrecords.h"
+
+#include <QJsonValue>
+
+namespace { } // namespace
+
+XoverFilterNode::XoverFilterNode(const BuildContext &context, const QString &name)
+    : Node(context, name,
+           NodeAddress(name == "LP" ? AddressId::XoverLowpass : AddressId::XoverHighpass))
+    , m_grid(context.frequencyGrid)
+{
+    for (int i = 0; i < int(blocks.size()); ++i)
+        blocks[i] = makeChild<IIRCoeffsNode>(QString("Block%1").arg(i + 1)).get();
+
+    m_settings.type = 0;
+    m_settings.highpass = name != "LP";
+    m_settings.frequency = 10.0;
+    m_coefficients = designXoverFilter(m_settings);
+    m_response = QVector<FreqPair>(m_grid ? m_grid->size() : 0);
+    refresh();
+    registerParam();
+}
+
+QByteArray XoverFilterNode::valueBytes() const
+{
+    return encodeXoverRecord(m_settings, m_coefficients);
+}
+
+bool XoverFilterNode::setFromBytes(const QByteArray &bytes)
+{
+    XoverFilterSettings settings;
+    XoverCoefficients coefficients;
+    if (!decodeXoverRecord(bytes, &settings, &coefficients))
+        return false;
+    set(settings, coefficients);
+    setConfirmed(bytes);
+    return true;
+}
+
+void XoverFilterNode::writeJson(QJsonObject &parentObject) const
+{
+    QJsonObject object;
+    // The token of an unknown type is "NONE".
+    object.insert("Type", xoverPresetToken(m_settings.type));
+    object.insert("Freq", m_settings.frequency);
+    for (int i = 0; i < int(m_coefficients.size()); ++i)
+        object.insert(QString("Block%1").arg(i + 1), sectionToJson(m_coefficients[i]));
+    parentObject.insert(name, object);
+}
+
+void XoverFilterNode::readJson(const QJsonObject &parentObject)
+{
+    const QJsonValue entry = parentObject.value(name);
+    if (!entry.isObject())
+        return;
+    const QJsonObject object = entry.toObject();
+    const QJsonValue token = object.value("Type");
+    if (!token.isString())
+        return;
+    double frequency = 0.0;
+    if (!readBoundedNumber(object, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
+                           &frequency))
+        return;
+
+    XoverFilterSettings settings = m_settings; // the direction stays
+    settings.type = xoverTypeFromPresetToken(token.toString());
+    settings.frequency = frequency;
+    set(settings, designXoverFilter(settings));
+}
+
+void XoverFilterNode::set(const XoverFilterSettings &settings,
+                          const XoverCoefficients &coefficients)
+{
+    m_settings = settings;
+    m_coefficients = coefficients;
+    refresh();
+    notifyChanged(ChangeOrigin::Silent);
+}
+
+void XoverFilterNode::edit(const XoverFilterSettings &settings,
+                           const XoverCoefficients &coefficients)
+{
+    m_settings = settings;
+    m_coefficients = coefficients;
+    refresh();
+    notifyChanged(ChangeOrigin::Edit);
+}
+
+QList<Node::Detail> XoverFilterNode::details() const
+{
+    // The long label of an unknown type is "None".
+    return {{QStringLiteral("Type"), xoverLongLabel(m_settings.type)},
+            {QStringLiteral("Freq"), QString("%1 Hz").arg(m_settings.frequency, 0, 'f', 0)}};
+}
+
+void XoverFilterNode::refresh()
+{
+    for (int i = 0; i < int(blocks.size()); ++i)
+        blocks[i]->show(m_coefficients[i]);
+    if (m_grid && !m_response.isEmpty() && m_response.size() == m_grid->size())
+        m_response = cascadeResponse(*m_grid, m_coefficients);
+}
