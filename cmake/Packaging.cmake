@@ -7,8 +7,8 @@ include(GNUInstallDirs)
 set(ROR_APP_ID com.quorvel.RorAdad)
 set(ROR_PACKAGE_CONTACT "ROR Adad maintainers <maintainers@users.noreply.c-seed-fb277213.example>")
 set(ROR_DEB_RELEASE 1)
-# Relative to the prefix: /usr/lib/udev/rules.d in the package. A build
-# installed to /usr/local should point this at /etc/udev/rules.d.
+# Relative to the prefix: /usr/lib/udev/rules.d in the package. udev does not
+# read /usr/local; a build installed there should set /etc/udev/rules.d.
 set(ROR_UDEV_RULES_DIR lib/udev/rules.d CACHE STRING "Where the udev rule goes (relative to the prefix)")
 
 foreach(program ror-adad ror-adad-demo ror-adadctl ror-adadctl-demo)
