@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rorversion.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -18,7 +20,7 @@ class AboutDialog : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr const char *toolVersion = "Zelt_1.5.3";
+    static constexpr const char *toolVersion = "Zelt_" ROR_ADAD_VERSION;
 
     explicit AboutDialog(QWidget *parent = nullptr);
     ~AboutDialog() override;

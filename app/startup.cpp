@@ -3,13 +3,16 @@
 #include "app/channelcount.h"
 #include "app/channelschoice.h"
 #include "app/mainwindow.h"
+#include "app/startupoptions.h"
 #include "widgets/logcategories.h"
 
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QFontDatabase>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -25,15 +28,45 @@ void registerResourceFont()
         qCDebug(lcApp) << "Font" << families.first() << "loaded";
 }
 
+// --help and --version print and end the program before the application
+// object is made, so they work without a display. Returns -1 to go on.
+int answerOwnOptions(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QString program = argc > 0 ? QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()
+                                     : QStringLiteral("ror-adad");
+    QString text;
+    switch (StartupOptions::actionFor(arguments)) {
+    case StartupOptions::Action::Run:
+        return -1;
+    case StartupOptions::Action::Help:
+        text = StartupOptions::helpText(program);
+        break;
+    case StartupOptions::Action::Version:
+        text = StartupOptions::versionText(program);
+        break;
+    }
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    return 0;
+}
+
 } // namespace
 
 void ignoreFileSizeLimitSignal()
 {
+    // Only POSIX systems have the signal; elsewhere the write fails anyway.
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
 }
 
 int runRorAdad(int argc, char *argv[])
 {
+    const int answered = answerOwnOptions(argc, argv);
+    if (answered >= 0)
+        return answered;
     ignoreFileSizeLimitSignal();
     // The style is chosen before the application object picks the platform's.
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -1,9 +1,12 @@
 #include "device/plugincatalogue.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QStandardPaths>
 
 namespace {
 
@@ -39,4 +42,15 @@ PluginCatalogue PluginCatalogue::fromJson(const QByteArray &text)
             catalogue.entries.append(entry);
     }
     return catalogue;
+}
+
+QString PluginCatalogue::defaultDirectory(const QString &programDirectory)
+{
+    const QString besideProgram = QDir(programDirectory).filePath(QStringLiteral("plugins"));
+    if (QFileInfo(besideProgram).isDir())
+        return besideProgram;
+    const QString installed =
+        QStandardPaths::locate(QStandardPaths::GenericDataLocation,
+                               QStringLiteral("ror-adad/plugins"), QStandardPaths::LocateDirectory);
+    return installed.isEmpty() ? besideProgram : installed;
 }

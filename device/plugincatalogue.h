@@ -21,4 +21,13 @@ struct PluginCatalogue
     QVector<PluginCatalogueEntry> entries;
 
     static PluginCatalogue fromJson(const QByteArray &text);
+
+    // The folder that holds "plugins.json": "plugins" next to the program
+    // when it exists (a build tree, an unpacked Windows or macOS install);
+    // otherwise "ror-adad/plugins" in the first of the platform's data
+    // folders that has it (QStandardPaths; ~/.local/share, /usr/local/share,
+    // /usr/share on Linux), since an installed program lives in /usr/bin.
+    // With neither, the folder next to the program, which then has no
+    // catalogue.
+    static QString defaultDirectory(const QString &programDirectory);
 };

@@ -10,7 +10,8 @@
 #include <QMessageBox>
 
 PluginChoiceDialog::PluginChoiceDialog(QWidget *parent)
-    : PluginChoiceDialog(QDir(QCoreApplication::applicationDirPath()).filePath("plugins"), parent)
+    : PluginChoiceDialog(PluginCatalogue::defaultDirectory(QCoreApplication::applicationDirPath()),
+                         parent)
 { }
 
 PluginChoiceDialog::PluginChoiceDialog(const QString &pluginsDirectory, QWidget *parent)

@@ -4,6 +4,7 @@
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
 #include "params/versionnode.h"
+#include "rorversion.h"
 #include "support/testsettings.h"
 #include "widgets/parameterbinding.h"
 
@@ -42,7 +43,7 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("About"));
         QCOMPARE(dialog.size(), QSize(300, 200));
         QCOMPARE(labelText(dialog, "toolLabel"), QStringLiteral("ROR Adad:"));
-        QCOMPARE(labelText(dialog, "toolVersion"), QStringLiteral("Zelt_1.5.3"));
+        QCOMPARE(labelText(dialog, "toolVersion"), QStringLiteral("Zelt_" ROR_ADAD_VERSION));
         QCOMPARE(labelText(dialog, "firmwareLabel"), QStringLiteral("Firmware:"));
         QCOMPARE(labelText(dialog, "firmwareVersion"), QStringLiteral("?"));
         QCOMPARE(labelText(dialog, "pluginLabel"), QStringLiteral("Plugin:"));
@@ -118,7 +119,7 @@ private slots:
         bad[31] = 'A';
         QVERIFY(!tree.pluginVersion->setFromBytes(bad));
         QCOMPARE(labelText(dialog, "pluginVersion"), QStringLiteral("1.0.7"));
-        QCOMPARE(labelText(dialog, "toolVersion"), QStringLiteral("Zelt_1.5.3"));
+        QCOMPARE(labelText(dialog, "toolVersion"), QStringLiteral("Zelt_" ROR_ADAD_VERSION));
     }
 
     // Versions are the device's text: markup in them shows as typed.

@@ -14,6 +14,7 @@ private slots:
     void accepted();
     void refused_data();
     void refused();
+    void helpNeedsNoCommand_data();
     void helpNeedsNoCommand();
     void usageNamesEveryCommand();
     void eqFlags();
@@ -140,19 +141,36 @@ void TestAdadctlArguments::refused()
     QVERIFY2(parsed.error.contains(named), qPrintable(parsed.error));
 }
 
+void TestAdadctlArguments::helpNeedsNoCommand_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("help");
+    QTest::addColumn<bool>("version");
+    QTest::newRow("--help") << QStringList {"--help"} << true << false;
+    QTest::newRow("-h after options") << QStringList {"--demo", "-h"} << true << false;
+    QTest::newRow("--version") << QStringList {"--version"} << false << true;
+    QTest::newRow("--version, then a command")
+        << QStringList {"--version", "list"} << false << true;
+}
+
 void TestAdadctlArguments::helpNeedsNoCommand()
 {
-    const CtlArguments parsed = CtlArguments::parse({"--help"});
-    QVERIFY(parsed.help);
-    QVERIFY(parsed.error.isEmpty());
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, help);
+    QFETCH(bool, version);
+    const CtlArguments parsed = CtlArguments::parse(arguments);
+    QCOMPARE(parsed.help, help);
+    QCOMPARE(parsed.version, version);
+    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
 }
 
 void TestAdadctlArguments::usageNamesEveryCommand()
 {
     const QString usage = CtlArguments::usage();
-    for (const char *name : {"list", "get", "set", "dump", "load", "preset", "mute", "unmute",
-                             "levels", "versions", "eq-import", "eq-export", "--apply", "--biquad",
-                             "--outputs", "--demo", "--json", "--watch"})
+    for (const char *name :
+         {"list",      "get",    "set",      "dump",      "load",      "preset",   "mute",
+          "unmute",    "levels", "versions", "eq-import", "eq-export", "--apply",  "--biquad",
+          "--outputs", "--demo", "--json",   "--watch",   "--help",    "--version"})
         QVERIFY2(usage.contains(QLatin1String(name)), name);
 }
 

@@ -19,6 +19,7 @@
 #include "params/sourcesnode.h"
 #include "protocol/protocol.h"
 #include "protocol/wirevalue.h"
+#include "rorversion.h"
 #include "support/testsettings.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
@@ -585,7 +586,7 @@ private slots:
         auto text = [about](const char *name) {
             return about->findChild<QLabel *>(QLatin1String(name))->text();
         };
-        QCOMPARE(text("toolVersion"), QStringLiteral("Zelt_1.5.3"));
+        QCOMPARE(text("toolVersion"), QStringLiteral("Zelt_" ROR_ADAD_VERSION));
         QCOMPARE(text("firmwareVersion"), QStringLiteral("?"));
         QCOMPARE(text("pluginVersion"), QStringLiteral("?"));
         auto *connect = window->findChild<QPushButton *>(QStringLiteral("connectButton"));

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -91,6 +92,7 @@ class TestPluginChoice : public QObject
 private slots:
     void catalogueParsing_data();
     void catalogueParsing();
+    void defaultDirectory();
     void dialogListsCatalogue();
     void badCatalogue_data();
     void badCatalogue();
@@ -173,6 +175,28 @@ void TestPluginChoice::catalogueParsing()
     }
     QCOMPARE(gotNames, names);
     QCOMPARE(gotFiles, files);
+}
+
+// Next to the program first; an installed program finds the catalogue in the
+// platform's data folders; with neither, the folder next to the program.
+void TestPluginChoice::defaultDirectory()
+{
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir program;
+    QVERIFY(program.isValid());
+    const QString besideProgram = program.filePath("plugins");
+    const QDir data(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    const QString installed = data.filePath("ror-adad/plugins");
+    QDir(installed).removeRecursively();
+
+    QCOMPARE(PluginCatalogue::defaultDirectory(program.path()), besideProgram);
+    QVERIFY(QDir().mkpath(installed));
+    QCOMPARE(PluginCatalogue::defaultDirectory(program.path()), installed);
+    QVERIFY(QDir().mkpath(besideProgram));
+    QCOMPARE(PluginCatalogue::defaultDirectory(program.path()), besideProgram);
+
+    QVERIFY(QDir(data.filePath("ror-adad")).removeRecursively());
+    QStandardPaths::setTestModeEnabled(false);
 }
 
 void TestPluginChoice::dialogListsCatalogue()

@@ -79,11 +79,15 @@ void playUser()
             observed.windowChannels = window->outputChannelCount();
             observed.globalChannels = channelCount;
             observed.windowSheet = window->styleSheet();
+#ifdef SIGXFSZ
             struct sigaction action
             {
             };
             sigaction(SIGXFSZ, nullptr, &action);
             observed.fileSizeSignalIgnored = action.sa_handler == SIG_IGN;
+#else
+            observed.fileSizeSignalIgnored = true; // a system without the signal
+#endif
             if (scenario.exitCode == 0)
                 window->close();
             else
@@ -144,7 +148,9 @@ private slots:
         if (storedTheme.isValid())
             QSettings("Quorvel", "ROR Adad").setValue("theme", storedTheme);
         channelCount = 8; // as at process start
+#ifdef SIGXFSZ
         std::signal(SIGXFSZ, SIG_DFL);
+#endif
         scenario = Scenario {button, exitCode};
         observed = Observed();
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs everything the build, the tests and the demo need on a fresh Debian
-# machine. Run as root. Safe to run again.
+# Installs everything the build, the tests, the demo and the package check
+# (tools/check-package.sh) need on a fresh Debian machine. Run as root. Safe to run again.
 set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
   echo "install-deps.sh must run as root (it uses apt-get)" >&2
@@ -10,7 +10,8 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
   build-essential cmake pkg-config ccache \
-  qtbase5-dev qtbase5-dev-tools \
+  qtbase5-dev qtbase5-dev-tools libqt5svg5-dev \
   libhidapi-dev libbenchmark-dev \
   xvfb xauth fonts-dejavu-core \
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev \
+  dpkg-dev file lintian desktop-file-utils appstream xdotool jq

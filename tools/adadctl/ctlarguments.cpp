@@ -53,6 +53,7 @@ QString CtlArguments::usage()
 {
     return QStringLiteral(
         "usage: ror-adadctl [--outputs 8|12|16] [--demo] [--json] COMMAND ...\n"
+        "       ror-adadctl --help | --version\n"
         "\n"
         "  list                          paths, kinds and ranges (no device needed)\n"
         "  get PATH...                   one value a line, as preset files hold it\n"
@@ -89,7 +90,7 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
         if (!result.takeOption(arguments, i))
             return result;
     }
-    if (result.help)
+    if (result.help || result.version)
         return result;
     if (i == arguments.size()) {
         result.error = QStringLiteral("no command given");
@@ -115,6 +116,8 @@ bool CtlArguments::takeOption(const QStringList &arguments, int &i)
         json = true;
     } else if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
         help = true;
+    } else if (option == QLatin1String("--version")) {
+        version = true;
     } else if (option == QLatin1String("--outputs")
                || option.startsWith(QLatin1String("--outputs="))) {
         QString value = option.mid(QStringLiteral("--outputs=").size());

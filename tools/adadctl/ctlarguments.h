@@ -34,6 +34,7 @@ public:
     bool demo = false;
     bool json = false;
     bool help = false;
+    bool version = false;
     bool watch = false; // levels --watch
     bool apply = false; // eq-import --apply
     bool biquad = false; // eq-export --biquad

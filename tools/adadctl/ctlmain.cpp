@@ -4,6 +4,8 @@
 #include "tools/adadctl/ctlcommand.h"
 #include "tools/adadctl/ctlmodel.h"
 
+#include "rorversion.h"
+
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QTextStream>
@@ -14,7 +16,9 @@ int runAdadctl(int argc, char *argv[], const DemoAttach &attachDemo)
 {
     // A dump beyond `ulimit -f` must fail with its message, not kill the
     // program half-way through the file.
+#ifdef SIGXFSZ
     std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const std::unique_ptr<QCoreApplication> app = CtlModel::makeApplication(argc, argv);
     // stderr is for the program's own messages; a trace stays available
     // through QT_LOGGING_RULES, which takes precedence over this.
@@ -25,6 +29,10 @@ int runAdadctl(int argc, char *argv[], const DemoAttach &attachDemo)
     const CtlArguments arguments = CtlArguments::parse(app->arguments().mid(1));
     if (arguments.help) {
         out << CtlArguments::usage();
+        return CtlCommand::Done;
+    }
+    if (arguments.version) {
+        out << QCoreApplication::applicationName() << ' ' << ROR_ADAD_VERSION << '\n';
         return CtlCommand::Done;
     }
     if (!arguments.error.isEmpty()) {
