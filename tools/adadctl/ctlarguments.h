@@ -21,6 +21,9 @@ public:
     bool json = false;
     bool help = false;
     bool watch = false; // levels --watch
+    // --device PATH: the device to use when two or more with the processor's
+    // ids are attached (a path hid_enumerate lists). Empty: the only one.
+    QString devicePath;
     Command command = Command::None;
     QStringList operands;
     // For preset, mute and unmute: the number given (checked against the
