@@ -63,8 +63,14 @@ void HIDThread::chooseDevice(const QByteArray &path)
 
 void HIDThread::refuseOpenDevice(const QString &reason)
 {
-    QMutexLocker locker(&m_mutex);
-    m_refusal = reason;
+    HidDeviceInfo device;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_refusal = reason;
+        device = m_openDevice;
+    }
+    // Said now: the close itself waits for the next request, which may never come.
+    emit deviceRefused(device, reason);
 }
 
 HIDThread::~HIDThread()
@@ -183,7 +189,6 @@ void HIDThread::applyRefusal(Link &link)
     link.refused.insert(link.info.path);
     link.answeredOnce.remove(link.info.path);
     closeLink(link);
-    emit deviceRefused(link.info, reason);
 }
 
 void HIDThread::giveUpOn(Link &link)
@@ -245,6 +250,11 @@ bool HIDThread::openDevice(Link &link)
     if (!link.device)
         return false;
     link.info = *use;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_openDevice = link.info;
+    }
+    ++link.opens;
     link.answered = false;
     link.sawForeignReports = false;
     emit deviceOpened(link.info);
@@ -260,9 +270,10 @@ HIDThread::Attempt HIDThread::attempt(Link &link, const QByteArray &frame, QByte
         // A new connection carries nothing of an earlier exchange.
         link.answerOwed = false;
     }
-    // Until this handle has answered, it may be a board that only shares the
-    // ids: it gets reads, never a write.
-    if (!link.answered && !frame.startsWith(char(Protocol::CmdReadParam)))
+    // A handle opened after another was lost may be a board that only shares
+    // the ids: until it has answered it gets reads, never a write. (The first
+    // device is kept from writes by the sequencer's probe and read-all.)
+    if (!link.answered && link.opens > 1 && !frame.startsWith(char(Protocol::CmdReadParam)))
         return Attempt::Failed;
     if (!drainInput(link))
         return Attempt::Failed;

@@ -40,7 +40,8 @@ public slots:
     void chooseDevice(const QByteArray &path);
     // The open device answered, but not as the processor does: it is closed
     // before the next request and not opened again while it stays attached.
-    // The reason completes "it ..." (any thread).
+    // The reason completes "it ..."; deviceRefused says it at once, from the
+    // caller's thread.
     void refuseOpenDevice(const QString &reason);
 
 signals:
@@ -70,6 +71,7 @@ private:
         // The open handle has delivered an answer: only then may it get
         // anything but a read.
         bool answered = false;
+        int opens = 0; // devices opened so far
         // Reports on this handle that could not be the processor's.
         bool sawForeignReports = false;
         QSet<QByteArray> refused; // closed for their answers, until they leave the bus
@@ -114,4 +116,5 @@ private:
     QByteArray m_request;
     QByteArray m_chosenPath;
     QString m_refusal; // a refusal of the open device, not yet carried out
+    HidDeviceInfo m_openDevice; // the device opened last
 };

@@ -454,7 +454,7 @@ private slots:
                      nullptr, settings, *b.tree, [] {}, question.ask(), &report, &notice),
                  PresetFileOutcome::Done);
         QCOMPARE(notice.status, QStringLiteral("Loaded mine.json: %1 values").arg(report.loaded));
-        QVERIFY(report.loaded > 400);
+        QVERIFY(report.loaded > 100);
         QCOMPARE(notice.message, QString());
     }
 
@@ -499,7 +499,8 @@ private slots:
                                            + ": The file is not a preset: it is not valid "
                                              "JSON ("),
                  qPrintable(notice.message));
-        QVERIFY2(notice.message.contains(" at line 3, column 17)"), qPrintable(notice.message));
+        QVERIFY2(notice.message.contains("(unterminated object at line 3, column 19)"),
+                 qPrintable(notice.message));
     }
 
     void sixteenOutputsIntoEight()

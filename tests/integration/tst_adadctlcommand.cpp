@@ -429,10 +429,11 @@ void TestAdadctlCommand::twoDevicesNeedAChoice()
     VirtualHidBackend::attachAt("virtual/processor-2", second, {"Quorvel", "Zelt", ""});
     const Outcome refused = run({"set", "Analog Output 1/Mute", "true"});
     QCOMPARE(refused.code, int(CtlCommand::NoDevice));
-    QCOMPARE(refused.err, QStringLiteral("ror-adadctl: 2 devices with the processor's USB ids are "
-                                         "attached; choose one with --device PATH:\n"
-                                         "  virtual/processor\n"
-                                         "  virtual/processor-2 (Quorvel Zelt)\n"));
+    QCOMPARE(refused.err,
+             QStringLiteral("ror-adadctl: 2 devices with the processor's USB ids are "
+                            "attached; choose one with --device PATH:\n"
+                            "  virtual/processor\n"
+                            "  virtual/processor-2 (Quorvel Zelt)\n"));
     QVERIFY(m_processor->requestLog().isEmpty());
     QVERIFY(second->requestLog().isEmpty());
 
