@@ -87,6 +87,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_deviceChooser = new DeviceChooser(
         m_hidThread, this, [this](const QString &text) { statusBar()->showMessage(text); });
     m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
+    m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree));
     ParameterBinding::bindVersionLabels(*m_paramTree, m_aboutDialog->firmwareVersionLabel(),
                                         m_aboutDialog->pluginVersionLabel(), ui->dacModelLabel);
     ParameterBinding::bindPresetAndInputSource(*m_paramTree, ui->presetValue, ui->inputSourceValue);

@@ -11,8 +11,10 @@
 //                                      the same style sheet, for comparison
 //   bench_startup --shots <directory>  attaches the virtual processor, waits
 //                                      for the read-all and saves every tab,
-//                                      the About dialog, the settings menu and
-//                                      a preset pop-up in both themes
+//                                      the About dialog, the settings menu,
+//                                      the editors, the equaliser import
+//                                      preview and a preset pop-up in both
+//                                      themes
 //
 // The settings store is redirected to a temporary directory. Run it on a real
 // display server (xvfb-run) for figures that include the window system.
@@ -21,6 +23,7 @@
 #include "app/mainwindow.h"
 #include "app/stylesheet.h"
 #include "editors/channelcontrol.h"
+#include "editors/equalizerdialog.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
@@ -28,6 +31,8 @@
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "widgets/customcombobox.h"
+
+#include "../tests/support/eqtextfiles.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -201,6 +206,22 @@ void save(QWidget *widget, const QString &directory, const QString &name)
     widget->grab().save(QDir(directory).filePath(name + QStringLiteral(".png")));
 }
 
+// The import preview of a published speaker correction (twenty filters and a
+// preamp) over the equaliser editor.
+void saveImportPreview(EqualizerDialog *equalizer, const QString &directory, const QString &theme)
+{
+    QTemporaryDir files;
+    QFile file(files.filePath(QStringLiteral("speaker.txt")));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(speakerCorrectionTwentyFilters());
+    file.close();
+    equalizer->importFile(file.fileName());
+    wait(300);
+    save(equalizer->importDialog(), directory, theme + QStringLiteral("-eq-import"));
+    equalizer->importDialog()->hide();
+}
+
 int shots(int argc, char **argv, const QString &directory)
 {
     attachProcessor();
@@ -250,6 +271,8 @@ int shots(int argc, char **argv, const QString &directory)
                 dialog = QApplication::activeWindow();
             if (dialog && dialog != window.get()) {
                 save(dialog, directory, theme + QStringLiteral("-") + button);
+                if (auto *equalizer = qobject_cast<EqualizerDialog *>(dialog))
+                    saveImportPreview(equalizer, directory, theme);
                 dialog->hide();
             }
         }
