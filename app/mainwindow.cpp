@@ -3,6 +3,7 @@
 
 #include "app/aboutdialog.h"
 #include "app/channelcount.h"
+#include "app/devicechooser.h"
 #include "app/devicestatuspanel.h"
 #include "app/offlineeditsquestion.h"
 #include "app/stylesheet.h"
@@ -30,6 +31,7 @@
 #include "widgets/parameterbinding.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -84,6 +86,8 @@ MainWindow::MainWindow(QWidget *parent)
     m_paramTreeDialog->setTree(m_paramTree.get());
     m_sequencer =
         new DeviceSequencer(m_hidThread, m_paramTree.get(), m_paramHub->writeQueue(), this);
+    m_deviceChooser = new DeviceChooser(
+        m_hidThread, this, [this](const QString &text) { statusBar()->showMessage(text); });
     m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
     m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree));
     ParameterBinding::bindVersionLabels(*m_paramTree, m_aboutDialog->firmwareVersionLabel(),
@@ -392,6 +396,10 @@ void MainWindow::on_settingsButton_clicked()
 
 void MainWindow::showMessage(const QString &text)
 {
+    if (m_presentMessage) {
+        m_presentMessage(text);
+        return;
+    }
     QMessageBox box(this);
     // Messages may quote a file's or the device's text: never take it as markup.
     box.setTextFormat(Qt::PlainText);
@@ -401,6 +409,8 @@ void MainWindow::showMessage(const QString &text)
 
 bool MainWindow::askYesNo(const QString &text)
 {
+    if (m_askQuestion)
+        return m_askQuestion(text);
     return QMessageBox::question(this, QStringLiteral(" "), text,
                                  QMessageBox::Yes | QMessageBox::No)
         == QMessageBox::Yes;
@@ -476,8 +486,16 @@ void MainWindow::onPluginChoosen(QString path)
 {
     QByteArray image;
     QString why;
+    const QString name = QFileInfo(path).fileName();
     switch (readBoundedFile(path, MaxPluginImageSize, &image, &why)) {
     case BoundedReadResult::Read:
+        if (image.isEmpty()) {
+            showMessage(QStringLiteral("Error: the plugin file %1 is empty. Nothing was written.")
+                            .arg(name));
+            return;
+        }
+        if (!askYesNo(pluginConfirmationText(name, image.size())))
+            return;
         m_sequencer->setPluginImage(image);
         handleEvent(DeviceSequencer::WritePlugin);
         return;
@@ -487,26 +505,35 @@ void MainWindow::onPluginChoosen(QString path)
         return;
     case BoundedReadResult::CannotOpen:
     case BoundedReadResult::ReadError:
-        // As before: a file that cannot be read is ignored.
+        showMessage(QStringLiteral("Error: the plugin file %1 could not be read (%2). Nothing was "
+                                   "written.")
+                        .arg(QDir::toNativeSeparators(path), why));
         return;
     }
 }
 
 void MainWindow::on_saveButton_clicked()
 {
-    savePresetInteractively(this, m_settings, *m_paramTree);
+    PresetFileNotice notice;
+    savePresetInteractively(this, m_settings, *m_paramTree, m_presetFileQuestions.save, &notice);
+    showPresetNotice(notice);
 }
 
 void MainWindow::on_loadButton_clicked()
 {
-    PresetLoadReport report;
-    const PresetFileOutcome outcome = loadPresetInteractively(
+    PresetFileNotice notice;
+    loadPresetInteractively(
         this, m_settings, *m_paramTree, [this] { handleEvent(DeviceSequencer::WriteAll); },
-        openFileQuestion(), &report);
-    // A refused file, and a load that left values out or changed them, are
-    // said; the write run of a load goes on while the box is open.
-    if (outcome != PresetFileOutcome::Cancelled && !report.clean())
-        showMessage(report.summary());
+        m_presetFileQuestions.open, nullptr, &notice);
+    showPresetNotice(notice);
+}
+
+void MainWindow::showPresetNotice(const PresetFileNotice &notice)
+{
+    if (!notice.status.isEmpty())
+        statusBar()->showMessage(notice.status);
+    if (!notice.message.isEmpty())
+        showMessage(notice.message);
 }
 
 void MainWindow::onXoverButtonClicked(int channelIndex)

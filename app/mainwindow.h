@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/presetfiledialogs.h"
 #include "device/devicesequencer.h"
 #include "params/buildcontext.h"
 
@@ -9,12 +10,14 @@
 #include <QSettings>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <utility>
 
 class AboutDialog;
 class ChannelControl;
 class CrossoverDialog;
+class DeviceChooser;
 class DeviceSequencer;
 class EqualizerDialog;
 class HIDThread;
@@ -57,6 +60,7 @@ public:
     ParamTreeDialog *paramTreeDialog() const { return m_paramTreeDialog.get(); }
     DeviceSequencer *sequencer() const { return m_sequencer; }
     AboutDialog *aboutDialog() const { return m_aboutDialog; }
+    DeviceChooser *deviceChooser() const { return m_deviceChooser; }
     const QList<ChannelControl *> &outputStrips() const { return m_outputStrips; }
     const QList<QLabel *> &routingLabels() const { return m_routingLabels; }
     const QList<QLabel *> &subwooferLabels() const { return m_subwooferLabels; }
@@ -72,6 +76,26 @@ public:
 
     // A modal message box over this window; returns when it is closed.
     void showMessage(const QString &text);
+    // Shows the messages of showMessage instead of a box (tests).
+    void setMessagePresenter(std::function<void(const QString &)> present)
+    {
+        m_presentMessage = std::move(present);
+    }
+    // Answers askYesNo instead of a box (tests).
+    void setQuestionPresenter(std::function<bool(const QString &)> ask)
+    {
+        m_askQuestion = std::move(ask);
+    }
+    // The file dialogs of Save and Load (tests answer without a window).
+    struct PresetFileQuestions
+    {
+        PresetFileQuestion save = saveFileQuestion();
+        PresetFileQuestion open = openFileQuestion();
+    };
+    void setPresetFileQuestions(PresetFileQuestions questions)
+    {
+        m_presetFileQuestions = std::move(questions);
+    }
     // A Yes/No question; true only for Yes.
     bool askYesNo(const QString &text);
     // Stores the absolute directory of `filePath` under `key`.
@@ -128,6 +152,7 @@ private:
     void applyStoredTheme();
     void onSequencerConnectionChanged(bool connected);
     void updateDacTabs();
+    void showPresetNotice(const PresetFileNotice &notice);
     // Label editor of output `index`; returns once it is closed.
     void editOutputLabel(int index);
 
@@ -157,6 +182,10 @@ private:
     QList<ChannelControl *> m_outputStrips;
 
     DeviceSequencer *m_sequencer = nullptr;
+    DeviceChooser *m_deviceChooser = nullptr;
+    std::function<void(const QString &)> m_presentMessage;
+    std::function<bool(const QString &)> m_askQuestion;
+    PresetFileQuestions m_presetFileQuestions;
 
     QString m_dacModelText;
     bool m_firstShowDone = false;

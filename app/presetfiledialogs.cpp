@@ -1,5 +1,6 @@
 #include "app/presetfiledialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
@@ -30,20 +31,35 @@ PresetFileQuestion openFileQuestion()
 }
 
 PresetFileOutcome savePresetInteractively(QWidget *parent, QSettings &settings,
-                                          const ParamTree &tree, const PresetFileQuestion &ask)
+                                          const ParamTree &tree, const PresetFileQuestion &ask,
+                                          PresetFileNotice *notice)
 {
     const QString directory = settings.value(LastPresetsDirKey).toString();
     const QString chosen = ask(parent, QStringLiteral("Save settings"), directory, jsonFilter);
     if (chosen.isEmpty())
         return PresetFileOutcome::Cancelled;
     rememberFileDirectory(settings, LastPresetsDirKey, chosen);
-    return savePresetFile(tree, presetFileName(chosen)) ? PresetFileOutcome::Done
-                                                        : PresetFileOutcome::Failed;
+    const QString path = presetFileName(chosen);
+    const bool existed = QFileInfo::exists(path);
+    QString why;
+    const bool saved = savePresetFile(tree, path, &why);
+    PresetFileNotice said;
+    if (saved)
+        said.status = QStringLiteral("Saved to %1").arg(QFileInfo(path).fileName());
+    else
+        said.message = QStringLiteral("The preset was not saved to %1: %2. %3")
+                           .arg(QDir::toNativeSeparators(path), why,
+                                existed ? QStringLiteral("The file that was there is unchanged.")
+                                        : QStringLiteral("No file was made."));
+    if (notice)
+        *notice = said;
+    return saved ? PresetFileOutcome::Done : PresetFileOutcome::Failed;
 }
 
 PresetFileOutcome loadPresetInteractively(QWidget *parent, QSettings &settings, ParamTree &tree,
                                           const std::function<void()> &writeAll,
-                                          const PresetFileQuestion &ask, PresetLoadReport *report)
+                                          const PresetFileQuestion &ask, PresetLoadReport *report,
+                                          PresetFileNotice *notice)
 {
     const QString directory = settings.value(LastPresetsDirKey).toString();
     const QString chosen = ask(parent, QStringLiteral("Load settings"), directory, jsonFilter);
@@ -53,6 +69,14 @@ PresetFileOutcome loadPresetInteractively(QWidget *parent, QSettings &settings, 
     const PresetLoadReport loaded = loadPresetFile(tree, chosen);
     if (report)
         *report = loaded;
+    if (notice) {
+        // A refused file, and a load that left values out or changed them,
+        // are said in a box; the write run of a load goes on while it is open.
+        notice->status = loaded ? loaded.statusText(QFileInfo(chosen).fileName()) : QString();
+        notice->message = loaded.clean()
+            ? QString()
+            : QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(chosen), loaded.summary());
+    }
     if (!loaded)
         return PresetFileOutcome::Failed;
     if (writeAll)

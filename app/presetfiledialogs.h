@@ -22,11 +22,21 @@ PresetFileQuestion openFileQuestion(); // QFileDialog::getOpenFileName
 
 enum class PresetFileOutcome { Cancelled, Failed, Done };
 
+// What the window shows after a save or load: a status bar line when the file
+// was saved or loaded, a message box text when it was not (or was loaded
+// with values left out). Either may be empty.
+struct PresetFileNotice
+{
+    QString status;
+    QString message;
+};
+
 // The Save button: asks for a name in the last preset directory, remembers
 // the directory, applies the name rule and saves.
 PresetFileOutcome savePresetInteractively(QWidget *parent, QSettings &settings,
                                           const ParamTree &tree,
-                                          const PresetFileQuestion &ask = saveFileQuestion());
+                                          const PresetFileQuestion &ask = saveFileQuestion(),
+                                          PresetFileNotice *notice = nullptr);
 
 // The Load button: asks for a file, remembers its directory, loads it and,
 // once it has been loaded, calls `writeAll` so the device receives every
@@ -36,4 +46,5 @@ PresetFileOutcome savePresetInteractively(QWidget *parent, QSettings &settings,
 PresetFileOutcome loadPresetInteractively(QWidget *parent, QSettings &settings, ParamTree &tree,
                                           const std::function<void()> &writeAll,
                                           const PresetFileQuestion &ask = openFileQuestion(),
-                                          PresetLoadReport *report = nullptr);
+                                          PresetLoadReport *report = nullptr,
+                                          PresetFileNotice *notice = nullptr);

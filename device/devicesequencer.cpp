@@ -22,6 +22,10 @@ DeviceSequencer::DeviceSequencer(HIDThread *hid, ParamTree *tree, WriteQueue *qu
     m_pollTimer->setSingleShot(true);
     m_pollTimer->setInterval(0);
     connect(m_pollTimer, &QTimer::timeout, this, [this] { handleEvent(Tick); });
+    // Queued from the HID thread, so it arrives before the answer that
+    // follows the opening.
+    if (m_hid)
+        connect(m_hid, &HIDThread::deviceOpened, this, &DeviceSequencer::onDeviceOpened);
 }
 
 void DeviceSequencer::setLevelReading(bool on)
@@ -32,6 +36,14 @@ void DeviceSequencer::setLevelReading(bool on)
         m_pollTimer->start();
     else
         m_pollTimer->stop();
+}
+
+void DeviceSequencer::onDeviceOpened()
+{
+    // Another handle may be another device: what was verified on the old one
+    // holds nothing for it, so it is probed and read again before any write.
+    if (m_connected)
+        setConnected(false);
 }
 
 void DeviceSequencer::handleEvent(int event)
@@ -171,6 +183,8 @@ void DeviceSequencer::advance()
                             result.received ? static_cast<signed char>(m_lastResponse.at(1))
                                             : NoAnswer);
         m_readAllComplete &= result.received;
+        m_readAllAnswered += result.received;
+        m_readAllUsable += result.ok && (onItsWay || result.applied);
         if (result.applied && m_refusedWrites.remove(m_currentIndex))
             emit unwrittenChanged(unwrittenParams().size());
         emit progress(Reading, m_currentIndex + 1, listSize(AllParams));
@@ -433,6 +447,8 @@ void DeviceSequencer::keepForDevice(Node *node)
 void DeviceSequencer::startReadAll()
 {
     m_readAllComplete = true;
+    m_readAllAnswered = 0;
+    m_readAllUsable = 0;
     m_currentIndex = 0;
     // The pass reads the refused parameters too.
     m_readBacks.clear();
@@ -450,6 +466,15 @@ void DeviceSequencer::finishReadAll()
     // view comes back, in case enabling it makes an editor report an edit.
     // Nothing is written to a device before it has answered a probe and a
     // whole read-all: a device that only shares the ids never gets a write.
+    if (m_connected && m_readAllComplete && answersAreForeign(m_readAllAnswered, m_readAllUsable)) {
+        // Every read was answered, but mostly with refusals or values no
+        // parameter takes: a board that only shares the ids. It is closed and
+        // left alone.
+        if (m_hid)
+            m_hid->refuseOpenDevice(QStringLiteral("answered the reads with values that are "
+                                                   "not the processor's"));
+        setConnected(false);
+    }
     m_verified = m_connected && m_readAllComplete;
     m_state = m_verified && sendNextQueuedWrite() ? WritingChanges : Idle;
     setEditingBlocked(false);
@@ -612,6 +637,13 @@ Requests::PluginBlockAck DeviceSequencer::checkPluginBlockAck() const
 bool DeviceSequencer::verifyPluginReadBack()
 {
     return m_pluginTransfer.acceptReadBack(m_lastResponse);
+}
+
+bool answersAreForeign(int answered, int usable)
+{
+    // A processor refuses a read now and then (a parameter its firmware does
+    // not know); one whose answers are mostly unusable is not a processor.
+    return answered > 0 && usable * 2 < answered;
 }
 
 ConnectionIndicator connectionIndicator(bool connected)

@@ -201,6 +201,7 @@ private:
     void advanceReadingBack();
     int listSize(int list) const;
     void reportWritesOnTheirWay();
+    void onDeviceOpened();
     void setConnected(bool connected);
     // Marks the parameters of the list from an index on, or one node, as edits that wait for
     // a verified device; they go out after its first read-all.
@@ -232,6 +233,8 @@ private:
     QTimer *m_pollTimer = nullptr;
     bool m_verified = false;
     bool m_readAllComplete = false; // every read of the pass in progress was answered
+    int m_readAllAnswered = 0; // reads of the pass in progress that were answered
+    int m_readAllUsable = 0; // ... with status 0 and a value the parameter takes
     // Unanswered writes, sent again after the device answers.
     QSet<int> m_retryWrites;
     // Writes the device refused, listed until a read brings its value.
@@ -245,6 +248,10 @@ private:
     Node *m_writtenNode = nullptr;
     QByteArray m_writtenBytes;
 };
+
+// Whether a read-all's answers (answered, of which usable came with status 0
+// and a value the parameter took) show a board that only shares the ids.
+bool answersAreForeign(int answered, int usable);
 
 // What the connection indicator shows.
 struct ConnectionIndicator

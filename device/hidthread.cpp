@@ -16,11 +16,62 @@ void closeDevice(hid_device *&device)
     device = nullptr;
 }
 
+QString fromWide(const wchar_t *text)
+{
+    return text ? QString::fromWCharArray(text).trimmed() : QString();
+}
+
+// Every device with the processor's ids, in the order the system lists them.
+QVector<HidDeviceInfo> enumerateCandidates()
+{
+    QVector<HidDeviceInfo> found;
+    hid_device_info *list = hid_enumerate(Protocol::VendorId, Protocol::ProductId);
+    for (const hid_device_info *d = list; d; d = d->next) {
+        if (!d->path)
+            continue;
+        found.append({QByteArray(d->path), fromWide(d->manufacturer_string),
+                      fromWide(d->product_string), fromWide(d->serial_number)});
+    }
+    hid_free_enumeration(list);
+    return found;
+}
+
+QVector<QByteArray> pathsOf(const QVector<HidDeviceInfo> &devices)
+{
+    QVector<QByteArray> paths;
+    for (const HidDeviceInfo &d : devices)
+        paths.append(d.path);
+    return paths;
+}
+
+const int hidDeviceInfoTypes[] = {qRegisterMetaType<HidDeviceInfo>(),
+                                  qRegisterMetaType<QVector<HidDeviceInfo>>()};
+
 } // namespace
 
 HIDThread::HIDThread(QObject *parent)
     : QThread(parent)
-{ }
+{
+    Q_UNUSED(hidDeviceInfoTypes)
+}
+
+void HIDThread::chooseDevice(const QByteArray &path)
+{
+    QMutexLocker locker(&m_mutex);
+    m_chosenPath = path;
+}
+
+void HIDThread::refuseOpenDevice(const QString &reason)
+{
+    HidDeviceInfo device;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_refusal = reason;
+        device = m_openDevice;
+    }
+    // Said now: the close itself waits for the next request, which may never come.
+    emit deviceRefused(device, reason);
+}
 
 HIDThread::~HIDThread()
 {
@@ -92,6 +143,7 @@ void HIDThread::run()
     Link link;
     bool running = !stopRequested();
     while (running) {
+        applyRefusal(link);
         const QByteArray request = takeRequest();
         const QByteArray frame = Frame::wrap(request);
         QByteArray response;
@@ -103,6 +155,9 @@ void HIDThread::run()
         }
         if (outcome == Attempt::Stopped)
             break;
+        if (outcome == Attempt::Failed && link.device && !link.answered
+            && request.startsWith(char(Protocol::CmdReadParam)))
+            giveUpOn(link);
         // A failed request delivers nothing: a prefix of a multi-report answer
         // is unchecked and must not reach the caller as if it were an answer.
         if (outcome == Attempt::Failed)
@@ -114,16 +169,112 @@ void HIDThread::run()
         closeDevice(link.device);
 }
 
+void HIDThread::closeLink(Link &link)
+{
+    if (link.device)
+        closeDevice(link.device);
+    link.answered = false;
+    link.sawForeignReports = false;
+}
+
+void HIDThread::applyRefusal(Link &link)
+{
+    QString reason;
+    {
+        QMutexLocker locker(&m_mutex);
+        reason.swap(m_refusal);
+    }
+    if (reason.isEmpty() || !link.device)
+        return;
+    link.refused.insert(link.info.path);
+    link.answeredOnce.remove(link.info.path);
+    closeLink(link);
+}
+
+void HIDThread::giveUpOn(Link &link)
+{
+    const HidDeviceInfo info = link.info;
+    const bool foreign = link.sawForeignReports;
+    closeLink(link);
+    // A processor that has answered before is only busy (a reboot, a full
+    // bus); it stays the first choice.
+    if (link.answeredOnce.contains(info.path) || link.unanswered.contains(info.path))
+        return;
+    link.unanswered.insert(info.path);
+    emit deviceRefused(info,
+                       foreign ? QStringLiteral("answered with reports that are not "
+                                                "the processor's")
+                               : QStringLiteral("sent no answer"));
+}
+
+bool HIDThread::openDevice(Link &link)
+{
+    const QVector<HidDeviceInfo> present = enumerateCandidates();
+    const QVector<QByteArray> presentPaths = pathsOf(present);
+    // A device that left the bus comes back as a new one.
+    for (QSet<QByteArray> *marks : {&link.refused, &link.unanswered})
+        for (auto it = marks->begin(); it != marks->end();)
+            it = presentPaths.contains(*it) ? std::next(it) : marks->erase(it);
+
+    QVector<HidDeviceInfo> candidates;
+    QVector<HidDeviceInfo> fresh;
+    for (const HidDeviceInfo &d : present) {
+        if (link.refused.contains(d.path))
+            continue;
+        candidates.append(d);
+        if (!link.unanswered.contains(d.path))
+            fresh.append(d);
+    }
+    const QVector<HidDeviceInfo> &pool = fresh.isEmpty() ? candidates : fresh;
+    if (pool.isEmpty())
+        return false;
+
+    QByteArray chosen;
+    {
+        QMutexLocker locker(&m_mutex);
+        chosen = m_chosenPath;
+    }
+    const HidDeviceInfo *use = pool.size() == 1 ? &pool.first() : nullptr;
+    for (const HidDeviceInfo &d : pool)
+        if (d.path == chosen)
+            use = &d;
+    if (!use) {
+        const QVector<QByteArray> paths = pathsOf(pool);
+        if (paths != link.announcedChoice) {
+            link.announcedChoice = paths;
+            emit deviceChoiceNeeded(pool);
+        }
+        return false;
+    }
+    link.device = hid_open_path(use->path.constData());
+    if (!link.device)
+        return false;
+    link.info = *use;
+    {
+        QMutexLocker locker(&m_mutex);
+        m_openDevice = link.info;
+    }
+    ++link.opens;
+    link.answered = false;
+    link.sawForeignReports = false;
+    emit deviceOpened(link.info);
+    return true;
+}
+
 HIDThread::Attempt HIDThread::attempt(Link &link, const QByteArray &frame, QByteArray &response)
 {
     response.clear();
     if (!link.device) {
-        link.device = hid_open(Protocol::VendorId, Protocol::ProductId, nullptr);
-        if (!link.device)
+        if (!openDevice(link))
             return Attempt::Failed;
         // A new connection carries nothing of an earlier exchange.
         link.answerOwed = false;
     }
+    // A handle opened after another was lost may be a board that only shares
+    // the ids: until it has answered it gets reads, never a write. (The first
+    // device is kept from writes by the sequencer's probe and read-all.)
+    if (!link.answered && link.opens > 1 && !frame.startsWith(char(Protocol::CmdReadParam)))
+        return Attempt::Failed;
     if (!drainInput(link))
         return Attempt::Failed;
     const Attempt sent = sendFrame(link, frame);
@@ -141,7 +292,7 @@ bool HIDThread::drainInput(Link &link)
         if (received == 0)
             return true;
         if (received < 0) {
-            closeDevice(link.device);
+            closeLink(link);
             return false;
         }
     }
@@ -158,7 +309,7 @@ HIDThread::Attempt HIDThread::sendFrame(Link &link, const QByteArray &frame)
                       Protocol::ReportSize);
         if (written < 0) {
             // Forget the handle so that a re-plugged device is opened anew.
-            closeDevice(link.device);
+            closeLink(link);
             return Attempt::Failed;
         }
         if (stopRequested())
@@ -192,6 +343,9 @@ HIDThread::Attempt HIDThread::settle(Link &link, Reception &reception, QByteArra
     }
     if (windowMs > 0)
         link.answerOwed = false;
+    link.answered = true;
+    link.answeredOnce.insert(link.info.path);
+    link.unanswered.remove(link.info.path);
     response = reception.answer;
     return Attempt::Answered;
 }
@@ -214,11 +368,12 @@ HIDThread::Attempt HIDThread::readFrame(Link &link, Reception &reception, int ti
             return Attempt::Failed;
         }
         if (received < 0) {
-            closeDevice(link.device);
+            closeLink(link);
             return Attempt::Failed;
         }
         switch (reception.assembler.feed(report, received)) {
         case Frame::ReportAssembler::Result::Malformed:
+            link.sawForeignReports = true;
             return Attempt::Failed;
         case Frame::ReportAssembler::Result::Complete: {
             const QByteArray message = reception.assembler.message();
@@ -231,6 +386,7 @@ HIDThread::Attempt HIDThread::readFrame(Link &link, Reception &reception, int ti
             Q_FALLTHROUGH();
         }
         case Frame::ReportAssembler::Result::Dropped:
+            link.sawForeignReports = true;
             if (++reception.dropped > Protocol::MaxDroppedFramesPerAnswer)
                 return Attempt::Failed;
             break;

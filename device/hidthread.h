@@ -1,7 +1,10 @@
 #pragma once
 
+#include "device/hiddeviceinfo.h"
+
 #include <QByteArray>
 #include <QMutex>
+#include <QSet>
 #include <QThread>
 #include <QWaitCondition>
 
@@ -11,6 +14,14 @@ struct hid_device_;
 // time, exchanges it as a checksummed frame of 64-byte reports, retries failed
 // exchanges and hands the answer back through requestComplete (queued to the
 // receiver's thread). It knows nothing of what a message means.
+//
+// Other boards share the processor's ids, so the device is found with
+// hid_enumerate and opened by path. A device that never answers, or answers
+// with reports that are not the processor's, is closed and passed over while
+// another candidate is attached; one the sequencer refuses for its answers is
+// not opened again until it leaves the bus. Only reads go to a handle that
+// has not answered yet. With two candidates and no choice, nothing is opened
+// until chooseDevice() names one.
 class HIDThread : public QThread
 {
     Q_OBJECT
@@ -24,11 +35,27 @@ public slots:
     // Places the message in the request slot (replacing one not yet taken) and
     // starts or wakes the thread.
     void sendRequest(const QByteArray &message);
+    // The device to use while two or more are attached, remembered for the
+    // life of the thread (any thread).
+    void chooseDevice(const QByteArray &path);
+    // The open device answered, but not as the processor does: it is closed
+    // before the next request and not opened again while it stays attached.
+    // The reason completes "it ..."; deviceRefused says it at once, from the
+    // caller's thread.
+    void refuseOpenDevice(const QString &reason);
 
 signals:
     // Once per request: the device's answer without its checksum, or an empty
     // array when every attempt failed.
     void requestComplete(QByteArray response);
+    // A device was opened: the one before may have left the bus, and this
+    // one may be another; it has not answered anything yet.
+    void deviceOpened(HidDeviceInfo device);
+    // Two or more devices could be the processor; none is opened until
+    // chooseDevice() names one. Sent again when the list changes.
+    void deviceChoiceNeeded(QVector<HidDeviceInfo> devices);
+    // The device was closed and is passed over; the reason completes "it ...".
+    void deviceRefused(HidDeviceInfo device, QString reason);
 
 protected:
     void run() override;
@@ -40,6 +67,17 @@ private:
     struct Link
     {
         hid_device_ *device = nullptr;
+        HidDeviceInfo info; // of the open device
+        // The open handle has delivered an answer: only then may it get
+        // anything but a read.
+        bool answered = false;
+        int opens = 0; // devices opened so far
+        // Reports on this handle that could not be the processor's.
+        bool sawForeignReports = false;
+        QSet<QByteArray> refused; // closed for their answers, until they leave the bus
+        QSet<QByteArray> unanswered; // passed over while another candidate is attached
+        QSet<QByteArray> answeredOnce; // paths that have answered in this session
+        QVector<QByteArray> announcedChoice; // the last list deviceChoiceNeeded named
         // An attempt timed out, so the device may still send its answer late:
         // the next answer taken is checked for a newer one behind it.
         bool answerOwed = false;
@@ -53,6 +91,13 @@ private:
     // Sleeps until the next request or stop; false when the thread must end.
     bool waitForNextRequest();
     Attempt attempt(Link &link, const QByteArray &frame, QByteArray &response);
+    // Enumerates the candidates and opens the one to use; false when none.
+    bool openDevice(Link &link);
+    void closeLink(Link &link);
+    // Carries out a refusal asked for since the last request.
+    void applyRefusal(Link &link);
+    // A read got no answer at all from a handle that never answered.
+    void giveUpOn(Link &link);
     Attempt sendFrame(Link &link, const QByteArray &frame);
     // Throws away input reports already queued, so that nothing sent before
     // this request can pass for its answer. False on an I/O failure.
@@ -69,4 +114,7 @@ private:
     bool m_pending = false;
     bool m_stop = false;
     QByteArray m_request;
+    QByteArray m_chosenPath;
+    QString m_refusal; // a refusal of the open device, not yet carried out
+    HidDeviceInfo m_openDevice; // the device opened last
 };

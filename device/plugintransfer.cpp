@@ -75,11 +75,7 @@ PluginTransfer::Step PluginTransfer::onBlockAnswer(const QByteArray &response)
         ++m_restarts;
         return beginWriting();
     }
-    return finish(QStringLiteral("Error: can't write plugin (%1/%2, code=%3)")
-                      .arg(m_offset)
-                      .arg(m_sending.size())
-                      .arg(ack.code),
-                  false);
+    return finish(pluginBlockFailureText(m_blockCount, m_blockStart, m_sending.size(), ack), false);
 }
 
 PluginTransfer::Step PluginTransfer::beginVerifying()
@@ -127,6 +123,7 @@ QByteArray PluginTransfer::takeBlock()
 {
     const QByteArray request = Requests::pluginBlock(m_sending, m_offset);
     if (!request.isEmpty()) {
+        m_blockStart = m_offset;
         m_offset += Requests::pluginBlockLength(m_sending.size(), m_offset);
         ++m_blockCount;
     }
@@ -159,4 +156,30 @@ PluginTransfer::Step PluginTransfer::finish(const QString &message, bool verifie
     step.succeeded = succeeded;
     step.idleAfterMessage = verified;
     return step;
+}
+
+QString pluginBlockFailureText(int block, qint32 blockStart, int imageSize,
+                               const Requests::PluginBlockAck &ack)
+{
+    const QString where =
+        QStringLiteral("block %1 (byte offset %2 of %3)").arg(block).arg(blockStart).arg(imageSize);
+    if (!ack.received)
+        return QStringLiteral("Error: the device gave no valid answer to the plugin image at %1. "
+                              "The plugin was not written completely.")
+            .arg(where);
+    return QStringLiteral("Error: the device refused the plugin image at %1: it answered with "
+                          "code %2. The plugin was not written completely.")
+        .arg(where)
+        .arg(ack.code);
+}
+
+QString pluginConfirmationText(const QString &fileName, qint64 size)
+{
+    return QStringLiteral("Write the plugin %1 (%2) to the processor?")
+        .arg(fileName, pluginSizeText(size));
+}
+
+QString pluginSizeText(qint64 size)
+{
+    return size == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(size);
 }

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QtGlobal>
 
+namespace Requests {
+struct PluginBlockAck;
+}
+
 // Plugin images are read whole into memory. The processor's plugin memory is
 // a small fraction of this; a larger file is refused before it is read.
 inline constexpr qint64 MaxPluginImageSize = 4 * 1024 * 1024;
@@ -88,6 +92,16 @@ private:
     Phase m_phase = Phase::Idle;
     qint32 m_offset = 0;
     qint32 m_blockCount = 0;
+    qint32 m_blockStart = 0; // offset of the block last handed out
     int m_restarts = 0;
     int m_emptyReadBacks = 0;
 };
+
+// What the user reads when a block was not taken: where in the image (block
+// number from 1, byte offset of its start) and what the device answered.
+QString pluginBlockFailureText(int block, qint32 blockStart, int imageSize,
+                               const Requests::PluginBlockAck &ack);
+// The question before a plugin is written.
+QString pluginConfirmationText(const QString &fileName, qint64 size);
+// "1 byte", "1000 bytes".
+QString pluginSizeText(qint64 size);

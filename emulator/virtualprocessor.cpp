@@ -173,6 +173,12 @@ void VirtualProcessor::setPluginReadChunk(int bytes)
     m_firmware.pluginReadChunk = bytes;
 }
 
+void VirtualProcessor::setPluginCapacity(int bytes)
+{
+    QMutexLocker locker(&m_mutex);
+    m_firmware.pluginCapacity = bytes;
+}
+
 void VirtualProcessor::setExpectedPluginSize(int bytes)
 {
     QMutexLocker locker(&m_mutex);

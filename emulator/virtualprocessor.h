@@ -57,6 +57,8 @@ public:
     void setEraseBusyAnswers(int count);
     void setPluginReadChunk(int bytes);
     void setExpectedPluginSize(int bytes);
+    // Plugin blocks reaching beyond this are refused with PluginTooLarge.
+    void setPluginCapacity(int bytes);
 
     // --- Endpoint faults and timing -------------------------------------------
     // Ends every fault below and every injected status.

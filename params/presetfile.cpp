@@ -27,26 +27,40 @@ QByteArray presetFileText(const ParamTree &tree)
     return tree.writeDocument().toJson(QJsonDocument::Indented);
 }
 
-bool savePresetFile(const ParamTree &tree, const QString &path)
+bool savePresetFile(const ParamTree &tree, const QString &path, QString *error)
 {
+    const auto fail = [&](const QString &why) {
+        qCDebug(lcParams) << "Cannot write preset file" << path << why;
+        if (error)
+            *error = why;
+        return false;
+    };
     // QSaveFile writes beside the target and renames over it only on commit,
     // so the user's previous preset survives any failure before that point.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qCDebug(lcParams) << "Cannot write preset file" << path << file.errorString();
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("it cannot be written there (%1)").arg(file.errorString()));
     const QByteArray text = presetFileText(tree);
     if (file.write(text) != text.size()) {
-        qCDebug(lcParams) << "Cannot write preset file" << path << file.errorString();
+        const QString why = file.errorString();
         file.cancelWriting();
-        return false;
+        return fail(
+            QStringLiteral("it could not be written in full, the disk may be full (%1)").arg(why));
     }
-    if (!file.commit()) {
-        qCDebug(lcParams) << "Cannot write preset file" << path << file.errorString();
-        return false;
-    }
+    if (!file.commit())
+        return fail(QStringLiteral("it could not be written in full, the disk may be full (%1)")
+                        .arg(file.errorString()));
     return true;
+}
+
+QString jsonErrorPlace(const QByteArray &text, int offset)
+{
+    const QByteArray before = text.left(qBound(0, offset, text.size()));
+    const int lineStart = before.lastIndexOf('\n') + 1;
+    const int line = before.count('\n') + 1;
+    // Columns count characters, not the bytes of UTF-8.
+    const int column = QString::fromUtf8(before.mid(lineStart)).size() + 1;
+    return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
 PresetLoadReport readPresetFile(const QString &path, QJsonDocument *document)
@@ -68,7 +82,8 @@ PresetLoadReport readPresetFile(const QString &path, QJsonDocument *document)
     if (error.error != QJsonParseError::NoError)
         return PresetLoadReport::refused(
             Result::NotJson,
-            QStringLiteral("%1 at byte %2").arg(error.errorString()).arg(error.offset));
+            QStringLiteral("%1 at %2")
+                .arg(error.errorString(), jsonErrorPlace(text, error.offset)));
     *document = parsed;
     return PresetLoadReport();
 }

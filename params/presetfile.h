@@ -28,8 +28,12 @@ QByteArray presetFileText(const ParamTree &tree);
 // Writes the tree's document to `path`. The previous file stays whole until
 // the new text is completely on disk, so a failed save (full disk, crash, no
 // permission) never leaves a truncated preset behind. False when nothing was
-// replaced.
-bool savePresetFile(const ParamTree &tree, const QString &path);
+// replaced; *error (when given) then says why, completing "it ...".
+bool savePresetFile(const ParamTree &tree, const QString &path, QString *error = nullptr);
+
+// "line 3, column 14": where the byte offset of a JSON parse error lies in
+// the text (both counted from 1, columns in characters).
+QString jsonErrorPlace(const QByteArray &text, int offset);
 
 // Reads and parses a preset file of at most MaxPresetFileSize bytes. A failed
 // report (Unreadable, TooLarge or NotJson, with the reason) when the file

@@ -12,12 +12,17 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 // One step of the device's 8.24 fixed-point coefficients.
 constexpr double CoefficientStep = 1.0 / 16777216.0;
+// The largest processor has 16 outputs.
+constexpr int MaxPresetOutputs = 16;
 // Names listed per kind in the summary; the struct keeps them all.
 constexpr int NamesInSummary = 5;
 
@@ -317,6 +322,28 @@ QString countText(int count, const char *one, const char *many)
     return QStringLiteral("%1 %2").arg(count).arg(QLatin1String(count == 1 ? one : many));
 }
 
+// "Analog Output 9 to 16", or a list when the numbers have gaps.
+QString outputsText(const QList<int> &numbers)
+{
+    bool run = true;
+    for (int i = 1; i < numbers.size(); ++i)
+        run &= numbers.at(i) == numbers.at(i - 1) + 1;
+    if (numbers.size() == 1)
+        return QStringLiteral("Analog Output %1").arg(numbers.first());
+    if (run)
+        return QStringLiteral("Analog Output %1 to %2").arg(numbers.first()).arg(numbers.last());
+    QStringList names;
+    for (int n : numbers)
+        names << QString::number(n);
+    return QStringLiteral("Analog Outputs %1").arg(names.join(QStringLiteral(", ")));
+}
+
+QString leftOutText(const QList<int> &numbers)
+{
+    return QStringLiteral("The file holds more outputs than this processor has: %1 %2 left out.")
+        .arg(outputsText(numbers), QLatin1String(numbers.size() == 1 ? "was" : "were"));
+}
+
 QString refusalText(const PresetLoadReport &report)
 {
     switch (report.result) {
@@ -342,7 +369,20 @@ QString refusalText(const PresetLoadReport &report)
 
 bool PresetLoadReport::clean() const
 {
-    return ok() && skipped.isEmpty() && clamped.isEmpty() && coefficientDifferences.isEmpty();
+    return ok() && skipped.isEmpty() && leftOutOutputs.isEmpty() && clamped.isEmpty()
+        && coefficientDifferences.isEmpty();
+}
+
+QString PresetLoadReport::statusText(const QString &fileName) const
+{
+    QString text =
+        QStringLiteral("Loaded %1: %2").arg(fileName, countText(loaded, "value", "values"));
+    if (!skipped.isEmpty())
+        text += QStringLiteral(", %1 skipped").arg(skipped.size());
+    if (!leftOutOutputs.isEmpty())
+        text += QStringLiteral(", %1 left out")
+                    .arg(countText(leftOutOutputs.size(), "output", "outputs"));
+    return text;
 }
 
 QString PresetLoadReport::summary() const
@@ -353,6 +393,8 @@ QString PresetLoadReport::summary() const
             << QStringLiteral("Loaded %1 from the file.").arg(countText(loaded, "value", "values"));
     else
         parts << refusalText(*this) + QStringLiteral(" Nothing was changed or sent to the device.");
+    if (!leftOutOutputs.isEmpty())
+        parts << leftOutText(leftOutOutputs);
     if (!skipped.isEmpty())
         parts << QStringLiteral("Skipped %1: %2.")
                      .arg(countText(skipped.size(), "value", "values"), listed(skipped));
@@ -410,6 +452,19 @@ PresetLoadReport analysePresetDocument(const QJsonDocument &document, const Para
 
     PresetLoadReport report;
     DocumentWalk(report).container(object, tree, QString());
+    // Outputs beyond this tree's, from a file made for a larger processor,
+    // are named as such rather than as unknown keys.
+    static const QRegularExpression outputKey(QStringLiteral("^Analog Output (\\d+)$"));
+    const int outputs = tree.outputs().size();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const QRegularExpressionMatch match = outputKey.match(it.key());
+        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (number > outputs && number <= MaxPresetOutputs) {
+            report.leftOutOutputs << number;
+            report.skipped.removeAll(it.key() + QStringLiteral(": unknown key"));
+        }
+    }
+    std::sort(report.leftOutOutputs.begin(), report.leftOutOutputs.end());
     if (report.loaded == 0) {
         report.result = PresetLoadReport::Result::NothingToLoad;
         report.reason = QStringLiteral("it holds no value this device can use");

@@ -47,14 +47,19 @@ struct PresetLoadReport
     // unusable value, each as "path: why".
     QStringList skipped;
     QList<Adjustment> clamped;
+    // Outputs the file has and this tree does not (a file made for more
+    // outputs), by number, ascending. Not counted in skipped.
+    QList<int> leftOutOutputs;
     QList<CoefficientDifference> coefficientDifferences;
 
     bool ok() const { return result == Result::Loaded; }
     explicit operator bool() const { return ok(); }
-    // Loaded, and nothing skipped, clamped or differing.
+    // Loaded, and nothing skipped, left out, clamped or differing.
     bool clean() const;
     // One paragraph for the user.
     QString summary() const;
+    // One line for the status bar after a load: "Loaded NAME: 506 values, 3 skipped".
+    QString statusText(const QString &fileName) const;
 
     static PresetLoadReport refused(Result result, const QString &reason);
 };

@@ -727,7 +727,9 @@ private slots:
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("loadButton")),
                           Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 1, 10000);
-        QVERIFY2(messages.first().startsWith(message), qPrintable(messages.first()));
+        // The box names the file, then says what happened.
+        QVERIFY2(messages.first().startsWith(path + QStringLiteral(": ") + message),
+                 qPrintable(messages.first()));
 
         if (writes) {
             const double minimum = volume->parameters().minimum;

@@ -209,9 +209,9 @@ void TestPluginTransfer::firstBlockBusy_data()
     QTest::newRow("three times, then ready") << 3 << -1 << successMessage << 4;
     QTest::newRow("as often as the default allows") << 50 << -1 << successMessage << 51;
     QTest::newRow("forever, default bound")
-        << INT_MAX << -1 << QStringLiteral("Error: can't write plugin (116/117, code=8)") << 51;
+        << INT_MAX << -1 << QStringLiteral("Error: the device refused the plugin image at block 1 (byte offset 0 of 117): it answered with code 8. The plugin was not written completely.") << 51;
     QTest::newRow("one more than a custom bound")
-        << 3 << 2 << QStringLiteral("Error: can't write plugin (116/117, code=8)") << 3;
+        << 3 << 2 << QStringLiteral("Error: the device refused the plugin image at block 1 (byte offset 0 of 117): it answered with code 8. The plugin was not written completely.") << 3;
 }
 
 void TestPluginTransfer::firstBlockBusy()
@@ -275,23 +275,23 @@ void TestPluginTransfer::blockError_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("error code on the last block")
-        << 117 << 1 << hex("0403") << QStringLiteral("Error: can't write plugin (117/117, code=3)");
+        << 117 << 1 << hex("0403") << QStringLiteral("Error: the device refused the plugin image at block 2 (byte offset 116 of 117): it answered with code 3. The plugin was not written completely.");
     QTest::newRow("code 8 on a later block is an error")
-        << 117 << 1 << hex("0408") << QStringLiteral("Error: can't write plugin (117/117, code=8)");
+        << 117 << 1 << hex("0408") << QStringLiteral("Error: the device refused the plugin image at block 2 (byte offset 116 of 117): it answered with code 8. The plugin was not written completely.");
     QTest::newRow("error code on a middle block")
-        << 351 << 1 << hex("0401") << QStringLiteral("Error: can't write plugin (232/351, code=1)");
+        << 351 << 1 << hex("0401") << QStringLiteral("Error: the device refused the plugin image at block 2 (byte offset 116 of 351): it answered with code 1. The plugin was not written completely.");
     QTest::newRow("other code on the first block")
-        << 117 << 0 << hex("0405") << QStringLiteral("Error: can't write plugin (116/117, code=5)");
+        << 117 << 0 << hex("0405") << QStringLiteral("Error: the device refused the plugin image at block 1 (byte offset 0 of 117): it answered with code 5. The plugin was not written completely.");
     QTest::newRow("negative code is sign-extended")
         << 117 << 0 << hex("04F6")
-        << QStringLiteral("Error: can't write plugin (116/117, code=-10)");
+        << QStringLiteral("Error: the device refused the plugin image at block 1 (byte offset 0 of 117): it answered with code -10. The plugin was not written completely.");
     QTest::newRow("no answer") << 117 << 0 << QByteArray()
-                               << QStringLiteral("Error: can't write plugin (116/117, code=0)");
+                               << QStringLiteral("Error: the device gave no valid answer to the plugin image at block 1 (byte offset 0 of 117). The plugin was not written completely.");
     QTest::newRow("acknowledgement with a trailing byte")
         << 117 << 1 << hex("040000")
-        << QStringLiteral("Error: can't write plugin (117/117, code=0)");
+        << QStringLiteral("Error: the device gave no valid answer to the plugin image at block 2 (byte offset 116 of 117). The plugin was not written completely.");
     QTest::newRow("answer to another command")
-        << 117 << 0 << hex("0200") << QStringLiteral("Error: can't write plugin (116/117, code=0)");
+        << 117 << 0 << hex("0200") << QStringLiteral("Error: the device gave no valid answer to the plugin image at block 1 (byte offset 0 of 117). The plugin was not written completely.");
 }
 
 void TestPluginTransfer::blockError()

@@ -361,6 +361,148 @@ private slots:
         QVERIFY(QFileInfo(dir.filePath("taken.json")).isDir());
     }
 
+    // Why a save failed, in the words the message box shows, and the file
+    // that was there stays as it was.
+    void saveFailuresAreExplained_data()
+    {
+        QTest::addColumn<bool>("readOnlyDirectory");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("read-only directory") << true << "it cannot be written there";
+        QTest::newRow("full disk")
+            << false << "it could not be written in full, the disk may be full";
+    }
+    void saveFailuresAreExplained()
+    {
+        QFETCH(bool, readOnlyDirectory);
+        QFETCH(QString, why);
+        QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(dir.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                          | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                          | QFileDevice::ExeOther));
+        QVERIFY(QDir(dir.path()).mkdir("presets"));
+        const QString path = dir.filePath("presets/p.json");
+        const QByteArray previous = "{\"Analog Output 1\": {\"Volume\": -6}}\n";
+        QVERIFY(writeFile(path, previous));
+        QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
+        BuiltTree source(16);
+        Question question;
+        question.answer = path;
+
+        // A child process, so that root can become a user the directory's
+        // permissions stop, and the file size limit stays with it.
+        int channel[2];
+        QVERIFY(pipe(channel) == 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            close(channel[0]);
+            if (readOnlyDirectory) {
+                chmod(QFile::encodeName(dir.filePath("presets")).constData(), 0555);
+                if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                    _exit(3);
+            } else {
+                ignoreFileSizeLimitSignal();
+                const rlimit small {4096, 4096};
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+            QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+            PresetFileNotice notice;
+            const PresetFileOutcome outcome =
+                savePresetInteractively(nullptr, settings, *source.tree, question.ask(), &notice);
+            const QByteArray text = (notice.status + '\n' + notice.message).toUtf8();
+            if (write(channel[1], text.constData(), size_t(text.size())) != text.size())
+                _exit(4);
+            _exit(outcome == PresetFileOutcome::Failed ? 0 : 1);
+        }
+        close(channel[1]);
+        QFile fromChild;
+        QVERIFY(fromChild.open(channel[0], QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        const QStringList said = QString::fromUtf8(fromChild.readAll()).split('\n');
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(said.at(0), QString()); // nothing for the status bar
+        QVERIFY2(said.at(1).startsWith(
+                     QStringLiteral("The preset was not saved to %1: %2 (").arg(path, why)),
+                 qPrintable(said.at(1)));
+        QVERIFY2(said.at(1).endsWith("). The file that was there is unchanged."),
+                 qPrintable(said.at(1)));
+        QCOMPARE(readAll(path), previous);
+        QCOMPARE(QDir(dir.filePath("presets")).entryList(QDir::Files), QStringList {"p.json"});
+    }
+
+    void savedAndLoadedFilesAreNamed()
+    {
+        QTemporaryDir dir;
+        QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+        BuiltTree b(8);
+        Question question;
+        question.answer = dir.filePath("mine");
+        PresetFileNotice notice;
+        QCOMPARE(savePresetInteractively(nullptr, settings, *b.tree, question.ask(), &notice),
+                 PresetFileOutcome::Done);
+        QCOMPARE(notice.status, QStringLiteral("Saved to mine.json"));
+        QCOMPARE(notice.message, QString());
+
+        question.answer = dir.filePath("mine.json");
+        PresetLoadReport report;
+        QCOMPARE(loadPresetInteractively(
+                     nullptr, settings, *b.tree, [] {}, question.ask(), &report, &notice),
+                 PresetFileOutcome::Done);
+        QCOMPARE(notice.status, QStringLiteral("Loaded mine.json: %1 values").arg(report.loaded));
+        QVERIFY(report.loaded > 100);
+        QCOMPARE(notice.message, QString());
+    }
+
+    // Where a parse error lies, as line and column counted from 1.
+    void jsonErrorPlaces_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QString>("place");
+        QTest::newRow("start") << QByteArray("x") << 0 << "line 1, column 1";
+        QTest::newRow("second line") << QByteArray("{\n  x") << 4 << "line 2, column 3";
+        QTest::newRow("after UTF-8")
+            << QByteArray("{\n\"\xc3\xa9\xc3\xa9\" x") << 8 << "line 2, column 5";
+        QTest::newRow("beyond the end") << QByteArray("{\n") << 99 << "line 2, column 1";
+    }
+    void jsonErrorPlaces()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(int, offset);
+        QFETCH(QString, place);
+        QCOMPARE(jsonErrorPlace(text, offset), place);
+    }
+
+    void brokenJsonNamesLineAndColumn()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("broken.json");
+        QVERIFY(writeFile(path, "{\n  \"Analog Output 1\": {\n    \"Volume\": -6 -\n  }\n}\n"));
+        QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+        BuiltTree b(8);
+        Question question;
+        question.answer = path;
+        PresetFileNotice notice;
+        int writeRuns = 0;
+        QCOMPARE(
+            loadPresetInteractively(
+                nullptr, settings, *b.tree, [&] { ++writeRuns; }, question.ask(), nullptr, &notice),
+            PresetFileOutcome::Failed);
+        QCOMPARE(writeRuns, 0);
+        QCOMPARE(notice.status, QString());
+        QVERIFY2(notice.message.startsWith(path
+                                           + ": The file is not a preset: it is not valid "
+                                             "JSON ("),
+                 qPrintable(notice.message));
+        QVERIFY2(notice.message.contains("(unterminated object at line 3, column 19)"),
+                 qPrintable(notice.message));
+    }
+
     void sixteenOutputsIntoEight()
     {
         QTemporaryDir dir;
@@ -385,6 +527,18 @@ private slots:
         }
         QCOMPARE(mismatches, QStringList());
         QCOMPARE(small.tree->outputs().size(), 8);
+
+        // What was left out is said as such, not as eight unknown keys.
+        const PresetLoadReport report = loadPresetFile(*small.tree, path);
+        QCOMPARE(report.leftOutOutputs, (QList<int> {9, 10, 11, 12, 13, 14, 15, 16}));
+        QCOMPARE(report.skipped, QStringList());
+        QVERIFY(!report.clean());
+        QVERIFY2(report.summary().contains("The file holds more outputs than this processor has: "
+                                           "Analog Output 9 to 16 were left out."),
+                 qPrintable(report.summary()));
+        QCOMPARE(report.statusText("sixteen.json"),
+                 QStringLiteral("Loaded sixteen.json: %1 values, 8 outputs left out")
+                     .arg(report.loaded));
     }
 
     // Each value of an output object with the right or a wrong JSON type. A
@@ -621,7 +775,7 @@ private slots:
             << "none of its members names a channel or DAC setting of this device";
         // Qt 5 takes only an object or a list as a whole document.
         QTest::newRow("text") << QByteArray(R"("text")") << int(PresetLoadReport::Result::NotJson)
-                              << "illegal value at byte";
+                              << "illegal value at line 1, column";
         QTest::newRow("no usable value")
             << QByteArray(R"({"Analog Output 1": {"Label": "Sub", "Mute": "yes"}})")
             << int(PresetLoadReport::Result::NothingToLoad)

@@ -1,4 +1,5 @@
 #include "dsp/peqdesign.h"
+#include "emulator/virtualforeigndevice.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
@@ -58,6 +59,8 @@ private slots:
     void loadNamesWhatItIgnores();
     void noDevice_data();
     void noDevice();
+    void twoDevicesNeedAChoice();
+    void foreignDeviceIsNamedAndNotWritten();
     void refusedWriteNamesTheParameter();
     void refusedReadFailsGetButNotSet();
     void silentDeviceIsReported_data();
@@ -416,6 +419,44 @@ void TestAdadctlCommand::noDevice()
     QVERIFY2(outcome.err.contains("no device"), qPrintable(outcome.err));
     QCOMPARE(outcome.out, QString());
     QVERIFY(m_processor->requestLog().isEmpty());
+}
+
+// With two candidates the command names them and stops; --device picks one.
+void TestAdadctlCommand::twoDevicesNeedAChoice()
+{
+    auto second = std::make_shared<VirtualProcessor>(Outputs);
+    second->setLevelSimulation(false);
+    VirtualHidBackend::attachAt("virtual/processor-2", second, {"Quorvel", "Zelt", ""});
+    const Outcome refused = run({"set", "Analog Output 1/Mute", "true"});
+    QCOMPARE(refused.code, int(CtlCommand::NoDevice));
+    QCOMPARE(refused.err,
+             QStringLiteral("ror-adadctl: 2 devices with the processor's USB ids are "
+                            "attached; choose one with --device PATH:\n"
+                            "  virtual/processor\n"
+                            "  virtual/processor-2 (Quorvel Zelt)\n"));
+    QVERIFY(m_processor->requestLog().isEmpty());
+    QVERIFY(second->requestLog().isEmpty());
+
+    const Outcome chosen =
+        run({"--device", "virtual/processor-2", "set", "Analog Output 1/Mute", "true"});
+    QCOMPARE(chosen.code, int(CtlCommand::Done));
+    QVERIFY(m_processor->requestLog().isEmpty());
+    QCOMPARE(second->value(pathOf("Analog Output 1/Mute")), QByteArray(1, '\1'));
+}
+
+void TestAdadctlCommand::foreignDeviceIsNamedAndNotWritten()
+{
+    VirtualHidBackend::detach();
+    auto foreign = std::make_shared<VirtualForeignDevice>(VirtualForeignDevice::Behaviour::Echo);
+    VirtualHidBackend::attachForeign("virtual/foreign", foreign, {"Acme", "Blinky", ""});
+    const Outcome outcome = run({"set", "Analog Output 1/Mute", "true"});
+    QCOMPARE(outcome.code, int(CtlCommand::NoDevice));
+    QVERIFY2(outcome.err.startsWith("ror-adadctl: Not using the device virtual/foreign (Acme "
+                                    "Blinky): it answered the reads with values that are not "
+                                    "the processor's. Nothing was written to it.\n"),
+             qPrintable(outcome.err));
+    for (const QByteArray &message : foreign->messagesReceived())
+        QCOMPARE(int(message.at(0)), int(Protocol::CmdReadParam));
 }
 
 void TestAdadctlCommand::refusedWriteNamesTheParameter()

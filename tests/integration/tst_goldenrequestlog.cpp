@@ -242,7 +242,14 @@ void TestGoldenRequestLog::writePlugin()
     watcher.start(5);
     auto *chooser = m_window->findChild<PluginChoiceDialog *>();
     QVERIFY(chooser);
+    // The question before the write is answered Yes.
+    QStringList questions;
+    m_window->setQuestionPresenter([&questions](const QString &text) {
+        questions << text;
+        return true;
+    });
     emit chooser->pluginChoosen(file.fileName());
+    QCOMPARE(questions, QStringList {"Write the plugin effect.bin (300 bytes) to the processor?"});
     QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), 30000);
     QVERIFY(waitIdle());
     QCOMPARE(m_processor->pluginMemory().left(image.size()), image);

@@ -247,15 +247,17 @@ private slots:
         QCOMPARE(m_responses.size(), 1);
     }
 
-    void noDeviceGivesEmptyResponseAfterFiveOpens()
+    void noDeviceGivesEmptyResponseAfterFiveLooks()
     {
         VirtualHidBackend::detach();
         QCOMPARE(exchange(readRequest(PresetPath)), QByteArray());
+        // Each attempt looks on the bus, finds nothing and opens nothing.
         VirtualHidBackend::Counters counters = VirtualHidBackend::counters();
-        QCOMPARE(counters.openAttempts, Protocol::AttemptsPerRequest);
+        QCOMPARE(counters.enumerations, Protocol::AttemptsPerRequest);
+        QCOMPARE(counters.openAttempts, 0);
         QCOMPARE(counters.writes, 0);
         QCOMPARE(exchange(readRequest(PresetPath)), QByteArray());
-        QCOMPARE(VirtualHidBackend::counters().openAttempts, 2 * Protocol::AttemptsPerRequest);
+        QCOMPARE(VirtualHidBackend::counters().enumerations, 2 * Protocol::AttemptsPerRequest);
         QCOMPARE(m_responses.size(), 2);
         QCOMPARE(VirtualHidBackend::counters().init, 1);
     }

@@ -150,7 +150,10 @@ void TestPluginWrite::deviceBusyForever()
     driver.run(hid, image);
     QVERIFY(driver.ended);
 
-    QCOMPARE(driver.last.message, QStringLiteral("Error: can't write plugin (116/300, code=8)"));
+    QCOMPARE(
+        driver.last.message,
+        QStringLiteral("Error: the device refused the plugin image at block 1 (byte offset 0 of "
+                       "300): it answered with code 8. The plugin was not written completely."));
     const QVector<VirtualRequest> log = processor->requestLog();
     QCOMPARE(countRequests(log, 0x04, 0), PluginTransfer::Limits().firstBlockRestarts + 1);
     QCOMPARE(countRequests(log, 0x04), countRequests(log, 0x04, 0));

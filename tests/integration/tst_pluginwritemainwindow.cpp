@@ -9,6 +9,7 @@
 #include "support/bytesread.h"
 #include "support/testsettings.h"
 
+#include <QDir>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTemporaryDir>
@@ -46,7 +47,10 @@ private slots:
     void init();
     void cleanup();
     void chosenPluginIsWrittenAndReported();
-    void unreadableFileStartsNothing();
+    void refusedFilesAreSaidAndStartNothing_data();
+    void refusedFilesAreSaidAndStartNothing();
+    void answeringNoSendsNothing();
+    void refusedBlockIsSaidInWords();
     void oversizeFileIsRefusedUnread();
 
 private:
@@ -54,6 +58,9 @@ private:
     QTemporaryDir m_dir;
     std::shared_ptr<VirtualProcessor> m_processor;
     std::unique_ptr<MainWindow> m_window;
+    QStringList m_messages; // what the window's boxes would have said
+    QStringList m_questions;
+    bool m_answer = true;
 };
 
 void TestPluginWriteMainWindow::init()
@@ -63,6 +70,9 @@ void TestPluginWriteMainWindow::init()
     VirtualHidBackend::attach(m_processor);
     channelCount = 12;
     m_window = std::make_unique<MainWindow>();
+    m_messages.clear();
+    m_questions.clear();
+    m_answer = true;
 }
 
 void TestPluginWriteMainWindow::cleanup()
@@ -112,7 +122,13 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
 
     // The window writes nothing before its first probe and read-all.
     QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 10000);
+    m_window->setQuestionPresenter([this](const QString &text) {
+        m_questions << text;
+        return true;
+    });
     emit chooser->pluginChoosen(file.fileName());
+    QCOMPARE(m_questions,
+             QStringList {"Write the plugin effect.bin (1000 bytes) to the processor?"});
     QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), 30000);
 
     QCOMPARE(
@@ -126,14 +142,85 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
     QCOMPARE(progress->findChild<QProgressBar *>("progressBar")->value(), 100);
 }
 
-void TestPluginWriteMainWindow::unreadableFileStartsNothing()
+// An empty file and one that cannot be read are refused with a message
+// before any block goes out, and nothing is asked.
+void TestPluginWriteMainWindow::refusedFilesAreSaidAndStartNothing_data()
 {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("empty") << "empty.bin"
+                           << "Error: the plugin file empty.bin is empty. Nothing was written.";
+    QTest::newRow("missing") << "missing.bin"
+                             << "Error: the plugin file %1 could not be read (No such file or "
+                                "directory). Nothing was written.";
+    QTest::newRow("a folder") << "folder.bin"
+                              << "Error: the plugin file %1 could not be read (";
+}
+
+void TestPluginWriteMainWindow::refusedFilesAreSaidAndStartNothing()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFile(m_dir.filePath("empty.bin")).open(QIODevice::WriteOnly);
+    QDir(m_dir.path()).mkdir("folder.bin");
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 10000);
+    m_window->setMessagePresenter([this](const QString &text) { m_messages << text; });
+    m_window->setQuestionPresenter([this](const QString &text) {
+        m_questions << text;
+        return true;
+    });
     auto *chooser = m_window->findChild<PluginChoiceDialog *>();
     QVERIFY(chooser);
-    emit chooser->pluginChoosen(m_dir.filePath("missing.bin"));
+    const QString path = m_dir.filePath(name);
+    emit chooser->pluginChoosen(path);
+    QCOMPARE(m_messages.size(), 1);
+    QVERIFY2(m_messages.first().startsWith(message.arg(path)), qPrintable(m_messages.first()));
+    QCOMPARE(m_questions, QStringList());
     QCOMPARE(m_window->sequencer()->state(), int(DeviceSequencer::Idle));
-    QVERIFY(!QApplication::activeModalWidget());
+    QTest::qWait(100);
     QCOMPARE(countCommand(*m_processor, 0x04), 0);
+}
+
+void TestPluginWriteMainWindow::answeringNoSendsNothing()
+{
+    QFile file(m_dir.filePath("one.bin"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("x");
+    file.close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 10000);
+    m_window->setMessagePresenter([this](const QString &text) { m_messages << text; });
+    m_window->setQuestionPresenter([this](const QString &text) {
+        m_questions << text;
+        return false;
+    });
+    emit m_window->findChild<PluginChoiceDialog *>()->pluginChoosen(file.fileName());
+    QCOMPARE(m_questions, QStringList {"Write the plugin one.bin (1 byte) to the processor?"});
+    QCOMPARE(m_messages, QStringList());
+    QTest::qWait(100);
+    QCOMPARE(countCommand(*m_processor, 0x04), 0);
+}
+
+// The device refuses the third block: the message names the block and where
+// it starts, and gives the code as the device's answer.
+void TestPluginWriteMainWindow::refusedBlockIsSaidInWords()
+{
+    const QByteArray image = makeImage(400);
+    QFile file(m_dir.filePath("effect.bin"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(image);
+    file.close();
+    m_processor->setExpectedPluginSize(image.size());
+    m_processor->setPluginCapacity(300); // the third block reaches beyond it
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 10000);
+    m_window->setMessagePresenter([this](const QString &text) { m_messages << text; });
+    m_window->setQuestionPresenter([](const QString &) { return true; });
+    emit m_window->findChild<PluginChoiceDialog *>()->pluginChoosen(file.fileName());
+    QTRY_COMPARE_WITH_TIMEOUT(m_messages.size(), 1, 20000);
+    QCOMPARE(m_messages.first(),
+             QStringLiteral("Error: the device refused the plugin image at block 3 (byte offset "
+                            "232 of 400): it answered with code 9. The plugin was not written "
+                            "completely."));
+    QCOMPARE(countCommand(*m_processor, 0x04), 3);
 }
 
 // No plugin comes near this size: the file is refused on its size (a sparse

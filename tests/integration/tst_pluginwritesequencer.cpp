@@ -142,7 +142,8 @@ void TestPluginWriteSequencer::outcomes_data()
                                  << int(DeviceSequencer::Idle);
     QTest::newRow("erase busy forever")
         << 351 << INT_MAX << 116 << false
-        << QStringLiteral("Error: can't write plugin (116/351, code=8)")
+        << QStringLiteral("Error: the device refused the plugin image at block 1 (byte offset 0 of "
+                          "351): it answered with code 8. The plugin was not written completely.")
         << int(DeviceSequencer::Idle);
     QTest::newRow("stored image differs")
         << 351 << 0 << 116 << true << QStringLiteral("Plugin verification failed!")
@@ -242,7 +243,9 @@ void TestPluginWriteSequencer::errorBoxLetsOtherExchangesRun()
     m_rig->afterResponse = nullptr;
 
     QCOMPARE(m_messages,
-             QStringList {QStringLiteral("Error: can't write plugin (116/300, code=8)")});
+             QStringList {QStringLiteral(
+                 "Error: the device refused the plugin image at block 1 (byte offset 0 of 300): it "
+                 "answered with code 8. The plugin was not written completely.")});
     QCOMPARE(m_statesAtMessage, QList<int> {DeviceSequencer::Idle});
     QCOMPARE(stateAfterBox, int(DeviceSequencer::Polling));
     // The probe's answer arrives and is handled as the probe's.

@@ -1250,8 +1250,10 @@ void TestSequencer::readAllWithoutDeviceWalksWholeList()
     QCOMPARE(idle, 1);
     QVERIFY(viewDisabledThroughout);
     QVERIFY(!m_rig->editingBlocked);
-    QCOMPARE(VirtualHidBackend::counters().openAttempts,
+    // Every attempt looked on the bus and found nothing to open.
+    QCOMPARE(VirtualHidBackend::counters().enumerations,
              Protocol::AttemptsPerRequest * m_rig->tree->params.size());
+    QCOMPARE(VirtualHidBackend::counters().openAttempts, 0);
     QCOMPARE(volume->value(), -5.0);
     QVERIFY(!m_rig->sequencer->isConnected());
 }

@@ -52,7 +52,7 @@ constexpr int PresetCount = 4;
 QString CtlArguments::usage()
 {
     return QStringLiteral(
-        "usage: ror-adadctl [--outputs 8|12|16] [--demo] [--json] COMMAND ...\n"
+        "usage: ror-adadctl [--outputs 8|12|16] [--device PATH] [--demo] [--json] COMMAND ...\n"
         "       ror-adadctl --help | --version\n"
         "\n"
         "  list                          paths, kinds and ranges (no device needed)\n"
@@ -71,6 +71,8 @@ QString CtlArguments::usage()
         "\n"
         "PATH: node names from the root joined by '/', e.g. \"Analog Output 3/Volume\".\n"
         "VALUE: a number, true/false, an item text, or a filter's JSON object.\n"
+        "--device PATH: the device to use when two or more with the processor's USB ids\n"
+        "are attached; without it the command then ends with exit code 3 and lists them.\n"
         "Exit codes: 0 done, 2 usage or bad path or value, 3 no device,\n"
         "4 the device refused or did not answer, 5 a file that cannot be used.\n");
 }
@@ -118,6 +120,20 @@ bool CtlArguments::takeOption(const QStringList &arguments, int &i)
         help = true;
     } else if (option == QLatin1String("--version")) {
         version = true;
+    } else if (option == QLatin1String("--device")
+               || option.startsWith(QLatin1String("--device="))) {
+        devicePath = option.mid(QStringLiteral("--device=").size());
+        if (option == QLatin1String("--device")) {
+            if (i == arguments.size()) {
+                error = QStringLiteral("--device needs a path");
+                return false;
+            }
+            devicePath = arguments.at(i++);
+        }
+        if (devicePath.isEmpty()) {
+            error = QStringLiteral("--device needs a path");
+            return false;
+        }
     } else if (option == QLatin1String("--outputs")
                || option.startsWith(QLatin1String("--outputs="))) {
         QString value = option.mid(QStringLiteral("--outputs=").size());

@@ -36,6 +36,9 @@ public:
     bool help = false;
     bool version = false;
     bool watch = false; // levels --watch
+    // --device PATH: the device to use when two or more with the processor's
+    // ids are attached (a path hid_enumerate lists). Empty: the only one.
+    QString devicePath;
     bool apply = false; // eq-import --apply
     bool biquad = false; // eq-export --biquad
     Command command = Command::None;

@@ -414,7 +414,7 @@ Node *CtlCommand::resolve(const QString &path)
 
 CtlDevice *CtlCommand::connectDevice(int *code)
 {
-    m_device = std::make_unique<CtlDevice>(m_model);
+    m_device = std::make_unique<CtlDevice>(m_model, m_arguments.devicePath.toLocal8Bit());
     const bool answered = m_device->connectAndReadAll();
     // Gone during the read-all: nothing further would be answered either.
     if (m_device->lost()) {
@@ -422,6 +422,21 @@ CtlDevice *CtlCommand::connectDevice(int *code)
         return nullptr;
     }
     if (!answered) {
+        // Two candidates are not guessed between: a write to the wrong board
+        // could do harm, so the user names the processor.
+        QStringList lines;
+        for (const HidDeviceInfo &device : m_device->candidates())
+            lines << QStringLiteral("  ") + device.label();
+        if (!lines.isEmpty()) {
+            *code = fail(NoDevice,
+                         QStringLiteral("%1 devices with the processor's USB ids are "
+                                        "attached; choose one with --device PATH:\n%2")
+                             .arg(lines.size())
+                             .arg(lines.join(QLatin1Char('\n'))));
+            return nullptr;
+        }
+        for (const QString &refusal : m_device->refusals())
+            fail(NoDevice, refusal);
         *code = fail(NoDevice,
                      QStringLiteral("no device found (USB %1:%2)")
                          .arg(Protocol::VendorId, 4, 16, QLatin1Char('0'))

@@ -7,7 +7,7 @@
 
 #include <QEventLoop>
 
-CtlDevice::CtlDevice(const CtlModel &model, QObject *parent)
+CtlDevice::CtlDevice(const CtlModel &model, const QByteArray &devicePath, QObject *parent)
     : QObject(parent)
     , m_model(model)
     , m_hid(std::make_unique<HIDThread>())
@@ -20,6 +20,14 @@ CtlDevice::CtlDevice(const CtlModel &model, QObject *parent)
     connect(m_sequencer.get(), &DeviceSequencer::readFailed, this,
             [this](int paramIndex, int status) { onFailed(paramIndex, status, false); });
     model.connectQueue(m_sequencer.get());
+    if (!devicePath.isEmpty())
+        m_hid->chooseDevice(devicePath);
+    connect(m_hid.get(), &HIDThread::deviceChoiceNeeded, this,
+            [this](const QVector<HidDeviceInfo> &devices) { m_candidates = devices; });
+    connect(m_hid.get(), &HIDThread::deviceRefused, this,
+            [this](const HidDeviceInfo &device, const QString &reason) {
+                m_refusals << deviceRefusedText(device, reason);
+            });
 }
 
 CtlDevice::~CtlDevice()

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "device/hiddeviceinfo.h"
+
 #include <QList>
 #include <QObject>
+#include <QStringList>
 
 #include <memory>
 
@@ -28,7 +31,9 @@ public:
         int status = 0; // DeviceSequencer::NoAnswer when nothing answered
     };
 
-    explicit CtlDevice(const CtlModel &model, QObject *parent = nullptr);
+    // With a path, that device is used when two or more could be the processor.
+    explicit CtlDevice(const CtlModel &model, const QByteArray &devicePath = QByteArray(),
+                       QObject *parent = nullptr);
     // Joins the HID thread.
     ~CtlDevice() override;
 
@@ -51,6 +56,10 @@ public:
     // A request went unanswered: the calls above stop waiting for the rest,
     // which would only take each the transport's whole retry time.
     bool lost() const { return m_lost; }
+    // Devices that could each be the processor, when no path chose one.
+    QVector<HidDeviceInfo> candidates() const { return m_candidates; }
+    // Devices passed over for their answers, as the window says it.
+    QStringList refusals() const { return m_refusals; }
 
 private:
     bool isIdle() const;
@@ -62,5 +71,7 @@ private:
     std::unique_ptr<DeviceSequencer> m_sequencer;
     QList<Failure> m_failures;
     bool m_lost = false;
+    QVector<HidDeviceInfo> m_candidates;
+    QStringList m_refusals;
     QEventLoop *m_waiting = nullptr;
 };

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
+#include <QVector>
+
+// A HID device with the processor's vendor and product ids, as hid_enumerate
+// lists it. Other boards use the same ids, so the strings never decide which
+// device is the processor (its answers do); they only help the user tell two
+// apart.
+struct HidDeviceInfo
+{
+    QByteArray path; // what hid_open_path takes
+    QString manufacturer;
+    QString product;
+    QString serial;
+
+    // "/dev/hidraw3 (Maker Board, serial 0042)", or the path alone.
+    QString label() const;
+};
+
+Q_DECLARE_METATYPE(HidDeviceInfo)
+Q_DECLARE_METATYPE(QVector<HidDeviceInfo>)
+
+// What the status bar says when the device was closed for its answers; the
+// reason completes "it ..." ("sent no answer").
+QString deviceRefusedText(const HidDeviceInfo &device, const QString &reason);
