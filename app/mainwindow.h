@@ -57,6 +57,7 @@ public:
     ParamTreeDialog *paramTreeDialog() const { return m_paramTreeDialog.get(); }
     DeviceSequencer *sequencer() const { return m_sequencer; }
     AboutDialog *aboutDialog() const { return m_aboutDialog; }
+    PluginChoiceDialog *pluginChoiceDialog() const { return m_pluginChoiceDialog; }
     const QList<ChannelControl *> &outputStrips() const { return m_outputStrips; }
     const QList<QLabel *> &routingLabels() const { return m_routingLabels; }
     const QList<QLabel *> &subwooferLabels() const { return m_subwooferLabels; }
@@ -95,6 +96,8 @@ public slots:
     void on_settingsButton_clicked();
     void on_actionRead_All_triggered();
     void on_actionWrite_Plugin_triggered();
+    // The plugins listed in "plugins.json" next to the program.
+    void openPluginCatalogue();
     // The form's "Generate Plugin" action sits in no menu; nothing to do.
     void on_actionGenerate_Plugin_triggered() { }
     void onActionRebootTriggered(bool checked);

@@ -5,16 +5,20 @@
 #include "editors/channelcontrol.h"
 #include "editors/crossovercontrol.h"
 #include "editors/crossoverdialog.h"
+#include "editors/pluginchoicedialog.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
 #include "params/doublespinboxnode.h"
+#include "params/filters/xoverfilternode.h"
+#include "params/filters/xovernode.h"
 #include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "params/settingnodes.h"
 #include "params/sourcesnode.h"
+#include "protocol/filterrecords.h"
 #include "protocol/protocol.h"
 #include "protocol/wirevalue.h"
 #include "support/testsettings.h"
@@ -23,6 +27,7 @@
 #include "widgets/customdoublespinbox.h"
 #include "widgets/custompushbutton.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -195,20 +200,48 @@ private slots:
         auto window = buildWindow(16);
         auto *digital = window->findChild<QHBoxLayout *>(QStringLiteral("inputChannels"));
         auto *analog = window->findChild<QHBoxLayout *>(QStringLiteral("analogInputChannels"));
-        QCOMPARE(stripTitles(digital), (QStringList {"  Input 1  ", "  Input 2  "}));
+        // Each title says which kind of input it is: both tabs count from 1.
+        QCOMPARE(stripTitles(digital), (QStringList {"  D-Input 1  ", "  D-Input 2  "}));
         QStringList analogTitles;
         for (int i = 1; i <= 12; ++i)
-            analogTitles << QStringLiteral("  Input %1  ").arg(i);
+            analogTitles << QStringLiteral("  A-Input %1  ").arg(i);
         QCOMPARE(stripTitles(analog), analogTitles);
         auto *strip = qobject_cast<ChannelControl *>(analog->itemAt(0)->widget());
         QCOMPARE(strip->inputNode(), window->paramTree()->input(2));
         QVERIFY(!strip->groupCheckBox()->isVisibleTo(strip));
 
         auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
-        QCOMPARE(cellText(routing, 0, 1), QStringLiteral("Input 1"));
-        QCOMPARE(cellText(routing, 0, 2), QStringLiteral("Input 2"));
+        QCOMPARE(cellText(routing, 0, 1), QStringLiteral("D-Input 1"));
+        QCOMPARE(cellText(routing, 0, 2), QStringLiteral("D-Input 2"));
         QCOMPARE(cellText(routing, 0, 3), QStringLiteral("A-Input 1"));
         QCOMPARE(cellText(routing, 0, 14), QStringLiteral("A-Input 12"));
+    }
+
+    // Picking a low-pass type in the crossover editor never sends a 10 Hz
+    // low-pass (the frequency's floor), which would silence the channel.
+    void crossoverTypeNeverSendsAFloorLowpass()
+    {
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        VirtualHidBackend::attach(processor);
+        auto window = buildWindow(8);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        window->onXoverButtonClicked(0);
+        auto *dialog = window->findChild<CrossoverDialog *>();
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
+        auto *type = dialog->controls().at(0)->findChild<QComboBox *>(QStringLiteral("lowpassType"));
+        type->setCurrentIndex(6);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
+
+        const QByteArray path = window->paramTree()->output(0)->xover->lowpass->addressPath();
+        QList<double> sent;
+        for (const VirtualRequest &request : processor->requestLog()) {
+            XoverFilterSettings settings;
+            XoverCoefficients coefficients;
+            if (request.command == Protocol::CmdWriteParam && request.path == path
+                && decodeXoverRecord(request.data, &settings, &coefficients) && settings.type != 0)
+                sent << settings.frequency;
+        }
+        QCOMPARE(sent, QList<double> {2000.0});
     }
 
     // Each matrix box writes its own parameter.
@@ -275,10 +308,16 @@ private slots:
         for (QAction *action : menu->actions())
             texts << action->text();
         QCOMPARE(texts,
-                 (QStringList {"   Read All  (F5)", "   Write Plugin", "   Read Levels",
-                               "   Dark mode", "   Service", "   About"}));
+                 (QStringList {"   Read All  (F5)", "   Write Plugin",
+                               QStringLiteral("   Write Plugin from Catalogue\u2026"),
+                               "   Read Levels", "   Dark mode", "   Service", "   About"}));
         QCOMPARE(menu->layoutDirection(), Qt::RightToLeft);
-        QMenu *service = menu->actions().at(4)->menu();
+        // The catalogue entry opens the plugin choice.
+        QVERIFY(!window->pluginChoiceDialog()->isVisible());
+        menu->actions().at(2)->trigger();
+        QVERIFY(window->pluginChoiceDialog()->isVisible());
+        window->pluginChoiceDialog()->hide();
+        QMenu *service = menu->actions().at(5)->menu();
         QVERIFY(service);
         QCOMPARE(service->actions().size(), 2);
         QCOMPARE(service->actions().at(0)->text(), QStringLiteral("Reboot"));
