@@ -74,6 +74,14 @@ double processStartSeconds()
     return fields.size() > 19 ? fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK)) : -1.0;
 }
 
+// CPU time this process has used, all threads.
+double processSeconds()
+{
+    timespec used {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) * 1e-9;
+}
+
 double bootSeconds()
 {
     timespec now {};
@@ -182,7 +190,8 @@ int firstFrame(int argc, char **argv, bool bare)
     if (bare) {
         window = std::make_unique<QMainWindow>();
         window->resize(1200, 800);
-        applyLightStyle(window.get());
+        // As the tool applies its theme: to the application.
+        applyApplicationTheme(false);
     } else {
         window = std::make_unique<MainWindow>();
     }
@@ -194,6 +203,8 @@ int firstFrame(int argc, char **argv, bool bare)
                             << " ms after main\n"
                             << "first frame: " << fromMain << " ms after main, "
                             << qRound(fromStart) << " ms after process start\n"
+                            << "processor time: " << qRound(processSeconds() * 1000.0)
+                            << " ms\n"
                             << "resident memory: " << residentMiB() << " MiB\n";
         QApplication::quit();
     });

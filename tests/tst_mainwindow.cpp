@@ -38,6 +38,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -242,6 +244,56 @@ private slots:
                 sent << settings.frequency;
         }
         QCOMPARE(sent, QList<double> {2000.0});
+    }
+
+    // The window fits a 1280 x 720 screen less a title bar, and there every
+    // output strip shows whole, without scrolling; wider rows (twelve
+    // analogue inputs, long labels) scroll instead of widening the window.
+    void windowFitsA1280By720Screen_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::newRow("8") << 8;
+        QTest::newRow("12") << 12;
+        QTest::newRow("16") << 16;
+    }
+    void windowFitsA1280By720Screen()
+    {
+        QFETCH(int, channels);
+        auto window = buildWindow(channels);
+        window->resize(1280, 680);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize());
+        QVERIFY2(minimum.width() <= 1280 && minimum.height() <= 680,
+                 qPrintable(QStringLiteral("%1 x %2").arg(minimum.width()).arg(minimum.height())));
+        QCOMPARE(window->size(), QSize(1280, 680));
+
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
+        for (const char *name : {"outputScrollArea", "output2ScrollArea"}) {
+            auto *area = window->findChild<QScrollArea *>(QString::fromLatin1(name));
+            QVERIFY(area);
+            tabs->setCurrentWidget(tabs->widget(tabs->indexOf(area->parentWidget())));
+            QApplication::processEvents();
+            if (!tabs->isTabVisible(tabs->currentIndex()))
+                continue;
+            QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+            QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        }
+    }
+
+    // The window opens where and as large as it was closed.
+    void windowGeometryIsRemembered()
+    {
+        {
+            auto window = buildWindow(8);
+            window->setGeometry(60, 50, 1100, 640);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            window->close();
+        }
+        auto window = buildWindow(8);
+        QCOMPARE(window->size(), QSize(1100, 640));
+        QCOMPARE(window->geometry().topLeft(), QPoint(60, 50));
     }
 
     // Each matrix box writes its own parameter.
