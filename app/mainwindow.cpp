@@ -123,9 +123,9 @@ MainWindow::~MainWindow()
 // 1280-pixel one; they scroll instead, on the theme's own background.
 void MainWindow::makeScrollAreasTransparent()
 {
-    for (QScrollArea *area : {ui->outputScrollArea, ui->output2ScrollArea, ui->inputScrollArea,
-                              ui->analogInputScrollArea, ui->routingScrollArea,
-                              ui->remoteScrollArea}) {
+    for (QScrollArea *area :
+         {ui->outputScrollArea, ui->output2ScrollArea, ui->inputScrollArea,
+          ui->analogInputScrollArea, ui->routingScrollArea, ui->remoteScrollArea}) {
         area->viewport()->setAutoFillBackground(false);
         area->widget()->setAutoFillBackground(false);
     }
@@ -206,7 +206,8 @@ void MainWindow::addInputStrips()
         const bool isDigital = input->kind == InputNode::Digital;
         const int number = isDigital ? ++digital : ++analog;
         // Both tabs count from 1: the title says which input it is.
-        const QString name = isDigital ? QStringLiteral("D-Input %0") : QStringLiteral("A-Input %0");
+        const QString name =
+            isDigital ? QStringLiteral("D-Input %0") : QStringLiteral("A-Input %0");
         auto *strip = new ChannelControl(QStringLiteral("  %1  ").arg(name.arg(number)), true,
                                          isDigital ? ui->inputContents : ui->analogInputContents);
         strip->setInputNode(input);

@@ -42,8 +42,8 @@ bool applyBlueStyle(QWidget *widget)
 bool applyApplicationTheme(bool dark)
 {
     QString sheet;
-    if (!qApp || !readSheet(dark ? QStringLiteral(":/blue.qss") : QStringLiteral(":/light.qss"),
-                            &sheet))
+    if (!qApp
+        || !readSheet(dark ? QStringLiteral(":/blue.qss") : QStringLiteral(":/light.qss"), &sheet))
         return false;
     if (qApp->styleSheet() != sheet)
         qApp->setStyleSheet(sheet);

@@ -23,8 +23,8 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/stylesheet.h"
-#include "editors/pluginchoicedialog.h"
 #include "editors/channelcontrol.h"
+#include "editors/pluginchoicedialog.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
@@ -203,8 +203,7 @@ int firstFrame(int argc, char **argv, bool bare)
                             << " ms after main\n"
                             << "first frame: " << fromMain << " ms after main, "
                             << qRound(fromStart) << " ms after process start\n"
-                            << "processor time: " << qRound(processSeconds() * 1000.0)
-                            << " ms\n"
+                            << "processor time: " << qRound(processSeconds() * 1000.0) << " ms\n"
                             << "resident memory: " << residentMiB() << " MiB\n";
         QApplication::quit();
     });

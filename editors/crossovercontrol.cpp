@@ -93,7 +93,7 @@ void CrossoverControl::showHeadings()
     // The fields move one row down; the headings take their columns, so
     // they line up with every row below (all rows share the same widths).
     QGridLayout *grid = ui->crossovergrid;
-    const QList<QWidget *> fields {ui->label_ch,   ui->highpassType,     ui->highpassFrequency,
+    const QList<QWidget *> fields {ui->label_ch,    ui->highpassType,     ui->highpassFrequency,
                                    ui->lowpassType, ui->lowpassFrequency, ui->graphVisible};
     QList<int> columns;
     for (QWidget *field : fields) {
@@ -104,7 +104,8 @@ void CrossoverControl::showHeadings()
     }
     for (int i = 0; i < fields.size(); ++i)
         grid->addWidget(fields.at(i), 1, columns.at(i));
-    const struct {
+    const struct
+    {
         QWidget *field;
         const char *text;
         const char *toolTip;

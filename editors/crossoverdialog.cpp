@@ -8,8 +8,7 @@
 #include "widgets/devicetext.h"
 
 namespace {
-const QString controlStyle =
-    QStringLiteral("QGroupBox{padding-top:15px; margin-top:-15px}");
+const QString controlStyle = QStringLiteral("QGroupBox{padding-top:15px; margin-top:-15px}");
 constexpr int axisBottom = -30;
 constexpr int axisTop = 3;
 constexpr int axisStep = 3;

@@ -293,10 +293,9 @@ private slots:
     {
         static QStringList warnings;
         warnings.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(
-            [](QtMsgType, const QMessageLogContext &, const QString &message) {
-                warnings << message;
-            });
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                      const QString &message) { warnings << message; });
         {
             Fixture f(16);
             f.dialog->open(0);
@@ -321,14 +320,15 @@ private slots:
             QVERIFY(label->isVisible());
         }
         QCOMPARE(texts, (QStringList {"HP type", "Hz", "LP type", "Hz"}));
-        QVERIFY(dialog.controls().at(1)->findChildren<QLabel *>(QStringLiteral("heading")).isEmpty());
+        QVERIFY(
+            dialog.controls().at(1)->findChildren<QLabel *>(QStringLiteral("heading")).isEmpty());
         const auto labels = first->findChildren<QLabel *>(QStringLiteral("heading"));
         const char *const fields[] = {"highpassType", "highpassFrequency", "lowpassType",
                                       "lowpassFrequency"};
         for (int i = 0; i < 4; ++i) {
             QWidget *field = first->findChild<QWidget *>(QString::fromLatin1(fields[i]));
-            QWidget *below = dialog.controls().at(1)->findChild<QWidget *>(
-                QString::fromLatin1(fields[i]));
+            QWidget *below =
+                dialog.controls().at(1)->findChild<QWidget *>(QString::fromLatin1(fields[i]));
             QCOMPARE(labels.at(i)->geometry().left(), field->geometry().left());
             QVERIFY(labels.at(i)->geometry().bottom() < field->geometry().top());
             // The rows below keep the same columns.

@@ -230,7 +230,8 @@ private slots:
         window->onXoverButtonClicked(0);
         auto *dialog = window->findChild<CrossoverDialog *>();
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
-        auto *type = dialog->controls().at(0)->findChild<QComboBox *>(QStringLiteral("lowpassType"));
+        auto *type =
+            dialog->controls().at(0)->findChild<QComboBox *>(QStringLiteral("lowpassType"));
         type->setCurrentIndex(6);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
 

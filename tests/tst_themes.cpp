@@ -13,9 +13,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSettings>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -98,8 +98,7 @@ struct Measures
     QList<int> faderHeights;
     bool operator==(const Measures &o) const
     {
-        return tabFamily == o.tabFamily && tabSizes == o.tabSizes
-            && faderHeights == o.faderHeights;
+        return tabFamily == o.tabFamily && tabSizes == o.tabSizes && faderHeights == o.faderHeights;
     }
 };
 
@@ -362,7 +361,8 @@ private slots:
         auto *field = editor.findChild<QLineEdit *>();
         QVERIFY(field);
         const QImage image = field->grab().toImage();
-        const double fieldLuminance = luminance(dominantColour(image, image.rect().adjusted(2, 2, -2, -2)));
+        const double fieldLuminance =
+            luminance(dominantColour(image, image.rect().adjusted(2, 2, -2, -2)));
         if (dark)
             QVERIFY2(fieldLuminance < 0.1, qPrintable(QString::number(fieldLuminance)));
         else
@@ -398,10 +398,11 @@ private slots:
             const QRect inside = tab.adjusted(4, 4, -4, -6);
             const QColor background = dominantColour(image, inside);
             const double text = strongestContrast(image, inside, background);
-            QVERIFY2(text >= 4.5, qPrintable(QStringLiteral("tab %1 text %2:1 on %3")
-                                                 .arg(bar->tabText(i))
-                                                 .arg(text, 0, 'f', 2)
-                                                 .arg(background.name())));
+            QVERIFY2(text >= 4.5,
+                     qPrintable(QStringLiteral("tab %1 text %2:1 on %3")
+                                    .arg(bar->tabText(i))
+                                    .arg(text, 0, 'f', 2)
+                                    .arg(background.name())));
             if (i == 0) {
                 const QRect underline(tab.left() + 4, tab.bottom() - 1, tab.width() - 8, 2);
                 const double line = contrast(dominantColour(image, underline), background);
