@@ -123,11 +123,11 @@ private slots:
                                                "settings.png",         "combobox_arrow.png",
                                                "checkbox_checked.png", "checkbox_unchecked.png"};
         QTest::newRow("blue") << ":/blue.qss"
-                              << QStringList {"unmuted_blue.png",     "muted.png",
-                                              "not_inverted.png",     "inverted.png",
-                                              "settings_blue.png",    "combobox_arrow_blue.png",
-                                              "up_arrow_blue.png",    "down_arrow_blue.png",
-                                              "checkbox_checked.png", "checkbox_unchecked.png"};
+                              << QStringList {"unmuted_blue.png",      "muted.png",
+                                              "not_inverted_blue.png", "inverted.png",
+                                              "settings_blue.png",     "combobox_arrow_blue.png",
+                                              "up_arrow_blue.png",     "down_arrow_blue.png",
+                                              "checkbox_checked.png",  "checkbox_unchecked.png"};
     }
 
     void styleSheetsGiveButtonIcons()
