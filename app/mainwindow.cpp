@@ -88,6 +88,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_sequencer =
         new DeviceSequencer(m_hidThread, m_paramTree.get(), m_paramHub->writeQueue(), this);
     m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
+    m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree));
     ParameterBinding::bindVersionLabels(*m_paramTree, m_aboutDialog->firmwareVersionLabel(),
                                         m_aboutDialog->pluginVersionLabel(), ui->dacModelLabel);
     ParameterBinding::bindPresetAndInputSource(*m_paramTree, ui->presetValue, ui->inputSourceValue);

@@ -11,9 +11,10 @@
 //                                      the same style sheet, for comparison
 //   bench_startup --shots <directory>  attaches the virtual processor, waits
 //                                      for the read-all and saves every tab,
-//                                      the editors and dialogs, the settings
-//                                      menu and a preset pop-up in both themes,
-//                                      in a 1280 x 680 window (run it again with
+//                                      the editors and dialogs, the equaliser
+//                                      import preview, the settings menu and a
+//                                      preset pop-up in both themes, in a
+//                                      1280 x 680 window (run it again with
 //                                      QT_SCALE_FACTOR=2 for the HiDPI pictures)
 //
 // The settings store is redirected to a temporary directory. Run it on a real
@@ -24,6 +25,7 @@
 #include "app/startup.h"
 #include "app/stylesheet.h"
 #include "editors/channelcontrol.h"
+#include "editors/equalizerdialog.h"
 #include "editors/pluginchoicedialog.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -32,6 +34,8 @@
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "widgets/customcombobox.h"
+
+#include "../tests/support/eqtextfiles.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -251,6 +255,22 @@ void saveDialogs(MainWindow *window, const QString &directory, const QString &th
     window->pluginChoiceDialog()->hide();
 }
 
+// The import preview of a published speaker correction (twenty filters and a
+// preamp) over the equaliser editor.
+void saveImportPreview(EqualizerDialog *equalizer, const QString &directory, const QString &theme)
+{
+    QTemporaryDir files;
+    QFile file(files.filePath(QStringLiteral("speaker.txt")));
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(speakerCorrectionTwentyFilters());
+    file.close();
+    equalizer->importFile(file.fileName());
+    wait(300);
+    save(equalizer->importDialog(), directory, theme + QStringLiteral("-eq-import"));
+    equalizer->importDialog()->hide();
+}
+
 int shots(int argc, char **argv, const QString &directory)
 {
     attachProcessor();
@@ -314,6 +334,8 @@ int shots(int argc, char **argv, const QString &directory)
                 dialog = QApplication::activeWindow();
             if (dialog && dialog != window.get()) {
                 save(dialog, directory, theme + QStringLiteral("-") + button);
+                if (auto *equalizer = qobject_cast<EqualizerDialog *>(dialog))
+                    saveImportPreview(equalizer, directory, theme);
                 dialog->hide();
             }
         }

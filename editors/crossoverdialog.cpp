@@ -3,9 +3,14 @@
 
 #include "editors/curvepalette.h"
 #include "editors/frequencyresponsegraph.h"
+#include "params/filters/filterexporttext.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xovernode.h"
 #include "widgets/devicetext.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
 
 namespace {
 const QString controlStyle = QStringLiteral("QGroupBox{padding-top:15px; margin-top:-15px}");
@@ -21,6 +26,11 @@ CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
     , ui(std::make_unique<Ui::CrossoverDialog>())
 {
     ui->setupUi(this);
+    QPushButton *exportButton =
+        ui->buttonBox->addButton(QStringLiteral("Export…"), QDialogButtonBox::ActionRole);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    exportButton->setAutoDefault(false);
+    connect(exportButton, &QPushButton::clicked, this, &CrossoverDialog::onExportClicked);
     setWindowFlag(Qt::Window);
     for (int i = 0; i < outputCount; ++i) {
         auto *control = new CrossoverControl(this);
@@ -64,6 +74,7 @@ XoverNode *CrossoverDialog::xoverAt(int channel) const
 
 void CrossoverDialog::open(int channel)
 {
+    m_openChannel = channel;
     for (int i = 0; i < m_controls.size(); ++i) {
         XoverNode *xover = xoverAt(i);
         if (!xover)
@@ -158,4 +169,29 @@ void CrossoverDialog::on_showXoverPlusPEQ_toggled(bool)
 void CrossoverDialog::on_showPhase_toggled(bool)
 {
     redrawAll();
+}
+
+bool CrossoverDialog::exportTo(const QString &path, bool biquad)
+{
+    const XoverNode *xover = xoverAt(m_openChannel);
+    if (!xover)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    const QString channel = xover->parentName() + QStringLiteral("/Xover");
+    const QByteArray text = xoverExportText(*xover, channel, biquad).toUtf8();
+    return file.write(text) == text.size();
+}
+
+void CrossoverDialog::onExportClicked()
+{
+    const QString textFilter = QStringLiteral("Filter text (*.txt)");
+    const QString biquadFilter = QStringLiteral("Biquad coefficients (*.txt)");
+    QString chosen;
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export crossover settings"), QString(),
+                                     textFilter + QStringLiteral(";;") + biquadFilter, &chosen);
+    if (!path.isEmpty())
+        exportTo(path, chosen == biquadFilter);
 }

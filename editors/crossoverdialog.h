@@ -41,6 +41,11 @@ public:
     const QList<CrossoverControl *> &controls() const { return m_controls; }
     FrequencyResponseGraph *graph() const;
 
+    // Writes the crossover sections of the channel the dialog was opened for
+    // to `path`, as filter text or as biquads; false when there is no such
+    // channel or the file cannot be written.
+    bool exportTo(const QString &path, bool biquad);
+
 signals:
     void changed();
 
@@ -50,6 +55,7 @@ public slots:
     void on_buttonBox_rejected();
     void on_showXoverPlusPEQ_toggled(bool checked);
     void on_showPhase_toggled(bool checked);
+    void onExportClicked();
 
 private:
     XoverNode *xoverAt(int channel) const;
@@ -62,4 +68,5 @@ private:
     QList<XoverNode *> m_xovers;
     QList<PEQSNode *> m_peqs;
     FrequencyGrid m_grid;
+    int m_openChannel = -1;
 };

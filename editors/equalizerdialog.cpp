@@ -1,23 +1,49 @@
 #include "editors/equalizerdialog.h"
 #include "ui_equalizerdialog.h"
 
+#include "dsp/eqimportplan.h"
 #include "editors/curvepalette.h"
 #include "editors/equalizercontrol.h"
 #include "editors/frequencyresponsegraph.h"
+#include "params/eqtextfile.h"
+#include "params/filters/filterexporttext.h"
 #include "protocol/addressids.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QPushButton>
 
 namespace {
 constexpr int axisBottom = -20;
 constexpr int axisTop = 20;
 constexpr int axisStep = 5;
 constexpr qreal bandAlpha = 0.1;
+const QString textFilter = QStringLiteral("Filter text (*.txt)");
+const QString biquadFilter = QStringLiteral("Biquad coefficients (*.txt)");
 } // namespace
 
 EqualizerDialog::EqualizerDialog(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::EqualizerDialog>())
+    , m_importDialog(new EqImportDialog(this))
 {
     ui->setupUi(this);
+    QPushButton *importButton =
+        ui->buttonBox->addButton(QStringLiteral("Import…"), QDialogButtonBox::ActionRole);
+    importButton->setObjectName(QStringLiteral("importButton"));
+    // Enter in a value field finishes the edit; it must not open a file dialog.
+    importButton->setAutoDefault(false);
+    connect(importButton, &QPushButton::clicked, this, &EqualizerDialog::onImportClicked);
+    QPushButton *exportButton =
+        ui->buttonBox->addButton(QStringLiteral("Export…"), QDialogButtonBox::ActionRole);
+    exportButton->setObjectName(QStringLiteral("exportButton"));
+    exportButton->setAutoDefault(false);
+    connect(exportButton, &QPushButton::clicked, this, &EqualizerDialog::onExportClicked);
+    // An applied or reverted import changed the bands under the controls.
+    connect(m_importDialog, &EqImportDialog::bandsChanged, this, [this] {
+        loadBands();
+        emit changed();
+    });
     for (int i = 0; i < PEQSNode::bandCount; ++i) {
         auto *control = new EqualizerControl(this);
         control->setTitle(QStringLiteral("EQ%1").arg(i + 1));
@@ -53,13 +79,18 @@ void EqualizerDialog::open(PEQSNode *node)
     // Offered before the band is loaded, so a stored subwoofer band of an
     // input shows as such even when the previous channel was an output.
     m_controls.at(0)->setSubwooferAllowed(inputChannel);
+    loadBands();
+    updateTitle();
+    show();
+}
+
+void EqualizerDialog::loadBands()
+{
     for (int i = 0; i < m_controls.size(); ++i) {
-        m_controls.at(i)->setSettings(node ? node->bandSettings(i) : PEQSettings {});
+        m_controls.at(i)->setSettings(m_node ? m_node->bandSettings(i) : PEQSettings {});
         applyBand(i, false);
     }
     redrawSum();
-    updateTitle();
-    show();
 }
 
 void EqualizerDialog::onControlChanged(int controlIndex)
@@ -133,3 +164,49 @@ void EqualizerDialog::onChannelLabelChanged(int channelIndex, const QString &tex
 
 void EqualizerDialog::on_buttonBox_rejected()
 { }
+
+void EqualizerDialog::importFile(const QString &path)
+{
+    if (!m_node || !m_grid)
+        return;
+    const EqImportPlan plan = EqImportPlan::build(readEqTextFile(path), *m_grid);
+    QList<EqImportChannel> channels = m_importChannels;
+    bool listed = false;
+    for (const EqImportChannel &c : qAsConst(channels))
+        listed = listed || c.peq == m_node;
+    if (!listed)
+        channels.prepend({m_node->parentName(), m_node, nullptr});
+    m_importDialog->preview(plan, path, m_grid, channels, m_node);
+    m_importDialog->show();
+}
+
+bool EqualizerDialog::exportTo(const QString &path, bool biquad)
+{
+    if (!m_node)
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+        return false;
+    const QString channel = m_node->parentName() + QStringLiteral("/PEQ");
+    const QByteArray text = peqExportText(*m_node, channel, biquad).toUtf8();
+    return file.write(text) == text.size();
+}
+
+void EqualizerDialog::onImportClicked()
+{
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Import equaliser settings"), QString(),
+                                     QStringLiteral("Filter text (*.txt);;All files (*)"));
+    if (!path.isEmpty())
+        importFile(path);
+}
+
+void EqualizerDialog::onExportClicked()
+{
+    QString chosen;
+    const QString path =
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export equaliser settings"), QString(),
+                                     textFilter + QStringLiteral(";;") + biquadFilter, &chosen);
+    if (!path.isEmpty())
+        exportTo(path, chosen == biquadFilter);
+}

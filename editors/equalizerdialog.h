@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editors/eqimportdialog.h"
 #include "params/buildcontext.h"
 #include "params/filters/peqsnode.h"
 
@@ -42,6 +43,17 @@ public:
     const QList<EqualizerControl *> &controls() const { return m_controls; }
     FrequencyResponseGraph *graph() const;
 
+    // The channels an import can go to besides the open one (every input and
+    // output, in tree order).
+    void setImportChannels(const QList<EqImportChannel> &channels) { m_importChannels = channels; }
+    // Reads a filter text and shows the import preview; nothing is written
+    // before its "Apply".
+    void importFile(const QString &path);
+    // Writes the open channel's bands to `path` as filter text or as biquads;
+    // false when the file cannot be written.
+    bool exportTo(const QString &path, bool biquad);
+    EqImportDialog *importDialog() const { return m_importDialog; }
+
 signals:
     void changed();
 
@@ -49,8 +61,11 @@ public slots:
     void onControlChanged(int controlIndex);
     void onChannelLabelChanged(int channelIndex, const QString &text);
     void on_buttonBox_rejected();
+    void onImportClicked();
+    void onExportClicked();
 
 private:
+    void loadBands();
     void applyBand(int band, bool send);
     void redrawBand(int band);
     void redrawSum();
@@ -61,4 +76,6 @@ private:
     FrequencyGrid m_grid;
     std::array<QString, labelCount> m_labels;
     PEQSNode *m_node = nullptr;
+    QList<EqImportChannel> m_importChannels;
+    EqImportDialog *m_importDialog;
 };

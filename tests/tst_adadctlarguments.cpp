@@ -16,6 +16,7 @@ private slots:
     void refused();
     void helpNeedsNoCommand();
     void usageNamesEveryCommand();
+    void eqFlags();
 };
 
 void TestAdadctlArguments::accepted_data()
@@ -59,6 +60,16 @@ void TestAdadctlArguments::accepted_data()
                             << none << 0 << false;
     QTest::newRow("levels --watch") << QStringList {"--json", "levels", "--watch"}
                                     << Command::Levels << 8 << true << false << none << 0 << true;
+    QTest::newRow("eq-import") << QStringList {"eq-import", "room.txt", "Analog Output 1/PEQ"}
+                               << Command::EqImport << 8 << false << false
+                               << QStringList {"room.txt", "Analog Output 1/PEQ"} << 0 << false;
+    QTest::newRow("eq-import --apply")
+        << QStringList {"eq-import", "room.txt", "Analog Output 1/PEQ", "--apply"}
+        << Command::EqImport << 8 << false << false
+        << QStringList {"room.txt", "Analog Output 1/PEQ"} << 0 << false;
+    QTest::newRow("eq-export --biquad")
+        << QStringList {"eq-export", "--biquad", "Analog Output 1/Xover"} << Command::EqExport << 8
+        << false << false << QStringList {"Analog Output 1/Xover"} << 0 << false;
 }
 
 void TestAdadctlArguments::accepted()
@@ -106,6 +117,18 @@ void TestAdadctlArguments::refused_data()
     QTest::newRow("levels, other option") << QStringList {"levels", "--fast"} << "--fast";
     QTest::newRow("levels --watch and more") << QStringList {"levels", "--watch", "x"} << "levels";
     QTest::newRow("versions with operand") << QStringList {"versions", "x"} << "versions";
+    QTest::newRow("eq-import without path") << QStringList {"eq-import", "room.txt"} << "eq-import";
+    QTest::newRow("eq-import, other option")
+        << QStringList {"eq-import", "room.txt", "Analog Output 1/PEQ", "--now"} << "eq-import";
+    QTest::newRow("eq-export nothing") << QStringList {"eq-export", "--biquad"} << "eq-export";
+}
+
+void TestAdadctlArguments::eqFlags()
+{
+    QVERIFY(CtlArguments::parse({"eq-import", "f", "p", "--apply"}).apply);
+    QVERIFY(!CtlArguments::parse({"eq-import", "f", "p"}).apply);
+    QVERIFY(CtlArguments::parse({"eq-export", "p", "--biquad"}).biquad);
+    QVERIFY(!CtlArguments::parse({"eq-export", "p"}).biquad);
 }
 
 void TestAdadctlArguments::refused()
@@ -128,7 +151,8 @@ void TestAdadctlArguments::usageNamesEveryCommand()
 {
     const QString usage = CtlArguments::usage();
     for (const char *name : {"list", "get", "set", "dump", "load", "preset", "mute", "unmute",
-                             "levels", "versions", "--outputs", "--demo", "--json", "--watch"})
+                             "levels", "versions", "eq-import", "eq-export", "--apply", "--biquad",
+                             "--outputs", "--demo", "--json", "--watch"})
         QVERIFY2(usage.contains(QLatin1String(name)), name);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/peqdesign.h"
 #include "protocol/biquadsection.h"
 
 #include <QJsonObject>
@@ -9,12 +10,12 @@
 // bands, kept apart from the nodes so they can be tested on plain JSON.
 
 // Limits of the numbers of a filter entry (the bounded number rule below).
-constexpr double PresetFilterFrequencyMin = 10.0;
-constexpr double PresetFilterFrequencyMax = 25000.0;
-constexpr double PresetBandQMin = 0.5;
-constexpr double PresetBandQMax = 50.0;
-constexpr double PresetBandGainMin = -20.0;
-constexpr double PresetBandGainMax = 12.0;
+constexpr double PresetFilterFrequencyMin = PEQFrequencyMin;
+constexpr double PresetFilterFrequencyMax = PEQFrequencyMax;
+constexpr double PresetBandQMin = PEQQMin;
+constexpr double PresetBandQMax = PEQQMax;
+constexpr double PresetBandGainMin = PEQGainMin;
+constexpr double PresetBandGainMax = PEQGainMax;
 
 // A number is taken only when the key exists, holds a JSON number and lies
 // within [min - 0.001, max + 0.001]; it is then returned unclamped. On failure

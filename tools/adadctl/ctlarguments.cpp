@@ -12,7 +12,7 @@ struct CommandForm
     int maxOperands; // -1: no limit
 };
 
-constexpr std::array<CommandForm, 10> commandForms {{
+constexpr std::array<CommandForm, 12> commandForms {{
     {CtlArguments::Command::List, "list", 0, 0},
     {CtlArguments::Command::Get, "get", 1, -1},
     {CtlArguments::Command::Set, "set", 2, -1},
@@ -23,6 +23,8 @@ constexpr std::array<CommandForm, 10> commandForms {{
     {CtlArguments::Command::Unmute, "unmute", 1, 1},
     {CtlArguments::Command::Levels, "levels", 0, 1},
     {CtlArguments::Command::Versions, "versions", 0, 0},
+    {CtlArguments::Command::EqImport, "eq-import", 2, 2},
+    {CtlArguments::Command::EqExport, "eq-export", 1, 1},
 }};
 
 const CommandForm *formOf(CtlArguments::Command command)
@@ -61,6 +63,10 @@ QString CtlArguments::usage()
         "  mute OUTPUT | unmute OUTPUT   mute or unmute an analog output\n"
         "  levels [--watch]              input and output levels in dB\n"
         "  versions                      firmware, plugin and DAC model\n"
+        "  eq-import FILE PATH [--apply] import a filter text into a channel's PEQ node:\n"
+        "                                print the report; --apply writes the five bands\n"
+        "  eq-export PATH [--biquad]     a PEQ or Xover node as filter text, or as the\n"
+        "                                biquads the device runs (96000 Hz)\n"
         "\n"
         "PATH: node names from the root joined by '/', e.g. \"Analog Output 3/Volume\".\n"
         "VALUE: a number, true/false, an item text, or a filter's JSON object.\n"
@@ -136,6 +142,10 @@ void CtlArguments::checkOperands()
 {
     const CommandForm *form = formOf(command);
     const QString name = commandName(command);
+    if (command == Command::EqImport)
+        apply = takeFlag(QStringLiteral("--apply"));
+    if (command == Command::EqExport)
+        biquad = takeFlag(QStringLiteral("--biquad"));
     if (command == Command::Levels && operands.size() == 1) {
         if (operands.constFirst() != QLatin1String("--watch")) {
             error = QStringLiteral("levels: unknown option \"%1\"").arg(operands.constFirst());
@@ -178,4 +188,13 @@ void CtlArguments::takeNumber(int maximum, const QString &what)
         return;
     }
     number = value;
+}
+
+bool CtlArguments::takeFlag(const QString &flag)
+{
+    const int at = operands.indexOf(flag);
+    if (at < 0)
+        return false;
+    operands.removeAt(at);
+    return true;
 }

@@ -9,7 +9,21 @@
 class CtlArguments
 {
 public:
-    enum class Command { None, List, Get, Set, Dump, Load, Preset, Mute, Unmute, Levels, Versions };
+    enum class Command {
+        None,
+        List,
+        Get,
+        Set,
+        Dump,
+        Load,
+        Preset,
+        Mute,
+        Unmute,
+        Levels,
+        Versions,
+        EqImport,
+        EqExport,
+    };
 
     // `arguments` without the program name.
     static CtlArguments parse(const QStringList &arguments);
@@ -21,6 +35,8 @@ public:
     bool json = false;
     bool help = false;
     bool watch = false; // levels --watch
+    bool apply = false; // eq-import --apply
+    bool biquad = false; // eq-export --biquad
     Command command = Command::None;
     QStringList operands;
     // For preset, mute and unmute: the number given (checked against the
@@ -31,5 +47,7 @@ public:
 private:
     bool takeOption(const QStringList &arguments, int &i);
     void checkOperands();
+    // Takes `flag` out of the operands; whether it was there.
+    bool takeFlag(const QString &flag);
     void takeNumber(int maximum, const QString &what);
 };

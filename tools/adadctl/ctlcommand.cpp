@@ -1,7 +1,13 @@
 #include "tools/adadctl/ctlcommand.h"
 
 #include "device/devicesequencer.h"
+#include "dsp/eqimportplan.h"
 #include "params/channelnodes.h"
+#include "params/eqtextfile.h"
+#include "params/filters/filterexporttext.h"
+#include "params/filters/peqnode.h"
+#include "params/filters/peqsnode.h"
+#include "params/filters/xovernode.h"
 #include "params/node.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
@@ -98,6 +104,12 @@ int CtlCommand::run()
         break;
     case Command::Versions:
         code = versions();
+        break;
+    case Command::EqImport:
+        code = eqImport();
+        break;
+    case Command::EqExport:
+        code = eqExport();
         break;
     case Command::None:
         code = fail(UsageError, QStringLiteral("no command given"));
@@ -301,6 +313,86 @@ int CtlCommand::versions()
     }
     if (m_arguments.json)
         printJson(texts);
+    return Done;
+}
+
+int CtlCommand::eqImport()
+{
+    const QString file = m_arguments.operands.at(0);
+    const QString path = m_arguments.operands.at(1);
+    Node *node = resolve(path);
+    if (!node)
+        return UsageError;
+    auto *peq = dynamic_cast<PEQSNode *>(node);
+    if (!peq)
+        return fail(UsageError, QStringLiteral("%1: not a channel's PEQ node").arg(path));
+    const EqTextDocument document = readEqTextFile(file);
+    if (!document.refusal.isEmpty())
+        return fail(FileError, QStringLiteral("%1: %2").arg(file, document.refusal));
+    // The window's grid, so the report matches the preview.
+    const QVector<FreqPair> grid = makeLogGrid(10.0, 30000.0, 0.01);
+    const EqImportPlan plan = EqImportPlan::build(document, grid);
+    if (m_arguments.json) {
+        QJsonArray bands;
+        for (const PEQSettings &b : plan.bands)
+            bands.append(QJsonObject {{QStringLiteral("Type"), peqPresetToken(b.type)},
+                                      {QStringLiteral("Freq"), b.frequency},
+                                      {QStringLiteral("Gain"), b.gain},
+                                      {QStringLiteral("Q"), b.q}});
+        QJsonObject report {{QStringLiteral("bands"), bands},
+                            {QStringLiteral("largestDifferenceDb"), plan.largestDifferenceDb},
+                            {QStringLiteral("largestDifferenceHz"), plan.largestDifferenceHz},
+                            {QStringLiteral("rmsDifferenceDb"), plan.rmsDifferenceDb},
+                            {QStringLiteral("report"), plan.reportText()}};
+        if (plan.hasPreamp)
+            report.insert(QStringLiteral("preampDb"), plan.preampDb);
+        printJson(report);
+    } else {
+        m_out << plan.reportText();
+    }
+    if (!m_arguments.apply)
+        return Done;
+    if (plan.usedBandCount() == 0)
+        return fail(FileError, QStringLiteral("%1: no filter this device can hold").arg(file));
+
+    int code = Done;
+    CtlDevice *device = connectDevice(&code);
+    if (!device)
+        return code;
+    const int first = device->failures().size();
+    QList<Node *> bands;
+    for (int k = 0; k < EqImportPlan::BandCount; ++k) {
+        PEQNode *band = peq->band(k);
+        if (!band)
+            continue;
+        band->set(plan.bands[k], designPEQ(plan.bands[k]));
+        bands.append(band);
+    }
+    device->write(bands);
+    if (plan.hasPreamp)
+        m_err << programName << ": the preamp was not applied; to apply it: set \""
+              << ParamPath::of(peq->parent) << "/Volume\" VALUE\n";
+    return checkFailures(first, [&bands](Node *n) { return bands.contains(n); });
+}
+
+int CtlCommand::eqExport()
+{
+    const QString path = m_arguments.operands.at(0);
+    Node *node = resolve(path);
+    if (!node)
+        return UsageError;
+    const auto *peq = dynamic_cast<PEQSNode *>(node);
+    const auto *xover = dynamic_cast<XoverNode *>(node);
+    if (!peq && !xover)
+        return fail(UsageError, QStringLiteral("%1: not a PEQ or Xover node").arg(path));
+    int code = Done;
+    if (!connectDevice(&code))
+        return code;
+    code = checkFailures(0, [node](Node *n) { return isWithin(n, {node}); });
+    if (code != Done)
+        return code;
+    m_out << (peq ? peqExportText(*peq, path, m_arguments.biquad)
+                  : xoverExportText(*xover, path, m_arguments.biquad));
     return Done;
 }
 

@@ -50,6 +50,8 @@ private:
     int mute(bool muted);
     int levels();
     int versions();
+    int eqImport();
+    int eqExport();
 
     // Prints "ror-adadctl: message" on err; returns `code`.
     int fail(int code, const QString &message);
