@@ -7,6 +7,7 @@
 #include "app/devicestatuspanel.h"
 #include "app/offlineeditsquestion.h"
 #include "app/stylesheet.h"
+#include "app/windowgeometry.h"
 #include "device/devicesequencer.h"
 
 #include "app/presetfiledialogs.h"
@@ -29,11 +30,13 @@
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
 #include "widgets/parameterbinding.h"
+#include "widgets/stickyheadings.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
@@ -79,6 +82,8 @@ MainWindow::MainWindow(QWidget *parent)
     buildSettingsMenu();
 
     ui->setupUi(this);
+    // Through QIcon, which takes logo@2x.png on a HiDPI screen.
+    ui->logo->setPixmap(QIcon(QStringLiteral(":/images/logo.png")).pixmap(QSize(156, 73)));
     makeScrollAreasTransparent();
 
     m_paramHub = new ParamHub(this);
@@ -104,6 +109,7 @@ MainWindow::MainWindow(QWidget *parent)
     useCustomPopups();
     applyStoredTheme();
     addShortcuts();
+    new WindowGeometry(this, &m_settings, QStringLiteral("windowGeometry"));
     m_timerId = startTimer(1000, Qt::CoarseTimer);
 }
 
@@ -120,11 +126,13 @@ MainWindow::~MainWindow()
 }
 
 // The 16 x 14 routing matrix and the subwoofer list would make the window
-// taller than a laptop screen; they scroll instead, on the theme's own
-// background.
+// taller than a laptop screen, and twelve strips or long labels wider than a
+// 1280-pixel one; they scroll instead, on the theme's own background.
 void MainWindow::makeScrollAreasTransparent()
 {
-    for (QScrollArea *area : {ui->routingScrollArea, ui->remoteScrollArea}) {
+    for (QScrollArea *area :
+         {ui->outputScrollArea, ui->output2ScrollArea, ui->inputScrollArea,
+          ui->analogInputScrollArea, ui->routingScrollArea, ui->remoteScrollArea}) {
         area->viewport()->setAutoFillBackground(false);
         area->widget()->setAutoFillBackground(false);
     }
@@ -138,6 +146,8 @@ void MainWindow::buildSettingsMenu()
     readAll->setObjectName(QStringLiteral("actionRead_All"));
     QAction *writePlugin = m_settingsMenu->addAction(QStringLiteral("   Write Plugin"));
     writePlugin->setObjectName(QStringLiteral("actionWrite_Plugin"));
+    connect(m_settingsMenu->addAction(QStringLiteral("   Write Plugin from Catalogue\u2026")),
+            &QAction::triggered, this, &MainWindow::openPluginCatalogue);
 
     m_readLevelsAction = m_settingsMenu->addAction(QStringLiteral("   Read Levels"));
     m_readLevelsAction->setCheckable(true);
@@ -167,7 +177,7 @@ void MainWindow::addOutputStrips()
     for (int i = 0; i < m_channelCount; ++i) {
         const bool firstTab = i <= 7;
         auto *strip = new ChannelControl(QStringLiteral("  Output %0  ").arg(i + 1), false,
-                                         firstTab ? ui->outputTab : ui->outputTab2);
+                                         firstTab ? ui->outputContents : ui->output2Contents);
         strip->setOutputNode(m_paramTree->output(i));
         QBoxLayout *row = firstTab ? ui->outputChannels : ui->outputChannels2;
         row->addWidget(strip);
@@ -202,8 +212,11 @@ void MainWindow::addInputStrips()
     for (InputNode *input : m_paramTree->inputs()) {
         const bool isDigital = input->kind == InputNode::Digital;
         const int number = isDigital ? ++digital : ++analog;
-        auto *strip = new ChannelControl(QStringLiteral("  Input %0  ").arg(number), true,
-                                         isDigital ? ui->inputTab : ui->analogInputTab);
+        // Both tabs count from 1: the title says which input it is.
+        const QString name =
+            isDigital ? QStringLiteral("D-Input %0") : QStringLiteral("A-Input %0");
+        auto *strip = new ChannelControl(QStringLiteral("  %1  ").arg(name.arg(number)), true,
+                                         isDigital ? ui->inputContents : ui->analogInputContents);
         strip->setInputNode(input);
         (isDigital ? ui->inputChannels : ui->analogInputChannels)->addWidget(strip);
     }
@@ -217,26 +230,35 @@ void MainWindow::addRoutingMatrix()
     int analog = 0;
     for (InputNode *input : m_paramTree->inputs())
         headings << (input->kind == InputNode::Digital
-                         ? QStringLiteral("Input %0").arg(++digital)
+                         ? QStringLiteral("D-Input %0").arg(++digital)
                          : QStringLiteral("A-Input %0").arg(++analog));
 
+    // The headings fill their cells with the surface colour: the cells scroll
+    // beneath them while they stay in view.
+    const auto heading = [this](const QString &text, Qt::Alignment alignment) {
+        auto *label = new QLabel(text, ui->routingContents);
+        label->setProperty("className", QStringLiteral("routing-heading"));
+        label->setAlignment(alignment | Qt::AlignVCenter);
+        return label;
+    };
+    ui->routingTable->addWidget(heading(QString(), Qt::AlignLeft), 0, 0);
+    for (int c = 0; c < headings.size(); ++c)
+        ui->routingTable->addWidget(heading(headings.at(c), Qt::AlignHCenter), 0, c + 1);
     for (int r = 0; r < m_channelCount; ++r) {
-        auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(r + 1), ui->routingContents);
+        QLabel *rowLabel = heading(QStringLiteral("Output %0").arg(r + 1), Qt::AlignLeft);
         // It shows the channel label from the device: never markup.
         rowLabel->setTextFormat(Qt::PlainText);
         ui->routingTable->addWidget(rowLabel, r + 1, 0);
         m_routingLabels.append(rowLabel);
         SourcesNode *sources = m_paramTree->output(r)->sources;
         for (int c = 0; c < headings.size(); ++c) {
-            if (r == 0)
-                ui->routingTable->addWidget(new QLabel(headings.at(c), ui->routingContents), 0,
-                                            c + 1, Qt::AlignCenter);
             auto *box = new CustomCheckBox(ui->routingContents);
             box->setProperty("className", QStringLiteral("routing-checkbox"));
             ui->routingTable->addWidget(box, r + 1, c + 1, Qt::AlignCenter);
             ParameterBinding::bindRoutingSwitch(sources, c, box);
         }
     }
+    new StickyHeadings(ui->routingScrollArea, ui->routingTable);
 }
 
 void MainWindow::bindDacAndRemote()
@@ -356,13 +378,13 @@ void MainWindow::applyStoredTheme()
 
 void MainWindow::reloadStyle()
 {
-    if (applyLightStyle(this))
+    if (applyApplicationTheme(false))
         m_settings.setValue(themeKey, QStringLiteral("light"));
 }
 
 void MainWindow::reloadStyleblue()
 {
-    if (!applyBlueStyle(this))
+    if (!applyApplicationTheme(true))
         return;
     m_settings.setValue(themeKey, QStringLiteral("dark"));
     // Checking an unchecked action reports back through changestyle(true).
@@ -480,6 +502,12 @@ void MainWindow::on_actionWrite_Plugin_triggered()
         return;
     rememberDirectory(m_lastPluginsDirKey, path);
     onPluginChoosen(path);
+}
+
+void MainWindow::openPluginCatalogue()
+{
+    m_pluginChoiceDialog->open();
+    m_pluginChoiceDialog->raise();
 }
 
 void MainWindow::onPluginChoosen(QString path)

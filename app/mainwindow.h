@@ -61,6 +61,7 @@ public:
     DeviceSequencer *sequencer() const { return m_sequencer; }
     AboutDialog *aboutDialog() const { return m_aboutDialog; }
     DeviceChooser *deviceChooser() const { return m_deviceChooser; }
+    PluginChoiceDialog *pluginChoiceDialog() const { return m_pluginChoiceDialog; }
     const QList<ChannelControl *> &outputStrips() const { return m_outputStrips; }
     const QList<QLabel *> &routingLabels() const { return m_routingLabels; }
     const QList<QLabel *> &subwooferLabels() const { return m_subwooferLabels; }
@@ -121,6 +122,8 @@ public slots:
     // The connection indicator: probes at once, or reads everything again.
     void on_connectButton_clicked();
     void on_actionWrite_Plugin_triggered();
+    // The plugins listed in "plugins.json" next to the program.
+    void openPluginCatalogue();
     // The form's "Generate Plugin" action sits in no menu; nothing to do.
     void on_actionGenerate_Plugin_triggered() { }
     void onActionRebootTriggered(bool checked);

@@ -9,24 +9,28 @@
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontDatabase>
 
 #include <csignal>
 #include <cstdio>
 
-namespace {
-
-// The font is registered but not made the default: widgets that want it ask
-// for the family "Roboto" themselves.
-void registerResourceFont()
+void useResourceFont()
 {
     const int id = QFontDatabase::addApplicationFont(QStringLiteral(":Roboto-Regular.ttf"));
     if (id < 0)
         return;
     const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    if (!families.isEmpty())
-        qCDebug(lcApp) << "Font" << families.first() << "loaded";
+    if (families.isEmpty())
+        return;
+    qCDebug(lcApp) << "Font" << families.first() << "loaded";
+    // The default of every window, not only of the main window's form: a
+    // style sheet change re-resolves the fonts of the widgets, and a tab bar
+    // or dialog that fell back to the default would turn to another family.
+    QApplication::setFont(QFont(families.first(), 10));
 }
+
+namespace {
 
 // --help and --version print and end the program before the application
 // object is made, so they work without a display. Returns -1 to go on.
@@ -70,8 +74,12 @@ int runRorAdad(int argc, char *argv[])
     ignoreFileSizeLimitSignal();
     // The style is chosen before the application object picks the platform's.
     QApplication::setStyle(QStringLiteral("Fusion"));
+    // Qt's own file dialogs follow the theme's style sheet; the platform's
+    // would stay light. Images come in @2x on HiDPI screens.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
-    registerResourceFont();
+    useResourceFont();
 
     // First phase: the variant choice, asked at every start. Its event loop
     // ends when the window closes, by a button or by the close control.
@@ -80,8 +88,15 @@ int runRorAdad(int argc, char *argv[])
     app.exec();
 
     // Second phase: the main window, built for the chosen channel count.
-    // Declared last, it is destroyed first: main window, choice, application.
-    MainWindow window;
-    window.show();
-    return app.exec();
+    // Destroyed first: main window, choice, application.
+    int result = 0;
+    {
+        MainWindow window;
+        window.show();
+        result = app.exec();
+    }
+    // The theme's sheet outlives the application object: leave none behind
+    // for another one in this process.
+    app.setStyleSheet(QString());
+    return result;
 }

@@ -9,3 +9,7 @@ int runRorAdad(int argc, char *argv[]);
 // default action kills the process in the middle of a preset save. Ignored,
 // the write fails with EFBIG instead and the save reports its failure.
 void ignoreFileSizeLimitSignal();
+
+// Registers the Roboto font of the resources and makes it, at 10 points, the
+// application's font. Needs the application object.
+void useResourceFont();

@@ -1,19 +1,31 @@
 #include "app/stylesheet.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTextStream>
 #include <QWidget>
 
-bool applyStyleSheetFile(QWidget *widget, const QString &path)
+namespace {
+
+bool readSheet(const QString &path, QString *sheet)
 {
-    if (!widget)
-        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
-    widget->setStyleSheet(stream.readAll());
+    *sheet = stream.readAll();
+    return true;
+}
+
+} // namespace
+
+bool applyStyleSheetFile(QWidget *widget, const QString &path)
+{
+    QString sheet;
+    if (!widget || !readSheet(path, &sheet))
+        return false;
+    widget->setStyleSheet(sheet);
     return true;
 }
 
@@ -25,4 +37,15 @@ bool applyLightStyle(QWidget *widget)
 bool applyBlueStyle(QWidget *widget)
 {
     return applyStyleSheetFile(widget, QStringLiteral(":/blue.qss"));
+}
+
+bool applyApplicationTheme(bool dark)
+{
+    QString sheet;
+    if (!qApp
+        || !readSheet(dark ? QStringLiteral(":/blue.qss") : QStringLiteral(":/light.qss"), &sheet))
+        return false;
+    if (qApp->styleSheet() != sheet)
+        qApp->setStyleSheet(sheet);
+    return true;
 }

@@ -12,22 +12,26 @@
 //   bench_startup --shots <directory>  attaches the virtual processor, waits
 //                                      for the read-all and saves every tab,
 //                                      the About dialog, the settings menu,
-//                                      the editors, the equaliser import
-//                                      preview and a preset pop-up in both
-//                                      themes, then the filter editors with
-//                                      several curves and the meters with
-//                                      levels on and off
+//                                      the editors and dialogs, the equaliser
+//                                      import preview and a preset pop-up in
+//                                      both themes, then the filter editors
+//                                      with several curves and the meters with
+//                                      levels on and off, in a 1280 x 680
+//                                      window (run it again with
+//                                      QT_SCALE_FACTOR=2 for the HiDPI pictures)
 //
 // The settings store is redirected to a temporary directory. Run it on a real
 // display server (xvfb-run) for figures that include the window system.
 #include "app/aboutdialog.h"
 #include "app/channelcount.h"
 #include "app/mainwindow.h"
+#include "app/startup.h"
 #include "app/stylesheet.h"
 #include "editors/channelcontrol.h"
 #include "editors/crossoverdialog.h"
 #include "editors/equalizerdialog.h"
 #include "editors/frequencyresponsegraph.h"
+#include "editors/pluginchoicedialog.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
@@ -48,12 +52,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -81,6 +88,14 @@ double processStartSeconds()
     const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
     // starttime is field 22 of the whole line, 20 after the name.
     return fields.size() > 19 ? fields.at(19).toDouble() / double(sysconf(_SC_CLK_TCK)) : -1.0;
+}
+
+// CPU time this process has used, all threads.
+double processSeconds()
+{
+    timespec used {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    return double(used.tv_sec) + double(used.tv_nsec) * 1e-9;
 }
 
 double bootSeconds()
@@ -186,12 +201,13 @@ int firstFrame(int argc, char **argv, bool bare)
     attachProcessor();
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
-    QFontDatabase::addApplicationFont(QStringLiteral(":Roboto-Regular.ttf"));
+    useResourceFont();
     std::unique_ptr<QMainWindow> window;
     if (bare) {
         window = std::make_unique<QMainWindow>();
         window->resize(1200, 800);
-        applyLightStyle(window.get());
+        // As the tool applies its theme: to the application.
+        applyApplicationTheme(false);
     } else {
         window = std::make_unique<MainWindow>();
     }
@@ -203,6 +219,7 @@ int firstFrame(int argc, char **argv, bool bare)
                             << " ms after main\n"
                             << "first frame: " << fromMain << " ms after main, "
                             << qRound(fromStart) << " ms after process start\n"
+                            << "processor time: " << qRound(processSeconds() * 1000.0) << " ms\n"
                             << "resident memory: " << residentMiB() << " MiB\n";
         QApplication::quit();
     });
@@ -296,6 +313,39 @@ void editorAndMeterShots(MainWindow *window, const QString &directory)
     }
 }
 
+// A dialog the window opens modally, pictured once it is up, then closed.
+void saveModal(const QString &directory, const QString &name, const std::function<void()> &open)
+{
+    QTimer::singleShot(300, [directory, name] {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            save(dialog, directory, name);
+            dialog->close();
+        }
+    });
+    open();
+}
+
+// The dialogs the tool opens beside its editors: label editor, messages,
+// questions, file choice, plugin catalogue.
+void saveDialogs(MainWindow *window, const QString &directory, const QString &theme)
+{
+    const QString prefix = theme + QStringLiteral("-");
+    saveModal(directory, prefix + QStringLiteral("label-editor"),
+              [window] { window->outputStrips().first()->titlePressed(); });
+    saveModal(directory, prefix + QStringLiteral("message"),
+              [window] { window->showMessage(QStringLiteral("Plugin written and verified.")); });
+    saveModal(directory, prefix + QStringLiteral("question"),
+              [window] { window->onActionRebootTriggered(false); });
+    saveModal(directory, prefix + QStringLiteral("file-dialog"), [window] {
+        QFileDialog::getOpenFileName(window, QStringLiteral("Choose plugin binary"),
+                                     QDir::tempPath(), QStringLiteral("Binary (*.bin)"));
+    });
+    window->openPluginCatalogue();
+    wait(300);
+    save(window->pluginChoiceDialog(), directory, prefix + QStringLiteral("plugin-catalogue"));
+    window->pluginChoiceDialog()->hide();
+}
+
 // The import preview of a published speaker correction (twenty filters and a
 // preamp) over the equaliser editor.
 void saveImportPreview(EqualizerDialog *equalizer, const QString &directory, const QString &theme)
@@ -316,10 +366,14 @@ int shots(int argc, char **argv, const QString &directory)
 {
     attachProcessor();
     QApplication::setStyle(QStringLiteral("Fusion"));
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QApplication app(argc, argv);
-    QFontDatabase::addApplicationFont(QStringLiteral(":Roboto-Regular.ttf"));
+    useResourceFont();
     QDir().mkpath(directory);
     auto window = std::make_unique<MainWindow>();
+    // A 1280 x 720 screen less a title bar.
+    window->resize(1280, 680);
     window->show();
     // First probe after a second, then the read-all of the whole tree.
     wait(4000);
@@ -340,6 +394,16 @@ int shots(int argc, char **argv, const QString &directory)
             tabs->setCurrentIndex(i);
             wait(300);
             save(window.get(), directory, QStringLiteral("%1-tab%2").arg(theme).arg(i));
+            if (tabs->widget(i)->objectName() == QLatin1String("routingTab")) {
+                // Scrolled to the far corner: the headings stay in view.
+                auto *area = window->findChild<QScrollArea *>(QStringLiteral("routingScrollArea"));
+                area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum());
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                wait(200);
+                save(window.get(), directory, theme + QStringLiteral("-routing-scrolled"));
+                area->horizontalScrollBar()->setValue(0);
+                area->verticalScrollBar()->setValue(0);
+            }
             if (hidden)
                 tabs->setTabVisible(i, false);
         }
@@ -366,6 +430,7 @@ int shots(int argc, char **argv, const QString &directory)
                 dialog->hide();
             }
         }
+        saveDialogs(window.get(), directory, theme);
         auto *preset = window->findChild<CustomComboBox *>(QStringLiteral("presetValue"));
         preset->showPopup();
         wait(200);
@@ -423,7 +488,7 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication app(argc, argv);
-    QFontDatabase::addApplicationFont(QStringLiteral(":Roboto-Regular.ttf"));
+    useResourceFont();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 #include "editors/crossovercontrol.h"
 #include "ui_crossovercontrol.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QVariant>
 
@@ -101,6 +102,54 @@ void CrossoverControl::setSettings(const XoverFilterSettings &highpass,
     selectType(ui->lowpassType, lowpass.type);
     ui->highpassFrequency->setValueSilently(highpass.frequency);
     ui->lowpassFrequency->setValueSilently(lowpass.frequency);
+    m_highpassType = currentType(ui->highpassType);
+    m_lowpassType = currentType(ui->lowpassType);
+}
+
+void CrossoverControl::showHeadings()
+{
+    // The fields move one row down; the headings take their columns, so
+    // they line up with every row below (all rows share the same widths).
+    QGridLayout *grid = ui->crossovergrid;
+    const QList<QWidget *> fields {ui->label_ch,    ui->highpassType,     ui->highpassFrequency,
+                                   ui->lowpassType, ui->lowpassFrequency, ui->graphVisible};
+    QList<int> columns;
+    for (QWidget *field : fields) {
+        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+        grid->getItemPosition(grid->indexOf(field), &row, &column, &rowSpan, &columnSpan);
+        columns << column;
+        grid->removeWidget(field);
+    }
+    for (int i = 0; i < fields.size(); ++i)
+        grid->addWidget(fields.at(i), 1, columns.at(i));
+    const struct
+    {
+        QWidget *field;
+        const char *text;
+        const char *toolTip;
+    } headings[] = {
+        {ui->highpassType, "HP type", "Highpass Type"},
+        {ui->highpassFrequency, "Hz", "Highpass Frequency"},
+        {ui->lowpassType, "LP type", "Lowpass Type"},
+        {ui->lowpassFrequency, "Hz", "Lowpass Frequency"},
+    };
+    for (const auto &heading : headings) {
+        auto *label = new QLabel(QString::fromLatin1(heading.text), this);
+        label->setObjectName(QStringLiteral("heading"));
+        label->setToolTip(QString::fromLatin1(heading.toolTip));
+        grid->addWidget(label, 0, columns.at(fields.indexOf(heading.field)));
+    }
+}
+
+void CrossoverControl::startAwayFromFloor(bool highpass)
+{
+    QComboBox *combo = highpass ? ui->highpassType : ui->lowpassType;
+    CustomDoubleSpinBox *frequency = highpass ? ui->highpassFrequency : ui->lowpassFrequency;
+    quint32 &shown = highpass ? m_highpassType : m_lowpassType;
+    const quint32 type = currentType(combo);
+    if (shown == 0 && type != 0 && frequency->value() <= frequency->minimum())
+        frequency->setValueSilently(highpass ? highpassStartHz : lowpassStartHz);
+    shown = type;
 }
 
 XoverFilterSettings CrossoverControl::highpassSettings() const
@@ -134,12 +183,14 @@ void CrossoverControl::setGraphVisible(bool visible)
 
 void CrossoverControl::on_highpassType_currentIndexChanged(int)
 {
+    startAwayFromFloor(true);
     ui->highpassType->setToolTip(typeToolTip(true, int(currentType(ui->highpassType))));
     emit changed(m_index, HighpassChanged);
 }
 
 void CrossoverControl::on_lowpassType_currentIndexChanged(int)
 {
+    startAwayFromFloor(false);
     ui->lowpassType->setToolTip(typeToolTip(false, int(currentType(ui->lowpassType))));
     emit changed(m_index, LowpassChanged);
 }

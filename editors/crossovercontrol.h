@@ -51,6 +51,14 @@ public:
     // The tool tip of a type combo box for `type`.
     static QString typeToolTip(bool highpass, int type);
 
+    // Where a filter starts when its type is picked while the frequency is
+    // still at the floor: a 10 Hz low-pass would silence the channel.
+    static constexpr double highpassStartHz = 80.0;
+    static constexpr double lowpassStartHz = 2000.0;
+
+    // Column headings above this row's fields (the editor's first row).
+    void showHeadings();
+
 signals:
     void changed(int index, CrossoverControl::ChangedSubcontrol subcontrol);
 
@@ -62,7 +70,12 @@ public slots:
     void on_lowpassFrequency_editingFinished();
 
 private:
+    void startAwayFromFloor(bool highpass);
+
     std::unique_ptr<Ui::CrossoverControl> ui;
     QLabel *m_deviceNote = nullptr;
     int m_index = -1;
+    // The types shown before the last change, to see a None becoming a filter.
+    quint32 m_highpassType = 0;
+    quint32 m_lowpassType = 0;
 };

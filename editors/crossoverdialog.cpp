@@ -14,8 +14,7 @@
 #include <QPushButton>
 
 namespace {
-const QString controlStyle =
-    QStringLiteral("QGroupBox{padding-top:15px; margin-top:-15px;align:left}");
+const QString controlStyle = QStringLiteral("QGroupBox{padding-top:15px; margin-top:-15px}");
 constexpr int axisBottom = -30;
 constexpr int axisTop = 3;
 constexpr int axisStep = 3;
@@ -37,6 +36,10 @@ CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
     for (int i = 0; i < outputCount; ++i) {
         auto *control = new CrossoverControl(this);
         control->setStyleSheet(controlStyle);
+        // The title on the left, as the sheets place it.
+        control->setAlignment(Qt::AlignLeft);
+        if (i == 0)
+            control->showHeadings();
         control->setTitle(QStringLiteral("  Output %1  ").arg(i + 1));
         control->setIndex(i);
         connect(control, &CrossoverControl::changed, this, &CrossoverDialog::onControlChanged);

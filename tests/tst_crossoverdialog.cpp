@@ -125,7 +125,8 @@ private slots:
             QCOMPARE(row->index(), i);
             QCOMPARE(row->title(), QStringLiteral("  Output %1  ").arg(i + 1));
             QCOMPARE(row->styleSheet(),
-                     QStringLiteral("QGroupBox{padding-top:15px; margin-top:-15px;align:left}"));
+                     QStringLiteral("QGroupBox{padding-top:15px; margin-top:-15px}"));
+            QCOMPARE(row->alignment(), Qt::Alignment(Qt::AlignLeft));
             QVERIFY(!row->graphVisible());
         }
         QVERIFY(!child<QCheckBox>(&dialog, "showXoverPlusPEQ")->isChecked());
@@ -329,6 +330,96 @@ private slots:
             QCOMPARE(args.at(0).toInt(), 7);
             QCOMPARE(int(args.at(1).value<CrossoverControl::ChangedSubcontrol>()), subcontrol);
         }
+    }
+
+    // Qt warns about style sheet properties it does not know; none may be left.
+    void sheetsHaveNoUnknownProperty()
+    {
+        static QStringList warnings;
+        warnings.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                      const QString &message) { warnings << message; });
+        {
+            Fixture f(16);
+            f.dialog->open(0);
+            QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
+            f.dialog->repaint();
+        }
+        qInstallMessageHandler(previous);
+        for (const QString &warning : qAsConst(warnings))
+            QVERIFY2(!warning.contains(QLatin1String("Unknown property")), qPrintable(warning));
+    }
+
+    // The first row carries the column headings, in the columns of its fields.
+    void headingsAboveTheFirstRow()
+    {
+        CrossoverDialog dialog(8);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        CrossoverControl *first = dialog.controls().at(0);
+        QStringList texts;
+        for (const QLabel *label : first->findChildren<QLabel *>(QStringLiteral("heading"))) {
+            texts << label->text();
+            QVERIFY(label->isVisible());
+        }
+        QCOMPARE(texts, (QStringList {"HP type", "Hz", "LP type", "Hz"}));
+        QVERIFY(
+            dialog.controls().at(1)->findChildren<QLabel *>(QStringLiteral("heading")).isEmpty());
+        const auto labels = first->findChildren<QLabel *>(QStringLiteral("heading"));
+        const char *const fields[] = {"highpassType", "highpassFrequency", "lowpassType",
+                                      "lowpassFrequency"};
+        for (int i = 0; i < 4; ++i) {
+            QWidget *field = first->findChild<QWidget *>(QString::fromLatin1(fields[i]));
+            QWidget *below =
+                dialog.controls().at(1)->findChild<QWidget *>(QString::fromLatin1(fields[i]));
+            QCOMPARE(labels.at(i)->geometry().left(), field->geometry().left());
+            QVERIFY(labels.at(i)->geometry().bottom() < field->geometry().top());
+            // The rows below keep the same columns.
+            QCOMPARE(below->mapTo(&dialog, QPoint()).x(), field->mapTo(&dialog, QPoint()).x());
+        }
+    }
+
+    // Picking a filter while the frequency sits at the 10 Hz floor starts it
+    // where it cannot silence the channel; any other start keeps the frequency.
+    void filterStartsAwayFromTheFloor_data()
+    {
+        QTest::addColumn<bool>("highpass");
+        QTest::addColumn<double>("before");
+        QTest::addColumn<int>("fromType");
+        QTest::addColumn<double>("sent");
+
+        QTest::newRow("high-pass at the floor") << true << 10.0 << 0 << 80.0;
+        QTest::newRow("low-pass at the floor") << false << 10.0 << 0 << 2000.0;
+        QTest::newRow("low-pass set before") << false << 500.0 << 0 << 500.0;
+        QTest::newRow("type to type keeps 10 Hz") << false << 10.0 << 4 << 10.0;
+    }
+    void filterStartsAwayFromTheFloor()
+    {
+        QFETCH(bool, highpass);
+        QFETCH(double, before);
+        QFETCH(int, fromType);
+        QFETCH(double, sent);
+
+        Fixture f(8);
+        XoverNode *xover = f.tree->outputXovers().at(2);
+        store(xover, settings(quint32(fromType), highpass, before));
+        f.dialog->open(2);
+        // What the node holds when the dialog announces the edit is what is sent.
+        QList<double> announced;
+        connect(f.dialog.get(), &CrossoverDialog::changed, this,
+                [&] { announced << xover->filterSettings(highpass).frequency; });
+        auto *type = f.row(2)->findChild<QComboBox *>(highpass ? "highpassType" : "lowpassType");
+        type->setCurrentIndex(6); // LR 24
+        QCOMPARE(announced, QList<double> {sent});
+        QCOMPARE(xover->filterSettings(highpass).type, 6u);
+
+        if (fromType != 0)
+            return;
+        // Back to None and to a filter again: the frequency the user had stays.
+        type->setCurrentIndex(0);
+        type->setCurrentIndex(2);
+        QCOMPARE(xover->filterSettings(highpass).frequency, sent);
     }
 
     void openTicksOneRowAndResendsEveryLowpass()

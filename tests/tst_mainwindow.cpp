@@ -6,17 +6,21 @@
 #include "editors/channelcontrol.h"
 #include "editors/crossovercontrol.h"
 #include "editors/crossoverdialog.h"
+#include "editors/pluginchoicedialog.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
 #include "params/doublespinboxnode.h"
+#include "params/filters/xoverfilternode.h"
+#include "params/filters/xovernode.h"
 #include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "params/settingnodes.h"
 #include "params/sourcesnode.h"
+#include "protocol/filterrecords.h"
 #include "protocol/protocol.h"
 #include "protocol/wirevalue.h"
 #include "rorversion.h"
@@ -26,6 +30,7 @@
 #include "widgets/customdoublespinbox.h"
 #include "widgets/custompushbutton.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -36,6 +41,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -199,20 +206,99 @@ private slots:
         auto window = buildWindow(16);
         auto *digital = window->findChild<QHBoxLayout *>(QStringLiteral("inputChannels"));
         auto *analog = window->findChild<QHBoxLayout *>(QStringLiteral("analogInputChannels"));
-        QCOMPARE(stripTitles(digital), (QStringList {"  Input 1  ", "  Input 2  "}));
+        // Each title says which kind of input it is: both tabs count from 1.
+        QCOMPARE(stripTitles(digital), (QStringList {"  D-Input 1  ", "  D-Input 2  "}));
         QStringList analogTitles;
         for (int i = 1; i <= 12; ++i)
-            analogTitles << QStringLiteral("  Input %1  ").arg(i);
+            analogTitles << QStringLiteral("  A-Input %1  ").arg(i);
         QCOMPARE(stripTitles(analog), analogTitles);
         auto *strip = qobject_cast<ChannelControl *>(analog->itemAt(0)->widget());
         QCOMPARE(strip->inputNode(), window->paramTree()->input(2));
         QVERIFY(!strip->groupCheckBox()->isVisibleTo(strip));
 
         auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
-        QCOMPARE(cellText(routing, 0, 1), QStringLiteral("Input 1"));
-        QCOMPARE(cellText(routing, 0, 2), QStringLiteral("Input 2"));
+        QCOMPARE(cellText(routing, 0, 1), QStringLiteral("D-Input 1"));
+        QCOMPARE(cellText(routing, 0, 2), QStringLiteral("D-Input 2"));
         QCOMPARE(cellText(routing, 0, 3), QStringLiteral("A-Input 1"));
         QCOMPARE(cellText(routing, 0, 14), QStringLiteral("A-Input 12"));
+    }
+
+    // Picking a low-pass type in the crossover editor never sends a 10 Hz
+    // low-pass (the frequency's floor), which would silence the channel.
+    void crossoverTypeNeverSendsAFloorLowpass()
+    {
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        VirtualHidBackend::attach(processor);
+        auto window = buildWindow(8);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        window->onXoverButtonClicked(0);
+        auto *dialog = window->findChild<CrossoverDialog *>();
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
+        auto *type =
+            dialog->controls().at(0)->findChild<QComboBox *>(QStringLiteral("lowpassType"));
+        type->setCurrentIndex(6);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
+
+        const QByteArray path = window->paramTree()->output(0)->xover->lowpass->addressPath();
+        QList<double> sent;
+        for (const VirtualRequest &request : processor->requestLog()) {
+            XoverFilterSettings settings;
+            XoverCoefficients coefficients;
+            if (request.command == Protocol::CmdWriteParam && request.path == path
+                && decodeXoverRecord(request.data, &settings, &coefficients) && settings.type != 0)
+                sent << settings.frequency;
+        }
+        QCOMPARE(sent, QList<double> {2000.0});
+    }
+
+    // The window fits a 1280 x 720 screen less a title bar, and there every
+    // output strip shows whole, without scrolling; wider rows (twelve
+    // analogue inputs, long labels) scroll instead of widening the window.
+    void windowFitsA1280By720Screen_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::newRow("8") << 8;
+        QTest::newRow("12") << 12;
+        QTest::newRow("16") << 16;
+    }
+    void windowFitsA1280By720Screen()
+    {
+        QFETCH(int, channels);
+        auto window = buildWindow(channels);
+        window->resize(1280, 680);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        const QSize minimum = window->minimumSizeHint().expandedTo(window->minimumSize());
+        QVERIFY2(minimum.width() <= 1280 && minimum.height() <= 680,
+                 qPrintable(QStringLiteral("%1 x %2").arg(minimum.width()).arg(minimum.height())));
+        QCOMPARE(window->size(), QSize(1280, 680));
+
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
+        for (const char *name : {"outputScrollArea", "output2ScrollArea"}) {
+            auto *area = window->findChild<QScrollArea *>(QString::fromLatin1(name));
+            QVERIFY(area);
+            tabs->setCurrentWidget(tabs->widget(tabs->indexOf(area->parentWidget())));
+            QApplication::processEvents();
+            if (!tabs->isTabVisible(tabs->currentIndex()))
+                continue;
+            QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
+            QCOMPARE(area->verticalScrollBar()->maximum(), 0);
+        }
+    }
+
+    // The window opens where and as large as it was closed.
+    void windowGeometryIsRemembered()
+    {
+        {
+            auto window = buildWindow(8);
+            window->setGeometry(60, 50, 1100, 640);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            window->close();
+        }
+        auto window = buildWindow(8);
+        QCOMPARE(window->size(), QSize(1100, 640));
+        QCOMPARE(window->geometry().topLeft(), QPoint(60, 50));
     }
 
     // Each matrix box writes its own parameter.
@@ -279,10 +365,16 @@ private slots:
         for (QAction *action : menu->actions())
             texts << action->text();
         QCOMPARE(texts,
-                 (QStringList {"   Read All  (F5)", "   Write Plugin", "   Read Levels",
-                               "   Dark mode", "   Service", "   About"}));
+                 (QStringList {"   Read All  (F5)", "   Write Plugin",
+                               QStringLiteral("   Write Plugin from Catalogue\u2026"),
+                               "   Read Levels", "   Dark mode", "   Service", "   About"}));
         QCOMPARE(menu->layoutDirection(), Qt::RightToLeft);
-        QMenu *service = menu->actions().at(4)->menu();
+        // The catalogue entry opens the plugin choice.
+        QVERIFY(!window->pluginChoiceDialog()->isVisible());
+        menu->actions().at(2)->trigger();
+        QVERIFY(window->pluginChoiceDialog()->isVisible());
+        window->pluginChoiceDialog()->hide();
+        QMenu *service = menu->actions().at(5)->menu();
         QVERIFY(service);
         QCOMPARE(service->actions().size(), 2);
         QCOMPARE(service->actions().at(0)->text(), QStringLiteral("Reboot"));

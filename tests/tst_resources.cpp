@@ -32,6 +32,7 @@ private slots:
             {":/images/muted.png", 22, 20, false},
             {":/images/unmuted_blue.png", 22, 20, false},
             {":/images/not_inverted.png", 31, 19, false},
+            {":/images/not_inverted_blue.png", 31, 19, false},
             {":/images/inverted.png", 31, 19, false},
             {":/images/combobox_arrow.png", 10, 7, false},
             {":/images/combobox_arrow_blue.png", 12, 8, false},
@@ -43,9 +44,15 @@ private slots:
             {":/images/zero.png", 28, 28, true},
             {":/images/exit.png", 20, 19, false},
         };
-        for (const auto &row : table)
-            QTest::newRow(row.path)
-                << QString::fromLatin1(row.path) << QSize(row.width, row.height) << row.mayBeBlank;
+        for (const auto &row : table) {
+            const QString path = QString::fromLatin1(row.path);
+            QTest::newRow(row.path) << path << QSize(row.width, row.height) << row.mayBeBlank;
+            // Each at twice its size for HiDPI screens, which Qt picks by name.
+            const QString hiDpi =
+                QString(path).replace(QStringLiteral(".png"), QStringLiteral("@2x.png"));
+            QTest::newRow(qPrintable(hiDpi))
+                << hiDpi << QSize(2 * row.width, 2 * row.height) << row.mayBeBlank;
+        }
     }
 
     void imageHasItsSize()
@@ -116,11 +123,11 @@ private slots:
                                                "settings.png",         "combobox_arrow.png",
                                                "checkbox_checked.png", "checkbox_unchecked.png"};
         QTest::newRow("blue") << ":/blue.qss"
-                              << QStringList {"unmuted_blue.png",     "muted.png",
-                                              "not_inverted.png",     "inverted.png",
-                                              "settings_blue.png",    "combobox_arrow_blue.png",
-                                              "up_arrow_blue.png",    "down_arrow_blue.png",
-                                              "checkbox_checked.png", "checkbox_unchecked.png"};
+                              << QStringList {"unmuted_blue.png",      "muted.png",
+                                              "not_inverted_blue.png", "inverted.png",
+                                              "settings_blue.png",     "combobox_arrow_blue.png",
+                                              "up_arrow_blue.png",     "down_arrow_blue.png",
+                                              "checkbox_checked.png",  "checkbox_unchecked.png"};
     }
 
     void styleSheetsGiveButtonIcons()

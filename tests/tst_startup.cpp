@@ -78,7 +78,7 @@ void playUser()
             observed.choiceHiddenWhenMainShown = !visibleTopLevel<ChannelsChoice>();
             observed.windowChannels = window->outputChannelCount();
             observed.globalChannels = channelCount;
-            observed.windowSheet = window->styleSheet();
+            observed.windowSheet = qApp->styleSheet();
 #ifdef SIGXFSZ
             struct sigaction action
             {

@@ -1,15 +1,25 @@
 #include "app/channelschoice.h"
 #include "app/mainwindow.h"
+#include "app/startup.h"
 #include "app/stylesheet.h"
+#include "editors/channelcontrol.h"
 #include "support/testsettings.h"
+#include "widgets/volumeslider.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QFile>
+#include <QFontInfo>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSettings>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -35,6 +45,76 @@ void storeTheme(const QVariant &value)
         store.remove("theme");
 }
 
+// WCAG relative luminance and contrast ratio.
+double luminance(const QColor &colour)
+{
+    const auto channel = [](double c) {
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+        + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The colour most pixels of `area` have.
+QColor dominantColour(const QImage &image, const QRect &area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor(best);
+}
+
+// The strongest contrast any pixel of `area` has against `background`: the
+// core of the text's strokes.
+double strongestContrast(const QImage &image, const QRect &area, const QColor &background)
+{
+    double best = 1.0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = qMax(best, contrast(QColor(image.pixel(x, y)), background));
+    return best;
+}
+
+// What a theme switch must leave alone: the tab font and every size.
+struct Measures
+{
+    QString tabFamily;
+    QList<QSize> tabSizes;
+    QList<int> faderHeights;
+    bool operator==(const Measures &o) const
+    {
+        return tabFamily == o.tabFamily && tabSizes == o.tabSizes && faderHeights == o.faderHeights;
+    }
+};
+
+Measures measure(MainWindow &window)
+{
+    QApplication::processEvents();
+    Measures m;
+    QTabBar *bar = window.findChild<QTabWidget *>(QStringLiteral("tabs"))->tabBar();
+    m.tabFamily = QFontInfo(bar->font()).family();
+    for (int i = 0; i < bar->count(); ++i)
+        m.tabSizes << bar->tabRect(i).size();
+    for (ChannelControl *strip : window.outputStrips())
+        m.faderHeights << strip->volumeSlider()->height();
+    return m;
+}
+
 const QString lightPath = QStringLiteral(":/light.qss");
 const QString bluePath = QStringLiteral(":/blue.qss");
 
@@ -47,6 +127,9 @@ class TestThemes : public QObject
     Q_OBJECT
 
 private slots:
+    // The font as the start-up sets it.
+    void initTestCase() { useResourceFont(); }
+
     void init()
     {
         m_settings.clear();
@@ -143,7 +226,7 @@ private slots:
 
         storeTheme(stored);
         MainWindow window;
-        QCOMPARE(window.styleSheet(), fileText(sheet));
+        QCOMPARE(qApp->styleSheet(), fileText(sheet));
         QCOMPARE(storedTheme().toString(), written);
         QVERIFY(window.darkModeAction());
         QCOMPARE(window.darkModeAction()->isChecked(), actionChecked);
@@ -183,23 +266,23 @@ private slots:
             QVERIFY(window.settingsMenu()->actions().contains(action));
 
             action->setChecked(true);
-            QCOMPARE(window.styleSheet(), fileText(bluePath));
+            QCOMPARE(qApp->styleSheet(), fileText(bluePath));
             QCOMPARE(storedTheme().toString(), QStringLiteral("dark"));
 
             action->setChecked(false);
-            QCOMPARE(window.styleSheet(), fileText(lightPath));
+            QCOMPARE(qApp->styleSheet(), fileText(lightPath));
             QCOMPARE(storedTheme().toString(), QStringLiteral("light"));
 
             action->trigger();
             QVERIFY(action->isChecked());
-            QCOMPARE(window.styleSheet(), fileText(bluePath));
+            QCOMPARE(qApp->styleSheet(), fileText(bluePath));
         }
         // The next start shows the chosen theme in both windows.
         int count = 8;
         ChannelsChoice choice(nullptr, &count);
         QCOMPARE(choice.styleSheet(), fileText(bluePath));
         MainWindow window;
-        QCOMPARE(window.styleSheet(), fileText(bluePath));
+        QCOMPARE(qApp->styleSheet(), fileText(bluePath));
         QVERIFY(window.darkModeAction()->isChecked());
     }
 
@@ -207,11 +290,11 @@ private slots:
     {
         MainWindow window;
         window.changestyle(true);
-        QCOMPARE(window.styleSheet(), fileText(bluePath));
+        QCOMPARE(qApp->styleSheet(), fileText(bluePath));
         QCOMPARE(storedTheme().toString(), QStringLiteral("dark"));
         QVERIFY(window.darkModeAction()->isChecked());
         window.changestyle(false);
-        QCOMPARE(window.styleSheet(), fileText(lightPath));
+        QCOMPARE(qApp->styleSheet(), fileText(lightPath));
         QCOMPARE(storedTheme().toString(), QStringLiteral("light"));
     }
 
@@ -224,14 +307,108 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
         QTest::keyClick(&window, Qt::Key_F11);
-        QCOMPARE(window.styleSheet(), fileText(bluePath));
+        QCOMPARE(qApp->styleSheet(), fileText(bluePath));
         QCOMPARE(storedTheme().toString(), QStringLiteral("dark"));
         QVERIFY(window.darkModeAction()->isChecked());
 
         QTest::keyClick(&window, Qt::Key_F12);
-        QCOMPARE(window.styleSheet(), fileText(lightPath));
+        QCOMPARE(qApp->styleSheet(), fileText(lightPath));
         QCOMPARE(storedTheme().toString(), QStringLiteral("light"));
         QVERIFY(window.darkModeAction()->isChecked());
+    }
+
+    // F11 and F12 change colours only: the tabs keep Roboto and their sizes,
+    // the faders their heights.
+    void themeSwitchKeepsFontsAndSizes()
+    {
+        MainWindow window;
+        window.resize(1280, 680);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const Measures before = measure(window);
+        QCOMPARE(before.tabFamily, QStringLiteral("Roboto"));
+        window.reloadStyleblue();
+        const Measures dark = measure(window);
+        window.reloadStyle();
+        const Measures light = measure(window);
+        QCOMPARE(dark.tabFamily, before.tabFamily);
+        QCOMPARE(dark.tabSizes, before.tabSizes);
+        QCOMPARE(dark.faderHeights, before.faderHeights);
+        QCOMPARE(light.tabFamily, before.tabFamily);
+        QCOMPARE(light.tabSizes, before.tabSizes);
+        QCOMPARE(light.faderHeights, before.faderHeights);
+    }
+
+    // The sheet is the application's: a window the tool opens, even one with
+    // no parent (a file or message dialog), follows it.
+    void themeReachesEveryWindow_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void themeReachesEveryWindow()
+    {
+        QFETCH(bool, dark);
+        MainWindow window;
+        if (dark)
+            window.reloadStyleblue();
+        QCOMPARE(qApp->styleSheet(), fileText(dark ? bluePath : lightPath));
+        QInputDialog editor;
+        editor.setTextValue(QStringLiteral("Front Left"));
+        editor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&editor));
+        auto *field = editor.findChild<QLineEdit *>();
+        QVERIFY(field);
+        const QImage image = field->grab().toImage();
+        const double fieldLuminance =
+            luminance(dominantColour(image, image.rect().adjusted(2, 2, -2, -2)));
+        if (dark)
+            QVERIFY2(fieldLuminance < 0.1, qPrintable(QString::number(fieldLuminance)));
+        else
+            QVERIFY2(fieldLuminance > 0.8, qPrintable(QString::number(fieldLuminance)));
+    }
+
+    // Tab texts readable against the surface behind them (4.5:1) in both
+    // themes, and the open tab's underline clearly visible (3:1).
+    void tabContrast_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void tabContrast()
+    {
+        QFETCH(bool, dark);
+        MainWindow window;
+        window.resize(1280, 680);
+        if (dark)
+            window.reloadStyleblue();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTabBar *bar = window.findChild<QTabWidget *>(QStringLiteral("tabs"))->tabBar();
+        bar->setCurrentIndex(0);
+        QApplication::processEvents();
+        const QImage image = window.grab().toImage();
+        const QPoint origin = bar->mapTo(&window, QPoint());
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i))
+                continue;
+            const QRect tab = bar->tabRect(i).translated(origin);
+            const QRect inside = tab.adjusted(4, 4, -4, -6);
+            const QColor background = dominantColour(image, inside);
+            const double text = strongestContrast(image, inside, background);
+            QVERIFY2(text >= 4.5,
+                     qPrintable(QStringLiteral("tab %1 text %2:1 on %3")
+                                    .arg(bar->tabText(i))
+                                    .arg(text, 0, 'f', 2)
+                                    .arg(background.name())));
+            if (i == 0) {
+                const QRect underline(tab.left() + 4, tab.bottom() - 1, tab.width() - 8, 2);
+                const double line = contrast(dominantColour(image, underline), background);
+                QVERIFY2(line >= 3.0, qPrintable(QStringLiteral("underline %1:1").arg(line)));
+            }
+        }
     }
 
     void settingsMenuOpensUnderTheButton_data()

@@ -212,6 +212,107 @@ void drawLogo(QPainter &p, QSize size, const QString &family)
     p.drawLine(QPointF(61.0, 45.0), QPointF(142.0, 45.0));
 }
 
+// Draws one image at `scale` times its size, named "<name>@<scale>x.png" for
+// a scale above 1: Qt picks that file on a screen of that pixel ratio.
+bool saveScaled(const QString &dir, const QString &name, QSize size, int scale, const Painter &draw)
+{
+    QString fileName = name + QStringLiteral(".png");
+    if (scale > 1)
+        fileName = name + QStringLiteral("@%1x.png").arg(scale);
+    return save(dir, fileName, size * scale, [&](QPainter &p) {
+        p.scale(scale, scale);
+        draw(p);
+    });
+}
+
+// The images of the dark theme's polarity button, and every image again at
+// twice its size for HiDPI screens.
+bool saveHiDpiImages(const QString &dir, const QString &family)
+{
+    const QSize mute(22, 20), polarity(31, 19), check(18, 18), gear(28, 28);
+    const QColor lightPolarity(0x5b, 0x8c, 0xd6);
+    const struct
+    {
+        const char *name;
+        QSize size;
+        Painter draw;
+    } images[] = {
+        {"checkbox_checked", check,
+         [](QPainter &p) {
+             drawCheckbox(p, true);
+         }},
+        {"checkbox_unchecked", check,
+         [](QPainter &p) {
+             drawCheckbox(p, false);
+         }},
+        {"unmuted", mute,
+         [](QPainter &p) {
+             drawUnmuted(p, accent);
+         }},
+        {"unmuted_blue", mute,
+         [](QPainter &p) {
+             drawUnmuted(p, white);
+         }},
+        {"muted", mute,
+         [](QPainter &p) {
+             drawMuted(p, white, muteRed);
+         }},
+        {"not_inverted", polarity,
+         [&](QPainter &p) {
+             drawPolarity(p, lightPolarity, false);
+         }},
+        // On the dark theme's blue button the light blue glyph was hard to see.
+        {"not_inverted_blue", polarity,
+         [](QPainter &p) {
+             drawPolarity(p, white, false);
+         }},
+        {"inverted", polarity,
+         [](QPainter &p) {
+             drawPolarity(p, white, true);
+         }},
+        {"combobox_arrow", QSize(10, 7),
+         [](QPainter &p) {
+             drawChevron(p, QSize(10, 7), accent, 1.6, true);
+         }},
+        {"combobox_arrow_blue", QSize(12, 8),
+         [](QPainter &p) {
+             drawChevron(p, QSize(12, 8), white, 1.7, true);
+         }},
+        {"up_arrow_blue", QSize(11, 6),
+         [](QPainter &p) {
+             drawChevron(p, QSize(11, 6), white, 1.5, false);
+         }},
+        {"down_arrow_blue", QSize(11, 6),
+         [](QPainter &p) {
+             drawChevron(p, QSize(11, 6), white, 1.5, true);
+         }},
+        {"settings", gear,
+         [](QPainter &p) {
+             drawGear(p, accent);
+         }},
+        {"settings_blue", gear,
+         [](QPainter &p) {
+             drawGear(p, white);
+         }},
+        {"exit", QSize(20, 19),
+         [](QPainter &p) {
+             drawExit(p, accent);
+         }},
+        {"zero", gear,
+         [](QPainter &) {
+         }},
+        {"logo", QSize(156, 73),
+         [&](QPainter &p) {
+             drawLogo(p, QSize(156, 73), family);
+         }},
+    };
+    bool ok = saveScaled(dir, QStringLiteral("not_inverted_blue"), polarity, 1,
+                         [](QPainter &p) { drawPolarity(p, white, false); });
+    for (const auto &image : images)
+        ok &= saveScaled(dir, QString::fromLatin1(image.name), image.size, 2, image.draw);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -234,7 +335,7 @@ int main(int argc, char *argv[])
     QDir().mkpath(dir);
 
     const QSize mute(22, 20), polarity(31, 19), check(18, 18), gear(28, 28);
-    bool ok = true;
+    bool ok = saveHiDpiImages(dir, family);
     ok &= save(dir, "checkbox_checked.png", check, [](QPainter &p) { drawCheckbox(p, true); });
     ok &= save(dir, "checkbox_unchecked.png", check, [](QPainter &p) { drawCheckbox(p, false); });
     ok &= save(dir, "unmuted.png", mute, [](QPainter &p) { drawUnmuted(p, accent); });
