@@ -174,9 +174,12 @@ void TestPluginWriteMainWindow::refusedFilesAreSaidAndStartNothing()
     const QString path = m_dir.filePath(name);
     emit chooser->pluginChoosen(path);
     QCOMPARE(m_messages.size(), 1);
-    QVERIFY2(m_messages.first().startsWith(message.arg(path)), qPrintable(m_messages.first()));
+    const QString expected = message.contains(QLatin1String("%1")) ? message.arg(path) : message;
+    QVERIFY2(m_messages.first().startsWith(expected), qPrintable(m_messages.first()));
     QCOMPARE(m_questions, QStringList());
-    QCOMPARE(m_window->sequencer()->state(), int(DeviceSequencer::Idle));
+    // The 1 s tick may be probing meanwhile; no transfer may have begun.
+    const int state = m_window->sequencer()->state();
+    QVERIFY(state != DeviceSequencer::WritingPlugin && state != DeviceSequencer::VerifyingPlugin);
     QTest::qWait(100);
     QCOMPARE(countCommand(*m_processor, 0x04), 0);
 }
