@@ -30,15 +30,27 @@ PresetFileQuestion openFileQuestion()
     };
 }
 
+namespace {
+// Asks in the last preset directory and remembers the directory of the choice;
+// empty when cancelled.
+QString askPresetPath(QWidget *parent, QSettings &settings, const QString &caption,
+                      const PresetFileQuestion &ask)
+{
+    const QString directory = settings.value(LastPresetsDirKey).toString();
+    const QString chosen = ask(parent, caption, directory, jsonFilter);
+    if (!chosen.isEmpty())
+        rememberFileDirectory(settings, LastPresetsDirKey, chosen);
+    return chosen;
+}
+} // namespace
+
 PresetFileOutcome savePresetInteractively(QWidget *parent, QSettings &settings,
                                           const ParamTree &tree, const PresetFileQuestion &ask,
                                           PresetFileNotice *notice)
 {
-    const QString directory = settings.value(LastPresetsDirKey).toString();
-    const QString chosen = ask(parent, QStringLiteral("Save settings"), directory, jsonFilter);
+    const QString chosen = askPresetPath(parent, settings, QStringLiteral("Save settings"), ask);
     if (chosen.isEmpty())
         return PresetFileOutcome::Cancelled;
-    rememberFileDirectory(settings, LastPresetsDirKey, chosen);
     const QString path = presetFileName(chosen);
     const bool existed = QFileInfo::exists(path);
     QString why;
@@ -61,11 +73,9 @@ PresetFileOutcome loadPresetInteractively(QWidget *parent, QSettings &settings, 
                                           const PresetFileQuestion &ask, PresetLoadReport *report,
                                           PresetFileNotice *notice)
 {
-    const QString directory = settings.value(LastPresetsDirKey).toString();
-    const QString chosen = ask(parent, QStringLiteral("Load settings"), directory, jsonFilter);
+    const QString chosen = askPresetPath(parent, settings, QStringLiteral("Load settings"), ask);
     if (chosen.isEmpty())
         return PresetFileOutcome::Cancelled;
-    rememberFileDirectory(settings, LastPresetsDirKey, chosen);
     const PresetLoadReport loaded = loadPresetFile(tree, chosen);
     if (report)
         *report = loaded;

@@ -343,16 +343,7 @@ void DeviceSequencer::reportWritesOnTheirWay()
 
 int DeviceSequencer::listSize(int list) const
 {
-    switch (list) {
-    case AllParams:
-        return m_tree->params.size();
-    case LevelParams:
-        return m_tree->levelParams.size();
-    case StoredParams:
-        return m_tree->storedParams.size();
-    default:
-        return 0;
-    }
+    return m_tree->listSize(list);
 }
 
 QList<int> DeviceSequencer::unwrittenParams() const

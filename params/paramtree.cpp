@@ -99,23 +99,30 @@ void ParamTree::deriveLists()
     }
 }
 
-Node *ParamTree::nodeAt(int list, int index) const
+const QList<Node *> *ParamTree::list(int list) const
 {
-    const QList<Node *> *nodes = nullptr;
     switch (list) {
     case AllParams:
-        nodes = &params;
-        break;
+        return &params;
     case LevelParams:
-        nodes = &levelParams;
-        break;
+        return &levelParams;
     case StoredParams:
-        nodes = &storedParams;
-        break;
+        return &storedParams;
     default:
         return nullptr;
     }
-    return index >= 0 && index < nodes->size() ? nodes->at(index) : nullptr;
+}
+
+Node *ParamTree::nodeAt(int list, int index) const
+{
+    const QList<Node *> *nodes = this->list(list);
+    return nodes && index >= 0 && index < nodes->size() ? nodes->at(index) : nullptr;
+}
+
+int ParamTree::listSize(int list) const
+{
+    const QList<Node *> *nodes = this->list(list);
+    return nodes ? nodes->size() : 0;
 }
 
 Node *ParamTree::presetParam() const

@@ -43,6 +43,8 @@ public:
 
     // The node at `index` of list 0, 1 or 2; null outside the list.
     Node *nodeAt(int list, int index) const;
+    // The length of list 0, 1 or 2; 0 for another number.
+    int listSize(int list) const;
     Node *presetParam() const;
 
     InputNode *input(int i) const;
@@ -82,6 +84,8 @@ public:
     std::shared_ptr<InputSourceNode> inputSource;
 
 private:
+    // List 0, 1 or 2; null for another number.
+    const QList<Node *> *list(int list) const;
     // Top-level rows: the root has no row of its own.
     BuildContext topContext() const;
     template<class T, class... Args> std::shared_ptr<T> addTop(Args &&...args);
