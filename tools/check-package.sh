@@ -55,6 +55,9 @@ mkdir -p "$HOME"
 
 step "building the package in $build"
 if [ ! -f "$build/CMakeCache.txt" ]; then
+  if command -v ninja > /dev/null; then
+    export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
+  fi
   cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DROR_BUILD_TESTS=OFF -DROR_BUILD_BENCH=OFF
 fi

@@ -9,7 +9,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends \
-  build-essential cmake pkg-config ccache \
+  build-essential cmake ninja-build pkg-config ccache \
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev \
   libhidapi-dev libbenchmark-dev \
   xvfb xauth fonts-dejavu-core \

@@ -4,11 +4,21 @@
 # on its seed corpus and dictionary:  tools/run-fuzzers.sh [seconds] [name...]
 # A crash, a leak or a broken invariant fails the run; the input that caused
 # it is left in the build directory as crash-*, leak-* or timeout-*.
+# tools/run-fuzzers.sh --build-only: builds them and stops there.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+build_only=
+if [ "${1:-}" = "--build-only" ]; then
+  build_only=yes
+  shift
+fi
 seconds="${1:-30}"
 shift || true
+# As tools/build.sh: Ninja for a new build directory.
+if command -v ninja > /dev/null; then
+  export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
+fi
 
 # The widget layers are not fuzzed: building the core library alone saves
 # half of the build.
@@ -16,6 +26,7 @@ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DROR_FUZZ=ON -DROR_DIRS="protocol;dsp;params;params/filters;device" \
   -DROR_BUILD_TESTS=OFF -DROR_BUILD_BENCH=OFF -DROR_BUILD_APP=OFF -DROR_BUILD_DEMO=OFF
 cmake --build "$build" --parallel "$(nproc)"
+[ -z "$build_only" ] || exit 0
 
 names=("$@")
 if [ ${#names[@]} -eq 0 ]; then
