@@ -6,6 +6,8 @@
 #include "editors/channelcontrol.h"
 #include "editors/crossovercontrol.h"
 #include "editors/crossoverdialog.h"
+#include "editors/eqimportdialog.h"
+#include "editors/equalizerdialog.h"
 #include "editors/pluginchoicedialog.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -300,6 +302,46 @@ private slots:
             QCOMPARE(area->horizontalScrollBar()->maximum(), 0);
             QCOMPARE(area->verticalScrollBar()->maximum(), 0);
         }
+    }
+
+    // The editors fit the same screen, for every variant: rows that do not
+    // fit scroll, and the last one can be reached.
+    void editorsFitA1280By720Screen_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::newRow("8") << 8;
+        QTest::newRow("16") << 16;
+    }
+    void editorsFitA1280By720Screen()
+    {
+        QFETCH(int, channels);
+        auto window = buildWindow(channels);
+        window->show();
+        window->onXoverButtonClicked(channels - 1);
+        window->onPEQButtonClicked(window->paramTree()->outputPeqs().at(channels - 1));
+        auto *crossover = window->findChild<CrossoverDialog *>();
+        auto *equalizer = window->findChild<EqualizerDialog *>();
+        QVERIFY(crossover && equalizer);
+        for (QWidget *editor :
+             {static_cast<QWidget *>(crossover), static_cast<QWidget *>(equalizer),
+              static_cast<QWidget *>(equalizer->importDialog())}) {
+            const QSize minimum = editor->minimumSizeHint().expandedTo(editor->minimumSize());
+            QVERIFY2(minimum.width() <= 1280 && minimum.height() <= 680,
+                     qPrintable(QStringLiteral("%1: %2 x %3")
+                                    .arg(editor->metaObject()->className())
+                                    .arg(minimum.width())
+                                    .arg(minimum.height())));
+        }
+        crossover->resize(crossover->minimumSizeHint());
+        QApplication::processEvents();
+        CrossoverControl *last = crossover->controls().last();
+        auto *area = crossover->findChild<QScrollArea *>();
+        if (area) {
+            area->ensureWidgetVisible(last);
+            QApplication::processEvents();
+        }
+        const QRect shown = QRect(last->mapTo(crossover, QPoint(0, 0)), last->size());
+        QVERIFY(crossover->rect().contains(shown));
     }
 
     // The window opens where and as large as it was closed.
