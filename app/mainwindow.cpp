@@ -22,6 +22,7 @@
 #include "editors/pluginwritingprogress.h"
 #include "params/boundedfile.h"
 #include "params/inputnode.h"
+#include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
@@ -29,6 +30,7 @@
 #include "params/sourcesnode.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
+#include "widgets/lazytabpages.h"
 #include "widgets/parameterbinding.h"
 #include "widgets/stickyheadings.h"
 
@@ -67,14 +69,14 @@ MainWindow::MainWindow(QWidget *parent)
     , m_channelCount(channelCount)
     , m_settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"))
 {
+    // The theme's sheet comes before any widget: widgets made under it are
+    // styled once, as they are first shown; a sheet set afterwards would
+    // style every one of them again.
+    applyApplicationTheme(storedThemeIsDark());
     // The dialogs, the (idle) HID thread and the settings menu come first: the
-    // form connects the menu's actions by name.
+    // form connects the menu's actions by name. The filter editors are made
+    // when first opened.
     m_aboutDialog = new AboutDialog(this);
-    m_equalizerDialog = new EqualizerDialog(this);
-    m_equalizerDialog->setFrequencyGrid(m_frequencyGrid);
-    m_crossoverDialog = new CrossoverDialog(m_channelCount, this);
-    m_crossoverDialog->setFrequencyGrid(m_frequencyGrid);
-    m_paramTreeDialog = std::make_unique<ParamTreeDialog>();
     m_pluginChoiceDialog = new PluginChoiceDialog(this);
     m_pluginWritingProgress = new PluginWritingProgress(this);
     m_hidThread = new HIDThread(this);
@@ -85,16 +87,14 @@ MainWindow::MainWindow(QWidget *parent)
     // Through QIcon, which takes logo@2x.png on a HiDPI screen.
     ui->logo->setPixmap(QIcon(QStringLiteral(":/images/logo.png")).pixmap(QSize(156, 73)));
     makeScrollAreasTransparent();
+    m_lazyPages = new LazyTabPages(ui->tabs);
 
     m_paramHub = new ParamHub(this);
     m_paramTree = std::make_unique<ParamTree>(m_paramHub, m_frequencyGrid, m_channelCount);
-    m_paramTreeDialog->setTree(m_paramTree.get());
     m_sequencer =
         new DeviceSequencer(m_hidThread, m_paramTree.get(), m_paramHub->writeQueue(), this);
     m_deviceChooser = new DeviceChooser(
         m_hidThread, this, [this](const QString &text) { statusBar()->showMessage(text); });
-    m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
-    m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree));
     ParameterBinding::bindVersionLabels(*m_paramTree, m_aboutDialog->firmwareVersionLabel(),
                                         m_aboutDialog->pluginVersionLabel(), ui->dacModelLabel);
     ParameterBinding::bindPresetAndInputSource(*m_paramTree, ui->presetValue, ui->inputSourceValue);
@@ -174,26 +174,58 @@ void MainWindow::addOutputStrips()
     // Stretches before and after every strip spread the strips evenly.
     ui->outputChannels->addStretch();
     ui->outputChannels2->addStretch();
-    for (int i = 0; i < m_channelCount; ++i) {
-        const bool firstTab = i <= 7;
-        auto *strip = new ChannelControl(QStringLiteral("  Output %0  ").arg(i + 1), false,
-                                         firstTab ? ui->outputContents : ui->output2Contents);
-        strip->setOutputNode(m_paramTree->output(i));
-        QBoxLayout *row = firstTab ? ui->outputChannels : ui->outputChannels2;
-        row->addWidget(strip);
-        row->addStretch();
-        m_outputStrips.append(strip);
-        connect(strip, &ChannelControl::titlePressed, this, &MainWindow::onOutputTitlePressed);
-        if (i < 16) {
-            auto *shortcut = new QShortcut(muteKey(i), this);
-            connect(shortcut, &QShortcut::activated, strip, &ChannelControl::toggleMute);
-        }
+    for (int i = 0; i < qMin(m_channelCount, 8); ++i)
+        addOutputStrip(i);
+    if (m_channelCount > 8)
+        m_lazyPages->fillOnShow(ui->outputTab2, [this] {
+            for (int i = 8; i < m_channelCount; ++i)
+                addOutputStrip(i);
+        });
+    // Muting by key works before the strip's tab was ever opened.
+    for (int i = 0; i < qMin(m_channelCount, 16); ++i)
+        connect(new QShortcut(muteKey(i), this), &QShortcut::activated, this,
+                [this, i] { outputStrips().at(i)->toggleMute(); });
+}
+
+void MainWindow::addOutputStrip(int index)
+{
+    const bool firstTab = index <= 7;
+    auto *strip = new ChannelControl(QStringLiteral("  Output %0  ").arg(index + 1), false,
+                                     firstTab ? ui->outputContents : ui->output2Contents);
+    strip->setOutputNode(m_paramTree->output(index));
+    if (!m_paramTree->output(index)->label->text().isEmpty())
+        strip->setLabelTitle(channelLabel(index));
+    QBoxLayout *row = firstTab ? ui->outputChannels : ui->outputChannels2;
+    row->addWidget(strip);
+    row->addStretch();
+    connect(strip, &ChannelControl::titlePressed, this, &MainWindow::onOutputTitlePressed);
+    // Grouped strips follow each other's edits.
+    for (ChannelControl *other : qAsConst(m_outputStrips)) {
+        connect(other, &ChannelControl::changed, strip, &ChannelControl::on_change,
+                Qt::DirectConnection);
+        connect(strip, &ChannelControl::changed, other, &ChannelControl::on_change,
+                Qt::DirectConnection);
     }
-    for (ChannelControl *from : qAsConst(m_outputStrips))
-        for (ChannelControl *to : qAsConst(m_outputStrips))
-            if (from != to)
-                connect(from, &ChannelControl::changed, to, &ChannelControl::on_change,
-                        Qt::DirectConnection);
+    followLevelReading(strip);
+    m_outputStrips.append(strip);
+}
+
+const QList<ChannelControl *> &MainWindow::outputStrips()
+{
+    m_lazyPages->fillNow(ui->outputTab2);
+    return m_outputStrips;
+}
+
+void MainWindow::followLevelReading(ChannelControl *strip)
+{
+    strip->setLevelsLive(m_readLevelsAction->isChecked());
+    connect(m_readLevelsAction, &QAction::toggled, strip, &ChannelControl::setLevelsLive);
+}
+
+QString MainWindow::channelLabel(int index) const
+{
+    const QString text = m_paramTree->output(index)->label->text();
+    return text.isEmpty() ? QStringLiteral("Output %1").arg(index + 1) : text;
 }
 
 void MainWindow::showOutputTabs()
@@ -207,23 +239,34 @@ void MainWindow::showOutputTabs()
 
 void MainWindow::addInputStrips()
 {
-    int digital = 0;
-    int analog = 0;
-    for (InputNode *input : m_paramTree->inputs()) {
-        const bool isDigital = input->kind == InputNode::Digital;
-        const int number = isDigital ? ++digital : ++analog;
-        // Both tabs count from 1: the title says which input it is.
-        const QString name =
-            isDigital ? QStringLiteral("D-Input %0") : QStringLiteral("A-Input %0");
-        auto *strip = new ChannelControl(QStringLiteral("  %1  ").arg(name.arg(number)), true,
-                                         isDigital ? ui->inputContents : ui->analogInputContents);
-        strip->setInputNode(input);
-        (isDigital ? ui->inputChannels : ui->analogInputChannels)->addWidget(strip);
-    }
+    m_lazyPages->fillOnShow(ui->inputTab, [this] { addInputStrips(InputNode::Digital); });
+    m_lazyPages->fillOnShow(ui->analogInputTab, [this] { addInputStrips(InputNode::Analog); });
     ui->tabs->setTabVisible(3, true);
 }
 
+void MainWindow::addInputStrips(int kind)
+{
+    const bool digital = kind == InputNode::Digital;
+    int number = 0;
+    for (InputNode *input : m_paramTree->inputs()) {
+        if (input->kind != kind)
+            continue;
+        // Both tabs count from 1: the title says which input it is.
+        const QString name = digital ? QStringLiteral("D-Input %0") : QStringLiteral("A-Input %0");
+        auto *strip = new ChannelControl(QStringLiteral("  %1  ").arg(name.arg(++number)), true,
+                                         digital ? ui->inputContents : ui->analogInputContents);
+        strip->setInputNode(input);
+        (digital ? ui->inputChannels : ui->analogInputChannels)->addWidget(strip);
+        followLevelReading(strip);
+    }
+}
+
 void MainWindow::addRoutingMatrix()
+{
+    m_lazyPages->fillOnShow(ui->routingTab, [this] { fillRoutingMatrix(); });
+}
+
+void MainWindow::fillRoutingMatrix()
 {
     QStringList headings;
     int digital = 0;
@@ -245,7 +288,7 @@ void MainWindow::addRoutingMatrix()
     for (int c = 0; c < headings.size(); ++c)
         ui->routingTable->addWidget(heading(headings.at(c), Qt::AlignHCenter), 0, c + 1);
     for (int r = 0; r < m_channelCount; ++r) {
-        QLabel *rowLabel = heading(QStringLiteral("Output %0").arg(r + 1), Qt::AlignLeft);
+        QLabel *rowLabel = heading(channelLabel(r), Qt::AlignLeft);
         // It shows the channel label from the device: never markup.
         rowLabel->setTextFormat(Qt::PlainText);
         ui->routingTable->addWidget(rowLabel, r + 1, 0);
@@ -303,26 +346,20 @@ void MainWindow::connectParts()
     connect(m_paramHub, &ParamHub::xoverEditRequested, this, &MainWindow::onXoverButtonClicked);
     connect(m_paramHub, &ParamHub::peqEditRequested, this, &MainWindow::onPEQButtonClicked);
     connect(m_paramHub, &ParamHub::channelLabelChanged, this, &MainWindow::onChannelLabelChanged);
-    connect(m_paramHub, &ParamHub::channelLabelChanged, m_equalizerDialog,
-            &EqualizerDialog::onChannelLabelChanged);
-    connect(m_paramHub, &ParamHub::channelLabelChanged, m_crossoverDialog,
-            &CrossoverDialog::onChannelLabelChanged);
 
     connect(m_pluginChoiceDialog, &PluginChoiceDialog::pluginChoosen, this,
             &MainWindow::onPluginChoosen);
     connect(this, &MainWindow::connectionStatusChanged, m_pluginChoiceDialog,
             &PluginChoiceDialog::onConnectionStatusChanged);
 
-    connect(m_sequencer, &DeviceSequencer::editingBlockedChanged, m_paramTreeDialog->view(),
-            &QWidget::setDisabled);
     connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
     statusBar()->addPermanentWidget(new DeviceStatusPanel(m_sequencer, m_paramTree.get(), this));
     m_sequencer->setOfflineEditsQuestion(offlineEditsQuestion(this));
     ui->connectButton->setToolTip(connectionIndicator(false).toolTip);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
-    for (ChannelControl *strip : findChildren<ChannelControl *>())
-        connect(m_readLevelsAction, &QAction::toggled, strip, &ChannelControl::setLevelsLive);
+    connect(m_readLevelsAction, &QAction::toggled, ui->masterVolumeControl,
+            &ChannelControl::setLevelsLive);
 
     connect(m_sequencer, &DeviceSequencer::pluginProgressLabelChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setLabelText);
@@ -366,11 +403,16 @@ void MainWindow::addShortcuts()
     connect(readAll, &QShortcut::activated, this, &MainWindow::on_actionRead_All_triggered);
 }
 
+bool MainWindow::storedThemeIsDark() const
+{
+    // Anything but exactly "dark" means light.
+    return m_settings.value(themeKey).toString() == QLatin1String("dark");
+}
+
 void MainWindow::applyStoredTheme()
 {
-    // Anything but exactly "dark" means light; writing it back turns a missing
-    // or unknown value into "light".
-    if (m_settings.value(themeKey).toString() == QLatin1String("dark"))
+    // Writing it back turns a missing or unknown value into "light".
+    if (storedThemeIsDark())
         reloadStyleblue();
     else
         reloadStyle();
@@ -566,13 +608,57 @@ void MainWindow::showPresetNotice(const PresetFileNotice &notice)
 
 void MainWindow::onXoverButtonClicked(int channelIndex)
 {
-    m_crossoverDialog->open(channelIndex);
+    crossoverDialog()->open(channelIndex);
 }
 
 void MainWindow::onPEQButtonClicked(PEQSNode *node)
 {
     if (node)
-        m_equalizerDialog->open(node);
+        equalizerDialog()->open(node);
+}
+
+ParamTreeDialog *MainWindow::paramTreeDialog()
+{
+    if (!m_paramTreeDialog) {
+        m_paramTreeDialog = std::make_unique<ParamTreeDialog>();
+        m_paramTreeDialog->setTree(m_paramTree.get());
+        m_paramTreeDialog->view()->setDisabled(m_sequencer->isEditingBlocked());
+        connect(m_sequencer, &DeviceSequencer::editingBlockedChanged, m_paramTreeDialog->view(),
+                &QWidget::setDisabled);
+    }
+    return m_paramTreeDialog.get();
+}
+
+CrossoverDialog *MainWindow::crossoverDialog()
+{
+    if (!m_crossoverDialog) {
+        m_crossoverDialog = new CrossoverDialog(m_channelCount, this);
+        m_crossoverDialog->setFrequencyGrid(m_frequencyGrid);
+        m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
+        showLabelsIn(m_crossoverDialog, &CrossoverDialog::onChannelLabelChanged);
+    }
+    return m_crossoverDialog;
+}
+
+EqualizerDialog *MainWindow::equalizerDialog()
+{
+    if (!m_equalizerDialog) {
+        m_equalizerDialog = new EqualizerDialog(this);
+        m_equalizerDialog->setFrequencyGrid(m_frequencyGrid);
+        m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree));
+        showLabelsIn(m_equalizerDialog, &EqualizerDialog::onChannelLabelChanged);
+    }
+    return m_equalizerDialog;
+}
+
+// An editor made late starts with the labels the channels have now, and
+// follows them from then on.
+template<typename Editor>
+void MainWindow::showLabelsIn(Editor *editor, void (Editor::*show)(int, const QString &))
+{
+    for (int i = 0; i < m_channelCount; ++i)
+        (editor->*show)(i, channelLabel(i));
+    connect(m_paramHub, &ParamHub::channelLabelChanged, editor, show);
 }
 
 void MainWindow::onChannelLabelChanged(int channelIndex, const QString &text)

@@ -20,6 +20,7 @@ class CrossoverDialog;
 class DeviceChooser;
 class DeviceSequencer;
 class EqualizerDialog;
+class LazyTabPages;
 class HIDThread;
 class Node;
 class PEQSNode;
@@ -57,12 +58,14 @@ public:
 
     ParamTree *paramTree() const { return m_paramTree.get(); }
     ParamHub *paramHub() const { return m_paramHub; }
-    ParamTreeDialog *paramTreeDialog() const { return m_paramTreeDialog.get(); }
+    // Made on first use.
+    ParamTreeDialog *paramTreeDialog();
     DeviceSequencer *sequencer() const { return m_sequencer; }
     AboutDialog *aboutDialog() const { return m_aboutDialog; }
     DeviceChooser *deviceChooser() const { return m_deviceChooser; }
     PluginChoiceDialog *pluginChoiceDialog() const { return m_pluginChoiceDialog; }
-    const QList<ChannelControl *> &outputStrips() const { return m_outputStrips; }
+    // Every output strip, made now if its tab was never shown.
+    const QList<ChannelControl *> &outputStrips();
     const QList<QLabel *> &routingLabels() const { return m_routingLabels; }
     const QList<QLabel *> &subwooferLabels() const { return m_subwooferLabels; }
 
@@ -144,15 +147,27 @@ private:
     void buildSettingsMenu();
     void bindTopBar();
     void addOutputStrips();
+    void addOutputStrip(int index);
+    void followLevelReading(ChannelControl *strip);
+    // The output's label, or "Output n" while it has none.
+    QString channelLabel(int index) const;
     void showOutputTabs();
     void addInputStrips();
+    void addInputStrips(int kind);
     void addRoutingMatrix();
+    void fillRoutingMatrix();
     void bindDacAndRemote();
     void addSubwooferMatrix();
     void connectParts();
     void useCustomPopups();
     void addShortcuts();
+    bool storedThemeIsDark() const;
     void applyStoredTheme();
+    // The filter editors, made on first use.
+    CrossoverDialog *crossoverDialog();
+    EqualizerDialog *equalizerDialog();
+    template<typename Editor>
+    void showLabelsIn(Editor *editor, void (Editor::*show)(int, const QString &));
     void onSequencerConnectionChanged(bool connected);
     void updateDacTabs();
     void showPresetNotice(const PresetFileNotice &notice);
@@ -180,6 +195,7 @@ private:
     QAction *m_readLevelsAction = nullptr;
     QAction *m_darkModeAction = nullptr;
 
+    LazyTabPages *m_lazyPages = nullptr;
     QList<QLabel *> m_routingLabels;
     QList<QLabel *> m_subwooferLabels;
     QList<ChannelControl *> m_outputStrips;

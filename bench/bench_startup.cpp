@@ -9,6 +9,10 @@
 //                                      and the resident memory then
 //   bench_startup --first-frame-bare   the same for a bare main window with
 //                                      the same style sheet, for comparison
+//   bench_startup --first-frame-compare [runs]
+//                                      both of the above, alternately, each in
+//                                      a process of its own (default 9 runs
+//                                      each), and the ratios of their medians
 //   bench_startup --shots <directory>  attaches the virtual processor, waits
 //                                      for the read-all and saves every tab,
 //                                      the About dialog, the settings menu,
@@ -58,7 +62,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -70,7 +76,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <unistd.h>
@@ -229,6 +237,65 @@ int firstFrame(int argc, char **argv, bool bare)
     return result;
 }
 
+struct FirstFrameFigures
+{
+    QVector<double> fromStart;
+    QVector<double> processor;
+};
+
+double median(QVector<double> values)
+{
+    if (values.isEmpty())
+        return -1.0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// Runs this program once with `option` and collects its figures.
+bool runFirstFrame(const QString &program, const QString &option, FirstFrameFigures *figures)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(program, {option});
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return false;
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const auto start =
+        QRegularExpression(QStringLiteral("(\\d+) ms after process start")).match(out);
+    const auto cpu = QRegularExpression(QStringLiteral("processor time: (\\d+) ms")).match(out);
+    if (!start.hasMatch() || !cpu.hasMatch())
+        return false;
+    figures->fromStart << start.captured(1).toDouble();
+    figures->processor << cpu.captured(1).toDouble();
+    return true;
+}
+
+// The program's window and the bare one, alternately, so that both see the
+// same machine load; prints the medians and their ratios.
+int compareFirstFrames(const QString &program, int runs)
+{
+    FirstFrameFigures tool;
+    FirstFrameFigures bare;
+    for (int i = 0; i < runs; ++i) {
+        if (!runFirstFrame(program, QStringLiteral("--first-frame"), &tool)
+            || !runFirstFrame(program, QStringLiteral("--first-frame-bare"), &bare)) {
+            QTextStream(stderr) << "a first-frame run failed\n";
+            return 1;
+        }
+    }
+    const double toolStart = median(tool.fromStart);
+    const double bareStart = median(bare.fromStart);
+    const double toolCpu = median(tool.processor);
+    const double bareCpu = median(bare.processor);
+    QTextStream(stdout) << "medians of " << runs << " runs each\n"
+                        << "first frame after process start: " << toolStart << " ms, bare "
+                        << bareStart << " ms, ratio "
+                        << QString::number(toolStart / bareStart, 'f', 2) << "\n"
+                        << "processor time to first frame: " << toolCpu << " ms, bare " << bareCpu
+                        << " ms, ratio " << QString::number(toolCpu / bareCpu, 'f', 2) << "\n";
+    return 0;
+}
+
 void save(QWidget *widget, const QString &directory, const QString &name)
 {
     widget->grab().save(QDir(directory).filePath(name + QStringLiteral(".png")));
@@ -269,8 +336,6 @@ void editorAndMeterShots(MainWindow *window, const QString &directory)
         peqs->editBand(i, bands[i], designPEQ(bands[i]));
     wait(1500);
 
-    auto *crossover = window->findChild<CrossoverDialog *>();
-    auto *equaliser = window->findChild<EqualizerDialog *>();
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         if (theme == QLatin1String("dark"))
@@ -279,6 +344,8 @@ void editorAndMeterShots(MainWindow *window, const QString &directory)
             window->reloadStyle();
         window->outputStrips().at(0)->findChild<QPushButton *>(QStringLiteral("xover"))->click();
         wait(300);
+        // The editors are made when first opened.
+        auto *crossover = window->findChild<CrossoverDialog *>();
         for (int i = 1; i < 6; ++i)
             crossover->controls()
                 .at(i)
@@ -296,6 +363,7 @@ void editorAndMeterShots(MainWindow *window, const QString &directory)
 
         window->outputStrips().at(0)->findChild<QPushButton *>(QStringLiteral("peq"))->click();
         wait(300);
+        auto *equaliser = window->findChild<EqualizerDialog *>();
         pointAt(equaliser->graph(), 250.0, -7.0);
         wait(200);
         save(equaliser, directory, theme + QStringLiteral("-peq-bands"));
@@ -481,6 +549,9 @@ int main(int argc, char **argv)
         return firstFrame(argc, argv, false);
     if (argc > 1 && qstrcmp(argv[1], "--first-frame-bare") == 0)
         return firstFrame(argc, argv, true);
+    if (argc > 1 && qstrcmp(argv[1], "--first-frame-compare") == 0)
+        return compareFirstFrames(QString::fromLocal8Bit(argv[0]),
+                                  argc > 2 ? std::atoi(argv[2]) : 9);
     if (argc > 2 && qstrcmp(argv[1], "--shots") == 0)
         return shots(argc, argv, QString::fromLocal8Bit(argv[2]));
 

@@ -527,6 +527,7 @@ void DeviceSequencer::send(const QByteArray &request)
 
 void DeviceSequencer::setEditingBlocked(bool blocked)
 {
+    m_editingBlocked = blocked;
     emit editingBlockedChanged(blocked);
 }
 

@@ -93,6 +93,8 @@ public:
     // Edits queued or being written, unanswered ones kept for the device
     // included (a write-all counts through progress() instead).
     int writesOnTheirWay() const;
+    // True while a read-all or a write-all runs.
+    bool isEditingBlocked() const { return m_editingBlocked; }
     // Without a question (the default) the edits are sent.
     void setOfflineEditsQuestion(OfflineEditsQuestion ask)
     {
@@ -227,6 +229,7 @@ private:
     QByteArray m_lastResponse;
     QList<int> m_pendingEvents;
     bool m_connected = false;
+    bool m_editingBlocked = false;
     bool m_levelReading = false;
     // Level polling: where an interrupted pass goes on, and the next pass.
     int m_pollResume = 0;

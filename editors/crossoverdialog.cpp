@@ -12,12 +12,16 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 
 namespace {
 const QString controlStyle = QStringLiteral("QGroupBox{padding-top:15px; margin-top:-15px}");
 constexpr int axisBottom = -30;
 constexpr int axisTop = 3;
 constexpr int axisStep = 3;
+// Room for the window's title bar and frame on the screen.
+constexpr int frameAllowance = 48;
 // What open() hands to onControlChanged: redesign and send the low-pass.
 constexpr int refreshSubcontrol = 0;
 } // namespace
@@ -54,6 +58,13 @@ CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
         ui->graph->setCurveLabel(i, QStringLiteral("Output %1").arg(i + 1));
     }
     ui->graph->setupAxes(axisBottom, axisTop, axisStep);
+    // Sixteen rows are taller than a laptop screen: they scroll, never
+    // sideways, beside a graph that keeps its place.
+    ui->controlsScrollArea->viewport()->setAutoFillBackground(false);
+    ui->controlsContents->setAutoFillBackground(false);
+    ui->controlsScrollArea->setMinimumWidth(
+        ui->controlsContents->sizeHint().width()
+        + ui->controlsScrollArea->verticalScrollBar()->sizeHint().width());
 }
 
 CrossoverDialog::~CrossoverDialog() = default;
@@ -86,7 +97,22 @@ void CrossoverDialog::open(int channel)
         control->setGraphVisible(i == channel);
         onControlChanged(i, CrossoverControl::ChangedSubcontrol(refreshSubcontrol));
     }
+    if (!m_sized) {
+        m_sized = true;
+        fitScreen();
+    }
     show();
+    ui->controlsScrollArea->ensureWidgetVisible(m_controls.value(channel));
+}
+
+void CrossoverDialog::fitScreen()
+{
+    // As tall as all rows need, but no taller than the screen it opens on.
+    int height = sizeHint().height() - ui->controlsScrollArea->sizeHint().height()
+        + ui->controlsContents->sizeHint().height();
+    if (const QScreen *shown = screen())
+        height = qMin(height, shown->availableGeometry().height() - frameAllowance);
+    resize(width(), qMax(height, minimumSizeHint().height()));
 }
 
 void CrossoverDialog::onControlChanged(int controlIndex,

@@ -59,6 +59,7 @@ public slots:
 
 private:
     XoverNode *xoverAt(int channel) const;
+    void fitScreen();
     void storeFilter(int channel, int subcontrol);
     void updateDeviceNote(int channel);
     void redrawCurve(int channel, bool visible);
@@ -70,4 +71,5 @@ private:
     QList<PEQSNode *> m_peqs;
     FrequencyGrid m_grid;
     int m_openChannel = -1;
+    bool m_sized = false;
 };

@@ -16,6 +16,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,7 +68,8 @@ EqImportDialog::EqImportDialog(QWidget *parent)
     m_difference->setWordWrap(true);
     m_report->setObjectName(QStringLiteral("importReport"));
     m_report->setReadOnly(true);
-    m_report->setMinimumHeight(230);
+    // It scrolls: a taller minimum would push the buttons off a laptop screen.
+    m_report->setMinimumHeight(150);
     m_channels->setObjectName(QStringLiteral("importChannels"));
     m_channels->setMinimumWidth(170);
     m_preamp->setObjectName(QStringLiteral("importPreamp"));
@@ -106,7 +108,11 @@ EqImportDialog::EqImportDialog(QWidget *parent)
     layout->addWidget(m_preamp);
     layout->addWidget(m_report);
     layout->addWidget(buttons);
-    resize(1060, 800);
+    // Roomy where the screen allows it; the title bar stays on a small one.
+    QSize size(1060, 800);
+    if (const QScreen *shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size() - QSize(0, 48));
+    resize(size.expandedTo(minimumSizeHint()));
 }
 
 EqImportDialog::~EqImportDialog() = default;

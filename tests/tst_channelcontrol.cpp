@@ -1,3 +1,4 @@
+#include "app/startup.h"
 #include "dsp/response.h"
 #include "editors/channelcontrol.h"
 #include "params/channelnodes.h"
@@ -132,6 +133,10 @@ class TestChannelControl : public QObject
     Q_OBJECT
 
 private slots:
+    // The program's font, as it starts: the strips take it, they set none of
+    // their own.
+    void initTestCase() { useResourceFont(); }
+
     void formOfEachKind_data()
     {
         QTest::addColumn<int>("kind"); // 0 output, 1 input, 2 master

@@ -6,6 +6,8 @@
 #include "editors/channelcontrol.h"
 #include "editors/crossovercontrol.h"
 #include "editors/crossoverdialog.h"
+#include "editors/eqimportdialog.h"
+#include "editors/equalizerdialog.h"
 #include "editors/pluginchoicedialog.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -14,6 +16,7 @@
 #include "params/doublespinboxnode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/filters/xovernode.h"
+#include "params/inputnode.h"
 #include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
@@ -60,6 +63,18 @@ std::unique_ptr<MainWindow> buildWindow(int channels)
 {
     channelCount = channels;
     return std::make_unique<MainWindow>();
+}
+
+// Opens the tab whose page is `name`, as a user does: some pages are filled
+// only when first shown.
+void openTab(MainWindow &window, const char *name)
+{
+    window.show();
+    auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabs"));
+    QWidget *page = tabs->findChild<QWidget *>(QLatin1String(name));
+    QVERIFY2(page, name);
+    tabs->setCurrentWidget(page);
+    QVERIFY(page->isVisible());
 }
 
 void showActive(MainWindow &window)
@@ -191,6 +206,7 @@ private slots:
         QCOMPARE(first->count(), 2 * qMin(channels, 8) + 1);
 
         // Routing matrix: a row per output, a column per input.
+        openTab(*window, "routingTab");
         auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
         QCOMPARE(routing->rowCount(), channels + 1);
         QCOMPARE(routing->columnCount(), 15);
@@ -204,6 +220,8 @@ private slots:
     void inputStripsAndHeadings()
     {
         auto window = buildWindow(16);
+        for (const char *tab : {"inputTab", "analogInputTab", "routingTab"})
+            openTab(*window, tab);
         auto *digital = window->findChild<QHBoxLayout *>(QStringLiteral("inputChannels"));
         auto *analog = window->findChild<QHBoxLayout *>(QStringLiteral("analogInputChannels"));
         // Each title says which kind of input it is: both tabs count from 1.
@@ -286,6 +304,46 @@ private slots:
         }
     }
 
+    // The editors fit the same screen, for every variant: rows that do not
+    // fit scroll, and the last one can be reached.
+    void editorsFitA1280By720Screen_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::newRow("8") << 8;
+        QTest::newRow("16") << 16;
+    }
+    void editorsFitA1280By720Screen()
+    {
+        QFETCH(int, channels);
+        auto window = buildWindow(channels);
+        window->show();
+        window->onXoverButtonClicked(channels - 1);
+        window->onPEQButtonClicked(window->paramTree()->outputPeqs().at(channels - 1));
+        auto *crossover = window->findChild<CrossoverDialog *>();
+        auto *equalizer = window->findChild<EqualizerDialog *>();
+        QVERIFY(crossover && equalizer);
+        for (QWidget *editor :
+             {static_cast<QWidget *>(crossover), static_cast<QWidget *>(equalizer),
+              static_cast<QWidget *>(equalizer->importDialog())}) {
+            const QSize minimum = editor->minimumSizeHint().expandedTo(editor->minimumSize());
+            QVERIFY2(minimum.width() <= 1280 && minimum.height() <= 680,
+                     qPrintable(QStringLiteral("%1: %2 x %3")
+                                    .arg(editor->metaObject()->className())
+                                    .arg(minimum.width())
+                                    .arg(minimum.height())));
+        }
+        crossover->resize(crossover->minimumSizeHint());
+        QApplication::processEvents();
+        CrossoverControl *last = crossover->controls().last();
+        auto *area = crossover->findChild<QScrollArea *>();
+        if (area) {
+            area->ensureWidgetVisible(last);
+            QApplication::processEvents();
+        }
+        const QRect shown = QRect(last->mapTo(crossover, QPoint(0, 0)), last->size());
+        QVERIFY(crossover->rect().contains(shown));
+    }
+
     // The window opens where and as large as it was closed.
     void windowGeometryIsRemembered()
     {
@@ -308,6 +366,7 @@ private slots:
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(12);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        openTab(*window, "routingTab");
         auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
         auto *box = dynamic_cast<CustomCheckBox *>(routing->itemAtPosition(3, 6)->widget());
         QVERIFY(box);
@@ -394,7 +453,7 @@ private slots:
     {
         auto window = buildWindow(8);
         auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
-        QCOMPARE(tabs->currentIndex(), 4);
+        tabs->setCurrentIndex(7);
         showActive(*window);
         QCOMPARE(tabs->currentIndex(), 0);
         tabs->setCurrentIndex(7);
@@ -501,6 +560,9 @@ private slots:
         auto window = buildWindow(12);
         showActive(*window);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        // The routing grid exists before the edit and follows it.
+        openTab(*window, "routingTab");
+        openTab(*window, "outputTab");
         ChannelControl *strip = window->outputStrips().at(2);
         QString title;
         QString prompt;
@@ -600,6 +662,7 @@ private slots:
     {
         QFETCH(int, index);
         auto window = buildWindow(8);
+        openTab(*window, "routingTab");
         window->onChannelLabelChanged(index, QStringLiteral("Nowhere"));
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(window->outputStrips().at(i)->title(),
@@ -699,6 +762,42 @@ private slots:
         QVERIFY(processor->protocolViolations().isEmpty());
     }
 
+    // Tabs first opened after the read-all show what the device holds, and
+    // a label that came before them.
+    void tabsOpenedLaterShowTheDevice()
+    {
+        auto processor = std::make_shared<VirtualProcessor>(16);
+        auto window = buildWindow(16);
+        ParamTree *tree = window->paramTree();
+        QVERIFY(processor->setValue(tree->output(11)->volume->addressPath(), floatToBytes(-23.5f)));
+        QVERIFY(processor->setValue(tree->output(11)->label->addressPath(),
+                                    labelToBytes(QStringLiteral("Sub"))));
+        QVERIFY(processor->setValue(tree->input(4)->volume->addressPath(), floatToBytes(-7.5f)));
+        const Node *route = tree->output(11)->sources->children.at(3);
+        QVERIFY(processor->setValue(route->addressPath(), QByteArray(1, 1)));
+        VirtualHidBackend::attach(processor);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+
+        openTab(*window, "outputTab2");
+        ChannelControl *strip = window->outputStrips().at(11);
+        QVERIFY(strip->isVisible());
+        QCOMPARE(strip->findChild<CustomDoubleSpinBox *>(QStringLiteral("volume"))->value(), -23.5);
+        QCOMPARE(strip->title(), QStringLiteral("  Sub  "));
+
+        openTab(*window, "analogInputTab");
+        auto *analog = window->findChild<QHBoxLayout *>(QStringLiteral("analogInputChannels"));
+        auto *input = qobject_cast<ChannelControl *>(analog->itemAt(2)->widget());
+        QCOMPARE(input->inputNode(), tree->input(4));
+        QCOMPARE(input->findChild<CustomDoubleSpinBox *>(QStringLiteral("volume"))->value(), -7.5);
+
+        openTab(*window, "routingTab");
+        auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
+        auto *box = qobject_cast<QAbstractButton *>(routing->itemAtPosition(12, 4)->widget());
+        QVERIFY(box && box->isChecked());
+        QCOMPARE(window->routingLabels().at(11)->text(), QStringLiteral("Sub"));
+        QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
     // Labels, versions and the DAC model come from the device: markup in them
     // shows as typed, never rendered (an <img> would load a local file).
     void deviceTextsShowAsPlainText()
@@ -718,6 +817,10 @@ private slots:
         VirtualHidBackend::attach(processor);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
 
+        // The routing grid and the crossover editor are made after the label
+        // arrived: they start with it.
+        openTab(*window, "routingTab");
+        window->onXoverButtonClicked(1);
         auto labelNamed = [&window](const char *name) {
             return window->findChild<QLabel *>(QLatin1String(name));
         };

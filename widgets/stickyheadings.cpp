@@ -4,7 +4,9 @@
 #include <QGridLayout>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
+#include <QVariant>
 
 StickyHeadings::StickyHeadings(QScrollArea *area, QGridLayout *grid)
     : QObject(area)
@@ -17,6 +19,34 @@ StickyHeadings::StickyHeadings(QScrollArea *area, QGridLayout *grid)
     if (area->widget())
         area->widget()->installEventFilter(this);
 }
+
+namespace {
+
+// Which edges of a heading have cells scrolled beneath them: the style sheet
+// draws a line there, so that a half-covered cell reads as passing under the
+// headings, not as cut.
+QString stuckEdges(bool rowHeading, bool columnHeading, int dx, int dy)
+{
+    const bool left = rowHeading && dx > 0;
+    const bool top = columnHeading && dy > 0;
+    if (left && top)
+        return QStringLiteral("both");
+    if (left)
+        return QStringLiteral("left");
+    return top ? QStringLiteral("top") : QString();
+}
+
+void markStuck(QWidget *heading, const QString &edges)
+{
+    if (heading->property("stuck").toString() == edges)
+        return;
+    heading->setProperty("stuck", edges);
+    // A changed property takes effect in the style sheet only when polished again.
+    heading->style()->unpolish(heading);
+    heading->style()->polish(heading);
+}
+
+} // namespace
 
 void StickyHeadings::place()
 {
@@ -33,6 +63,7 @@ void StickyHeadings::place()
         if (!cell.isValid())
             continue;
         heading->setGeometry(cell.translated(column == 0 ? dx : 0, row == 0 ? dy : 0));
+        markStuck(heading, stuckEdges(column == 0, row == 0, dx, dy));
         heading->raise();
         if (row == 0 && column == 0)
             corner << heading;

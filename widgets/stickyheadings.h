@@ -9,7 +9,9 @@ class QScrollArea;
 // view: the column headings stay at the top and the row headings at the left
 // while the cells scroll beneath them. The heading widgets stay in the grid;
 // they are only drawn at the scrolled-to edge, so they need an opaque
-// background of their own.
+// background of their own. While cells pass beneath a heading, its "stuck"
+// property names the edge they pass under ("left", "top" or "both" for the
+// corner; empty otherwise), for the style sheet to draw.
 class StickyHeadings : public QObject
 {
     Q_OBJECT

@@ -17,8 +17,6 @@ PEQNode::PEQNode(const BuildContext &context, int bandNumber)
     coeffsNode = makeChild<IIRCoeffsNode>(QString("Coeffs")).get();
 
     m_coefficients = designPEQ(m_settings);
-    m_response = QVector<FreqPair>(m_grid ? m_grid->size() : 0);
-    m_designedResponse = m_response;
     refresh();
     registerParam();
 }
@@ -96,13 +94,36 @@ QList<Node::Detail> PEQNode::details() const
             {QStringLiteral("Gain"), QString("%1 dB").arg(m_settings.gain, 0, 'f', 1)}};
 }
 
+const QVector<FreqPair> &PEQNode::response() const
+{
+    evaluateResponses();
+    return m_response;
+}
+
+const QVector<FreqPair> &PEQNode::designedResponse() const
+{
+    evaluateResponses();
+    return m_designedResponse;
+}
+
 void PEQNode::refresh()
 {
     coeffsNode->show(m_coefficients);
-    if (m_grid && m_response.size() == m_grid->size()) {
-        m_response = sectionResponse(*m_grid, deviceSection(m_coefficients));
-        m_designedResponse = sectionResponse(*m_grid, designPEQ(m_settings));
-    }
+    m_responsesStale = true;
     if (auto *bands = dynamic_cast<PEQSNode *>(parent))
         bands->sumResponses();
+}
+
+void PEQNode::evaluateResponses() const
+{
+    if (!m_responsesStale)
+        return;
+    m_responsesStale = false;
+    if (!m_grid) {
+        m_response.clear();
+        m_designedResponse.clear();
+        return;
+    }
+    m_response = sectionResponse(*m_grid, deviceSection(m_coefficients));
+    m_designedResponse = sectionResponse(*m_grid, designPEQ(m_settings));
 }

@@ -33,21 +33,26 @@ public:
     void edit(const PEQSettings &settings, const BiquadSection &section);
     // The response of the section as the device runs it (after the 8.24
     // conversion of the record).
-    const QVector<FreqPair> &response() const { return m_response; }
+    const QVector<FreqPair> &response() const;
     // The response of the band the settings design, before any conversion.
-    const QVector<FreqPair> &designedResponse() const { return m_designedResponse; }
+    const QVector<FreqPair> &designedResponse() const;
     // "Type", "Freq", "Q" and "Gain" as the tree view shows them.
     QList<Detail> details() const override;
 
     IIRCoeffsNode *coeffsNode = nullptr;
 
 private:
-    // Brings the coefficient rows, the response and the channel's sum in line.
+    // Brings the coefficient rows in line; the responses and the channel's
+    // sum follow when they are next asked for.
     void refresh();
+    void evaluateResponses() const;
 
     PEQSettings m_settings;
     BiquadSection m_coefficients;
     FrequencyGrid m_grid;
-    QVector<FreqPair> m_response;
-    QVector<FreqPair> m_designedResponse;
+    // Evaluated on demand: a read-all sets every band, and most are never
+    // drawn before they change again.
+    mutable bool m_responsesStale = true;
+    mutable QVector<FreqPair> m_response;
+    mutable QVector<FreqPair> m_designedResponse;
 };

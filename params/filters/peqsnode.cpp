@@ -10,7 +10,6 @@ PEQSNode::PEQSNode(const BuildContext &context)
 {
     for (int n = 1; n <= bandCount; ++n)
         makeChild<PEQNode>(n);
-    sumResponses();
 }
 
 PEQNode *PEQSNode::band(int index) const
@@ -48,8 +47,23 @@ QVector<FreqPair> PEQSNode::bandResponse(int index) const
     return node ? node->response() : QVector<FreqPair>();
 }
 
-void PEQSNode::sumResponses()
+const QVector<FreqPair> &PEQSNode::sum() const
 {
+    addUpResponses();
+    return m_sum;
+}
+
+const QVector<FreqPair> &PEQSNode::designedSum() const
+{
+    addUpResponses();
+    return m_designedSum;
+}
+
+void PEQSNode::addUpResponses() const
+{
+    if (!m_sumsStale)
+        return;
+    m_sumsStale = false;
     m_sum = QVector<FreqPair>(m_grid ? m_grid->size() : 0);
     m_designedSum = m_sum;
     auto accumulate = [](QVector<FreqPair> &sum, const QVector<FreqPair> &response) {

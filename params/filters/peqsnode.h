@@ -31,20 +31,24 @@ public:
     // Empty when there is no such band.
     QVector<FreqPair> bandResponse(int index) const;
 
-    // Element-wise sum of the bands' responses; a band whose response does not
-    // match the grid is left out.
-    void sumResponses();
-    // The bands as the device runs them.
-    const QVector<FreqPair> &sum() const { return m_sum; }
+    // The sums are taken again when next asked for: a band changed, or the
+    // children did.
+    void sumResponses() { m_sumsStale = true; }
+    // Element-wise sum of the bands' responses as the device runs them; a
+    // band whose response does not match the grid is left out.
+    const QVector<FreqPair> &sum() const;
     // The bands as their settings design them.
-    const QVector<FreqPair> &designedSum() const { return m_designedSum; }
+    const QVector<FreqPair> &designedSum() const;
 
     // Asks for the equaliser editor on this channel; every way of opening it
     // takes this one path.
     void trigger();
 
 private:
+    void addUpResponses() const;
+
     FrequencyGrid m_grid;
-    QVector<FreqPair> m_sum;
-    QVector<FreqPair> m_designedSum;
+    mutable bool m_sumsStale = true;
+    mutable QVector<FreqPair> m_sum;
+    mutable QVector<FreqPair> m_designedSum;
 };

@@ -21,8 +21,6 @@ XoverFilterNode::XoverFilterNode(const BuildContext &context, const QString &nam
     m_settings.highpass = name != "LP";
     m_settings.frequency = 10.0;
     m_coefficients = designXoverFilter(m_settings);
-    m_response = QVector<FreqPair>(m_grid ? m_grid->size() : 0);
-    m_designedResponse = m_response;
     refresh();
     registerParam();
 }
@@ -103,8 +101,31 @@ void XoverFilterNode::refresh()
 {
     for (int i = 0; i < int(blocks.size()); ++i)
         blocks[i]->show(m_coefficients[i]);
-    if (m_grid && !m_response.isEmpty() && m_response.size() == m_grid->size()) {
-        m_response = cascadeResponse(*m_grid, deviceCoefficients(m_coefficients));
-        m_designedResponse = cascadeResponse(*m_grid, designXoverFilter(m_settings));
+    m_responsesStale = true;
+}
+
+const QVector<FreqPair> &XoverFilterNode::response() const
+{
+    evaluateResponses();
+    return m_response;
+}
+
+const QVector<FreqPair> &XoverFilterNode::designedResponse() const
+{
+    evaluateResponses();
+    return m_designedResponse;
+}
+
+void XoverFilterNode::evaluateResponses() const
+{
+    if (!m_responsesStale)
+        return;
+    m_responsesStale = false;
+    if (!m_grid || m_grid->isEmpty()) {
+        m_response.clear();
+        m_designedResponse.clear();
+        return;
     }
+    m_response = cascadeResponse(*m_grid, deviceCoefficients(m_coefficients));
+    m_designedResponse = cascadeResponse(*m_grid, designXoverFilter(m_settings));
 }

@@ -34,21 +34,26 @@ public:
     void edit(const XoverFilterSettings &settings, const XoverCoefficients &coefficients);
     // The response of the coefficients as the device runs them (after the
     // 8.24 conversion of the record).
-    const QVector<FreqPair> &response() const { return m_response; }
+    const QVector<FreqPair> &response() const;
     // The response of the filter the settings design, before any conversion.
-    const QVector<FreqPair> &designedResponse() const { return m_designedResponse; }
+    const QVector<FreqPair> &designedResponse() const;
     // "Type" and "Freq" as the tree view shows them.
     QList<Detail> details() const override;
 
     std::array<IIRCoeffsNode *, 4> blocks {};
 
 private:
-    // Brings the coefficient rows and the response curve in line with the values held.
+    // Brings the coefficient rows in line with the values held; the response
+    // curves follow when they are next asked for.
     void refresh();
+    void evaluateResponses() const;
 
     XoverFilterSettings m_settings;
     XoverCoefficients m_coefficients;
     FrequencyGrid m_grid;
-    QVector<FreqPair> m_response;
-    QVector<FreqPair> m_designedResponse;
+    // Evaluated on demand: a read-all sets every filter, and most are never
+    // drawn before they change again.
+    mutable bool m_responsesStale = true;
+    mutable QVector<FreqPair> m_response;
+    mutable QVector<FreqPair> m_designedResponse;
 };

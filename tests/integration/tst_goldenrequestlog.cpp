@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -145,6 +146,9 @@ void TestGoldenRequestLog::editEveryKind()
     QVERIFY(waitIdle());
     strip->findChild<CustomPushButton *>(QStringLiteral("invert"))->click();
     QVERIFY(waitIdle());
+    // The routing grid is made when its tab is first chosen.
+    auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("tabs"));
+    tabs->setCurrentWidget(tabs->findChild<QWidget *>(QStringLiteral("routingTab")));
     auto *routing = m_window->findChild<QWidget *>(QStringLiteral("routingContents"));
     routing->findChildren<CustomCheckBox *>().at(3)->click();
     QVERIFY(waitIdle());
