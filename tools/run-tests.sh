@@ -16,12 +16,15 @@ fuzz_build_pid=
 fuzz_build_log=
 if [ "$seconds" -gt 0 ]; then
   fuzz_build_log="$(mktemp)"
-  FUZZ_BUILD_DIR="$fuzz_build" setsid nice -n 19 "$root/tools/run-fuzzers.sh" --build-only \
+  # A process group of its own (job control), in this session: nice counts
+  # against the main build only within the same session.
+  set -m
+  FUZZ_BUILD_DIR="$fuzz_build" nice -n 19 "$root/tools/run-fuzzers.sh" --build-only \
     > "$fuzz_build_log" 2>&1 &
   fuzz_build_pid=$!
+  set +m
 fi
-# setsid made it a process group of its own: a failed build or test takes the
-# whole fuzz build down with it.
+# A failed build or test takes the whole fuzz build down with it.
 stop_fuzz_build() {
   if [ -n "$fuzz_build_pid" ]; then
     kill -- "-$fuzz_build_pid" 2>/dev/null || true
