@@ -48,5 +48,6 @@ if [ "$seconds" -gt 0 ]; then
     exit 1
   fi
   fuzz_build_pid=
+  cat "$fuzz_build_log"
   FUZZ_BUILD_DIR="$fuzz_build" "$root/tools/run-fuzzers.sh" "$seconds"
 fi
