@@ -1,5 +1,8 @@
 #include "app/mainwindow.h"
+#include "ui_ak449xpage.h"
 #include "ui_mainwindow.h"
+#include "ui_remotepage.h"
+#include "ui_sabrepage.h"
 
 #include "app/aboutdialog.h"
 #include "app/channelcount.h"
@@ -104,7 +107,6 @@ MainWindow::MainWindow(QWidget *parent)
     addInputStrips();
     addRoutingMatrix();
     bindDacAndRemote();
-    addSubwooferMatrix();
     connectParts();
     useCustomPopups();
     applyStoredTheme();
@@ -130,9 +132,8 @@ MainWindow::~MainWindow()
 // 1280-pixel one; they scroll instead, on the theme's own background.
 void MainWindow::makeScrollAreasTransparent()
 {
-    for (QScrollArea *area :
-         {ui->outputScrollArea, ui->output2ScrollArea, ui->inputScrollArea,
-          ui->analogInputScrollArea, ui->routingScrollArea, ui->remoteScrollArea}) {
+    for (QScrollArea *area : {ui->outputScrollArea, ui->output2ScrollArea, ui->inputScrollArea,
+                              ui->analogInputScrollArea, ui->routingScrollArea}) {
         area->viewport()->setAutoFillBackground(false);
         area->widget()->setAutoFillBackground(false);
     }
@@ -312,26 +313,60 @@ void MainWindow::bindDacAndRemote()
     ui->tabs->setTabVisible(DacTabChoice::Ak449xTab, false);
     ui->masterVolumeControl->setMasterMode();
     ui->masterVolumeControl->setMasterNode(m_paramTree.get());
-    ParameterBinding::bindAk449xFilters(*m_paramTree, ui->ak449xCh12FilterValue,
-                                        ui->ak449xCh34FilterValue, ui->ak449xCh56FilterValue,
-                                        ui->ak449xCh78FilterValue);
-    ParameterBinding::bindSabre(*m_paramTree, ui->sabreFilterSettingsValue,
-                                ui->sabre2ndHarmonicValue, ui->sabre2ndHarmonicSlider,
-                                ui->sabre3rdHarmonicValue, ui->sabre3rdHarmonicSlider);
-    ParameterBinding::bindSettings(*m_paramTree, ui->volumeSourceValue, ui->presetSourceValue,
-                                   ui->remoteDisplayValue, ui->subwooferModeValue,
-                                   ui->subwooferVolumeValue);
+    m_lazyPages->fillOnShow(ui->sabreTab, [this] { fillSabrePage(); });
+    m_lazyPages->fillOnShow(ui->ak449xTab, [this] { fillAk449xPage(); });
+    m_lazyPages->fillOnShow(ui->remoteTab, [this] { fillRemotePage(); });
 }
 
-void MainWindow::addSubwooferMatrix()
+// The pages' forms fill a widget each, put before anything the page holds
+// already (the DAC model label, which the timer reads from the start).
+template<typename Form> Form *MainWindow::fillPage(QWidget *page, std::unique_ptr<Form> &form)
 {
+    form = std::make_unique<Form>();
+    auto *contents = new QWidget(page);
+    form->setupUi(contents);
+    qobject_cast<QBoxLayout *>(page->layout())->insertWidget(0, contents);
+    return form.get();
+}
+
+void MainWindow::fillSabrePage()
+{
+    Ui::SabrePage *form = fillPage(ui->sabreTab, m_sabrePage);
+    useCustomPopup(form->sabreFilterSettingsValue);
+    ParameterBinding::bindSabre(*m_paramTree, form->sabreFilterSettingsValue,
+                                form->sabre2ndHarmonicValue, form->sabre2ndHarmonicSlider,
+                                form->sabre3rdHarmonicValue, form->sabre3rdHarmonicSlider);
+}
+
+void MainWindow::fillAk449xPage()
+{
+    Ui::Ak449xPage *form = fillPage(ui->ak449xTab, m_ak449xPage);
+    for (CustomComboBox *list : {form->ak449xCh12FilterValue, form->ak449xCh34FilterValue,
+                                 form->ak449xCh56FilterValue, form->ak449xCh78FilterValue})
+        useCustomPopup(list);
+    ParameterBinding::bindAk449xFilters(*m_paramTree, form->ak449xCh12FilterValue,
+                                        form->ak449xCh34FilterValue, form->ak449xCh56FilterValue,
+                                        form->ak449xCh78FilterValue);
+}
+
+void MainWindow::fillRemotePage()
+{
+    Ui::RemotePage *form = fillPage(ui->remoteTab, m_remotePage);
+    form->remoteScrollArea->viewport()->setAutoFillBackground(false);
+    form->remoteContents->setAutoFillBackground(false);
+    for (CustomComboBox *list : {form->volumeSourceValue, form->presetSourceValue,
+                                 form->remoteDisplayValue, form->subwooferModeValue})
+        useCustomPopup(list);
+    ParameterBinding::bindSettings(*m_paramTree, form->volumeSourceValue, form->presetSourceValue,
+                                   form->remoteDisplayValue, form->subwooferModeValue,
+                                   form->subwooferVolumeValue);
     for (int i = 0; i < m_channelCount; ++i) {
-        auto *rowLabel = new QLabel(QStringLiteral("Output %0").arg(i + 1), ui->remoteContents);
+        auto *rowLabel = new QLabel(channelLabel(i), form->remoteContents);
         rowLabel->setTextFormat(Qt::PlainText); // the channel label from the device
-        ui->subwooferChannels->addWidget(rowLabel, i, 0);
+        form->subwooferChannels->addWidget(rowLabel, i, 0);
         m_subwooferLabels.append(rowLabel);
-        auto *box = new CustomCheckBox(ui->remoteContents);
-        ui->subwooferChannels->addWidget(box, i, 1);
+        auto *box = new CustomCheckBox(form->remoteContents);
+        form->subwooferChannels->addWidget(box, i, 1);
         ParameterBinding::bindSubwooferChannel(*m_paramTree, i, box);
     }
 }
@@ -374,23 +409,14 @@ void MainWindow::connectParts()
 
 void MainWindow::useCustomPopups()
 {
-    const QList<CustomComboBox *> lists {
-        ui->presetValue,
-        ui->inputSourceValue,
-        ui->ak449xCh12FilterValue,
-        ui->ak449xCh34FilterValue,
-        ui->ak449xCh56FilterValue,
-        ui->ak449xCh78FilterValue,
-        ui->sabreFilterSettingsValue,
-        ui->volumeSourceValue,
-        ui->presetSourceValue,
-        ui->remoteDisplayValue,
-        ui->subwooferModeValue,
-    };
-    for (CustomComboBox *list : lists) {
-        list->setCustomPopup(true);
-        list->setPopupClassPrefix(QStringLiteral("preset-popup-"));
-    }
+    useCustomPopup(ui->presetValue);
+    useCustomPopup(ui->inputSourceValue);
+}
+
+void MainWindow::useCustomPopup(CustomComboBox *list)
+{
+    list->setCustomPopup(true);
+    list->setPopupClassPrefix(QStringLiteral("preset-popup-"));
 }
 
 void MainWindow::addShortcuts()

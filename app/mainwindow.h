@@ -16,12 +16,13 @@
 
 class AboutDialog;
 class ChannelControl;
+class CustomComboBox;
 class CrossoverDialog;
 class DeviceChooser;
 class DeviceSequencer;
 class EqualizerDialog;
-class LazyTabPages;
 class HIDThread;
+class LazyTabPages;
 class Node;
 class PEQSNode;
 class ParamHub;
@@ -34,8 +35,11 @@ class QLabel;
 class QMenu;
 
 namespace Ui {
+class Ak449xPage;
 class MainWindow;
-}
+class RemotePage;
+class SabrePage;
+} // namespace Ui
 
 // The tool's working window. Built after the variant choice, for the number of
 // output channels fixed there: it owns the parameter tree, the HID thread, the
@@ -157,7 +161,11 @@ private:
     void addRoutingMatrix();
     void fillRoutingMatrix();
     void bindDacAndRemote();
-    void addSubwooferMatrix();
+    void fillSabrePage();
+    void fillAk449xPage();
+    void fillRemotePage();
+    template<typename Form> Form *fillPage(QWidget *page, std::unique_ptr<Form> &form);
+    static void useCustomPopup(CustomComboBox *list);
     void connectParts();
     void useCustomPopups();
     void addShortcuts();
@@ -175,6 +183,10 @@ private:
     void editOutputLabel(int index);
 
     std::unique_ptr<Ui::MainWindow> ui;
+    // The DAC and remote pages, made when first shown.
+    std::unique_ptr<Ui::SabrePage> m_sabrePage;
+    std::unique_ptr<Ui::Ak449xPage> m_ak449xPage;
+    std::unique_ptr<Ui::RemotePage> m_remotePage;
     FrequencyGrid m_frequencyGrid;
 
     AboutDialog *m_aboutDialog = nullptr;

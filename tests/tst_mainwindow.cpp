@@ -73,6 +73,8 @@ void openTab(MainWindow &window, const char *name)
     auto *tabs = window.findChild<QTabWidget *>(QStringLiteral("tabs"));
     QWidget *page = tabs->findChild<QWidget *>(QLatin1String(name));
     QVERIFY2(page, name);
+    // A DAC tab shows once the device named its model.
+    tabs->setTabVisible(tabs->indexOf(page), true);
     tabs->setCurrentWidget(page);
     QVERIFY(page->isVisible());
 }
@@ -212,6 +214,7 @@ private slots:
         QCOMPARE(routing->columnCount(), 15);
         QCOMPARE(window->routingLabels().size(), channels);
         QCOMPARE(cellText(routing, channels, 0), QStringLiteral("Output %1").arg(channels));
+        openTab(*window, "remoteTab");
         QCOMPARE(window->subwooferLabels().size(), channels);
         auto *subwoofer = window->findChild<QGridLayout *>(QStringLiteral("subwooferChannels"));
         QCOMPARE(subwoofer->rowCount(), channels);
@@ -367,6 +370,7 @@ private slots:
         auto window = buildWindow(12);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
         openTab(*window, "routingTab");
+        openTab(*window, "remoteTab");
         auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
         auto *box = dynamic_cast<CustomCheckBox *>(routing->itemAtPosition(3, 6)->widget());
         QVERIFY(box);
@@ -389,6 +393,8 @@ private slots:
     void theElevenListsUseTheCustomPopup()
     {
         auto window = buildWindow(8);
+        for (const char *tab : {"sabreTab", "ak449xTab", "remoteTab"})
+            openTab(*window, tab);
         const QStringList names {"presetValue",
                                  "inputSourceValue",
                                  "ak449xCh12FilterValue",
@@ -560,8 +566,10 @@ private slots:
         auto window = buildWindow(12);
         showActive(*window);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
-        // The routing grid exists before the edit and follows it.
+        // The routing grid and the subwoofer list exist before the edit and
+        // follow it.
         openTab(*window, "routingTab");
+        openTab(*window, "remoteTab");
         openTab(*window, "outputTab");
         ChannelControl *strip = window->outputStrips().at(2);
         QString title;
@@ -663,6 +671,7 @@ private slots:
         QFETCH(int, index);
         auto window = buildWindow(8);
         openTab(*window, "routingTab");
+        openTab(*window, "remoteTab");
         window->onChannelLabelChanged(index, QStringLiteral("Nowhere"));
         for (int i = 0; i < 8; ++i) {
             QCOMPARE(window->outputStrips().at(i)->title(),
@@ -817,9 +826,10 @@ private slots:
         VirtualHidBackend::attach(processor);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
 
-        // The routing grid and the crossover editor are made after the label
-        // arrived: they start with it.
+        // The routing grid, the subwoofer list and the crossover editor are
+        // made after the label arrived: they start with it.
         openTab(*window, "routingTab");
+        openTab(*window, "remoteTab");
         window->onXoverButtonClicked(1);
         auto labelNamed = [&window](const char *name) {
             return window->findChild<QLabel *>(QLatin1String(name));

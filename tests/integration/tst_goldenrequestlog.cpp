@@ -146,18 +146,21 @@ void TestGoldenRequestLog::editEveryKind()
     QVERIFY(waitIdle());
     strip->findChild<CustomPushButton *>(QStringLiteral("invert"))->click();
     QVERIFY(waitIdle());
-    // The routing grid is made when its tab is first chosen.
+    // The routing grid, the subwoofer list and the DAC settings are made
+    // when their tab is first chosen.
     auto *tabs = m_window->findChild<QTabWidget *>(QStringLiteral("tabs"));
     tabs->setCurrentWidget(tabs->findChild<QWidget *>(QStringLiteral("routingTab")));
     auto *routing = m_window->findChild<QWidget *>(QStringLiteral("routingContents"));
     routing->findChildren<CustomCheckBox *>().at(3)->click();
     QVERIFY(waitIdle());
+    tabs->setCurrentWidget(tabs->findChild<QWidget *>(QStringLiteral("remoteTab")));
     auto *subwoofer = m_window->findChild<QWidget *>(QStringLiteral("remoteContents"));
     subwoofer->findChildren<CustomCheckBox *>().at(2)->click();
     QVERIFY(waitIdle());
     // Items.
     m_window->findChild<CustomComboBox *>(QStringLiteral("inputSourceValue"))->setCurrentIndex(2);
     QVERIFY(waitIdle());
+    tabs->setCurrentWidget(tabs->findChild<QWidget *>(QStringLiteral("sabreTab")));
     m_window->findChild<CustomComboBox *>(QStringLiteral("sabreFilterSettingsValue"))
         ->setCurrentIndex(4);
     QVERIFY(waitIdle());
