@@ -242,8 +242,10 @@ bool DeviceSequencer::checkWrite(int paramIndex)
 {
     if (isWriteAcknowledged()) {
         confirmWrite();
-        const bool wasUnwritten =
-            m_retryWrites.remove(paramIndex) | m_refusedWrites.remove(paramIndex);
+        // Out of both lists, whichever held it.
+        const bool wasRetried = m_retryWrites.remove(paramIndex);
+        const bool wasRefused = m_refusedWrites.remove(paramIndex);
+        const bool wasUnwritten = wasRetried || wasRefused;
         if (wasUnwritten)
             emit unwrittenChanged(unwrittenParams().size());
         // A preset switch sent again after the device came back: the device
