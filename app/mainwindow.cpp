@@ -248,18 +248,29 @@ void MainWindow::addInputStrips()
 void MainWindow::addInputStrips(int kind)
 {
     const bool digital = kind == InputNode::Digital;
-    int number = 0;
-    for (InputNode *input : m_paramTree->inputs()) {
-        if (input->kind != kind)
+    const QStringList names = inputNames();
+    const QList<InputNode *> inputs = m_paramTree->inputs();
+    for (int i = 0; i < inputs.size(); ++i) {
+        if (inputs.at(i)->kind != kind)
             continue;
-        // Both tabs count from 1: the title says which input it is.
-        const QString name = digital ? QStringLiteral("D-Input %0") : QStringLiteral("A-Input %0");
-        auto *strip = new ChannelControl(QStringLiteral("  %1  ").arg(name.arg(++number)), true,
+        auto *strip = new ChannelControl(QStringLiteral("  %1  ").arg(names.at(i)), true,
                                          digital ? ui->inputContents : ui->analogInputContents);
-        strip->setInputNode(input);
+        strip->setInputNode(inputs.at(i));
         (digital ? ui->inputChannels : ui->analogInputChannels)->addWidget(strip);
         followLevelReading(strip);
     }
+}
+
+QStringList MainWindow::inputNames() const
+{
+    // Both kinds count from 1: the name says which kind it is.
+    QStringList names;
+    int digital = 0;
+    int analog = 0;
+    for (InputNode *input : m_paramTree->inputs())
+        names << (input->kind == InputNode::Digital ? QStringLiteral("D-Input %0").arg(++digital)
+                                                    : QStringLiteral("A-Input %0").arg(++analog));
+    return names;
 }
 
 void MainWindow::addRoutingMatrix()
@@ -269,13 +280,7 @@ void MainWindow::addRoutingMatrix()
 
 void MainWindow::fillRoutingMatrix()
 {
-    QStringList headings;
-    int digital = 0;
-    int analog = 0;
-    for (InputNode *input : m_paramTree->inputs())
-        headings << (input->kind == InputNode::Digital
-                         ? QStringLiteral("D-Input %0").arg(++digital)
-                         : QStringLiteral("A-Input %0").arg(++analog));
+    const QStringList headings = inputNames();
 
     // The headings fill their cells with the surface colour: the cells scroll
     // beneath them while they stay in view.

@@ -158,6 +158,8 @@ private:
     void showOutputTabs();
     void addInputStrips();
     void addInputStrips(int kind);
+    // "D-Input n" and "A-Input n", in the tree's order of inputs.
+    QStringList inputNames() const;
     void addRoutingMatrix();
     void fillRoutingMatrix();
     void bindDacAndRemote();

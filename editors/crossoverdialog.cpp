@@ -4,15 +4,15 @@
 #include "editors/curvepalette.h"
 #include "editors/devicedifference.h"
 #include "editors/frequencyresponsegraph.h"
+#include "params/boundedfile.h"
 #include "params/filters/filterexporttext.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xovernode.h"
 #include "widgets/devicetext.h"
+#include "widgets/screenfit.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollBar>
 
 namespace {
@@ -20,8 +20,6 @@ const QString controlStyle = QStringLiteral("QGroupBox{padding-top:15px; margin-
 constexpr int axisBottom = -30;
 constexpr int axisTop = 3;
 constexpr int axisStep = 3;
-// Room for the window's title bar and frame on the screen.
-constexpr int frameAllowance = 48;
 // What open() hands to onControlChanged: redesign and send the low-pass.
 constexpr int refreshSubcontrol = 0;
 } // namespace
@@ -108,11 +106,9 @@ void CrossoverDialog::open(int channel)
 void CrossoverDialog::fitScreen()
 {
     // As tall as all rows need, but no taller than the screen it opens on.
-    int height = sizeHint().height() - ui->controlsScrollArea->sizeHint().height()
+    const int height = sizeHint().height() - ui->controlsScrollArea->sizeHint().height()
         + ui->controlsContents->sizeHint().height();
-    if (const QScreen *shown = screen())
-        height = qMin(height, shown->availableGeometry().height() - frameAllowance);
-    resize(width(), qMax(height, minimumSizeHint().height()));
+    resize(fittedToScreen(this, QSize(width(), height)));
 }
 
 void CrossoverDialog::onControlChanged(int controlIndex,
@@ -221,12 +217,9 @@ bool CrossoverDialog::exportTo(const QString &path, bool biquad)
     const XoverNode *xover = xoverAt(m_openChannel);
     if (!xover)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
     const QString channel = xover->parentName() + QStringLiteral("/Xover");
     const QByteArray text = xoverExportText(*xover, channel, biquad).toUtf8();
-    return file.write(text) == text.size();
+    return writeWholeFile(path, text);
 }
 
 void CrossoverDialog::onExportClicked()

@@ -7,6 +7,7 @@
 #include "params/inputnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
+#include "widgets/screenfit.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -16,7 +17,6 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -109,10 +109,7 @@ EqImportDialog::EqImportDialog(QWidget *parent)
     layout->addWidget(m_report);
     layout->addWidget(buttons);
     // Roomy where the screen allows it; the title bar stays on a small one.
-    QSize size(1060, 800);
-    if (const QScreen *shown = screen())
-        size = size.boundedTo(shown->availableGeometry().size() - QSize(0, 48));
-    resize(size.expandedTo(minimumSizeHint()));
+    resize(fittedToScreen(this, QSize(1060, 800)));
 }
 
 EqImportDialog::~EqImportDialog() = default;

@@ -6,11 +6,11 @@
 #include "editors/devicedifference.h"
 #include "editors/equalizercontrol.h"
 #include "editors/frequencyresponsegraph.h"
+#include "params/boundedfile.h"
 #include "params/eqtextfile.h"
 #include "params/filters/filterexporttext.h"
 #include "protocol/addressids.h"
 
-#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -220,12 +220,9 @@ bool EqualizerDialog::exportTo(const QString &path, bool biquad)
 {
     if (!m_node)
         return false;
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
-        return false;
     const QString channel = m_node->parentName() + QStringLiteral("/PEQ");
     const QByteArray text = peqExportText(*m_node, channel, biquad).toUtf8();
-    return file.write(text) == text.size();
+    return writeWholeFile(path, text);
 }
 
 void EqualizerDialog::onImportClicked()

@@ -29,6 +29,16 @@ struct BusDevice
     QVector<QByteArray> reports;
 };
 
+// A device on the virtual bus, before its processor or look-alike is set.
+std::shared_ptr<BusDevice> busDevice(const QByteArray &path,
+                                     const VirtualHidBackend::Strings &strings)
+{
+    auto device = std::make_shared<BusDevice>();
+    device->path = path;
+    device->strings = strings;
+    return device;
+}
+
 struct Registry
 {
     QMutex mutex;
@@ -67,9 +77,7 @@ void VirtualHidBackend::attachAt(const QByteArray &path,
                                  std::shared_ptr<VirtualProcessor> processor,
                                  const Strings &strings)
 {
-    auto device = std::make_shared<BusDevice>();
-    device->path = path;
-    device->strings = strings;
+    auto device = busDevice(path, strings);
     device->processor = std::move(processor);
     Registry &r = registry();
     QMutexLocker locker(&r.mutex);
@@ -80,9 +88,7 @@ void VirtualHidBackend::attachForeign(const QByteArray &path,
                                       std::shared_ptr<VirtualForeignDevice> foreign,
                                       const Strings &strings)
 {
-    auto device = std::make_shared<BusDevice>();
-    device->path = path;
-    device->strings = strings;
+    auto device = busDevice(path, strings);
     device->foreign = std::move(foreign);
     Registry &r = registry();
     QMutexLocker locker(&r.mutex);

@@ -1,6 +1,7 @@
 #include "params/boundedfile.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 namespace {
 // Read in pieces so that a pipe cannot make one read allocate the whole limit
@@ -54,4 +55,26 @@ QString byteSizeText(qint64 bytes)
     if (bytes >= kibi && bytes % kibi == 0)
         return QStringLiteral("%1 KB").arg(bytes / kibi);
     return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    const auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(QStringLiteral("it cannot be written there (%1)").arg(file.errorString()));
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return fail(
+            QStringLiteral("it could not be written in full, the disk may be full (%1)").arg(why));
+    }
+    if (!file.commit())
+        return fail(QStringLiteral("it could not be written in full, the disk may be full (%1)")
+                        .arg(file.errorString()));
+    return true;
 }

@@ -20,3 +20,9 @@ BoundedReadResult readBoundedFile(const QString &path, qint64 maxBytes, QByteArr
 
 // "4 MB", "100 KB", "12 bytes": a size for a message.
 QString byteSizeText(qint64 bytes);
+
+// Writes `bytes` as the whole new content of the file. The file is written
+// beside the target and renamed over it only when complete, so the previous
+// file survives any failure. On failure *error (when given) says why, in words
+// for a message.
+bool writeWholeFile(const QString &path, const QByteArray &bytes, QString *error = nullptr);

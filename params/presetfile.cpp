@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 namespace {
 const QString jsonSuffix = QStringLiteral(".json");
@@ -29,28 +28,13 @@ QByteArray presetFileText(const ParamTree &tree)
 
 bool savePresetFile(const ParamTree &tree, const QString &path, QString *error)
 {
-    const auto fail = [&](const QString &why) {
-        qCDebug(lcParams) << "Cannot write preset file" << path << why;
-        if (error)
-            *error = why;
-        return false;
-    };
-    // QSaveFile writes beside the target and renames over it only on commit,
-    // so the user's previous preset survives any failure before that point.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("it cannot be written there (%1)").arg(file.errorString()));
-    const QByteArray text = presetFileText(tree);
-    if (file.write(text) != text.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return fail(
-            QStringLiteral("it could not be written in full, the disk may be full (%1)").arg(why));
-    }
-    if (!file.commit())
-        return fail(QStringLiteral("it could not be written in full, the disk may be full (%1)")
-                        .arg(file.errorString()));
-    return true;
+    QString why;
+    if (writeWholeFile(path, presetFileText(tree), &why))
+        return true;
+    qCDebug(lcParams) << "Cannot write preset file" << path << why;
+    if (error)
+        *error = why;
+    return false;
 }
 
 QString jsonErrorPlace(const QByteArray &text, int offset)

@@ -8,6 +8,7 @@
 #include "protocol/filterrecords.h"
 #include "protocol/protocol.h"
 #include "protocol/wirevalue.h"
+#include "support/ctlrun.h"
 #include "support/testsettings.h"
 #include "tools/adadctl/ctlarguments.h"
 #include "tools/adadctl/ctlcommand.h"
@@ -25,13 +26,6 @@
 namespace {
 
 constexpr int Outputs = 8;
-
-struct Outcome
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
 
 } // namespace
 
@@ -73,7 +67,6 @@ private slots:
     void listNeedsNoDevice();
 
 private:
-    Outcome run(const QStringList &arguments, int watchPasses = 0);
     QByteArray pathOf(const QString &name) const;
     // The write requests (command 0x02) the processor saw, in order.
     QList<QByteArray> writtenPaths() const;
@@ -101,20 +94,6 @@ void TestAdadctlCommand::cleanup()
     m_processor.reset();
 }
 
-Outcome TestAdadctlCommand::run(const QStringList &arguments, int watchPasses)
-{
-    const CtlArguments parsed = CtlArguments::parse(arguments);
-    Outcome outcome;
-    QTextStream out(&outcome.out);
-    QTextStream err(&outcome.err);
-    CtlModel model(parsed.outputs);
-    CtlCommand command(parsed, model, out, err);
-    command.setWatchPasses(watchPasses);
-    command.setWatchIntervalMs(0);
-    outcome.code = command.run();
-    return outcome;
-}
-
 QByteArray TestAdadctlCommand::pathOf(const QString &name) const
 {
     for (const VirtualParameter &parameter : m_processor->parameters()) {
@@ -137,7 +116,7 @@ QList<QByteArray> TestAdadctlCommand::writtenPaths() const
 
 void TestAdadctlCommand::probesFirstThenReadsAll()
 {
-    const Outcome outcome = run({"get", "Preset"});
+    const CtlOutcome outcome = runCtl({"get", "Preset"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QVector<VirtualRequest> log = m_processor->requestLog();
     // The probe (the first level), then one read per parameter, in tree order.
@@ -151,10 +130,10 @@ void TestAdadctlCommand::probesFirstThenReadsAll()
 void TestAdadctlCommand::setWritesInTheGivenOrder()
 {
     const QString band = R"({"Type":"PEAK","Freq":1000,"Q":2,"Gain":-3})";
-    const Outcome outcome =
-        run({"set", "Analog Output 3/Volume", "-6.5", "Analog Input 1/Mute", "true",
-             "DAC SABRE/Filter", "Brick  wall ", "Analog Output 1/PEQ/EQ2", band,
-             "Analog Output 2/Xover/HP", R"({"Type":"LR_24","Freq":80})", "Master Volume", "-12"});
+    const CtlOutcome outcome = runCtl(
+        {"set", "Analog Output 3/Volume", "-6.5", "Analog Input 1/Mute", "true", "DAC SABRE/Filter",
+         "Brick  wall ", "Analog Output 1/PEQ/EQ2", band, "Analog Output 2/Xover/HP",
+         R"({"Type":"LR_24","Freq":80})", "Master Volume", "-12"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(outcome.out, QString());
     QCOMPARE(outcome.err, QString());
@@ -211,7 +190,7 @@ void TestAdadctlCommand::setSendsNothingWhenOneValueIsBad()
     QFETCH(QStringList, pairs);
     QFETCH(QString, named);
     VirtualHidBackend::resetCounters();
-    const Outcome outcome = run(QStringList {"set"} + pairs);
+    const CtlOutcome outcome = runCtl(QStringList {"set"} + pairs);
     QCOMPARE(outcome.code, int(CtlCommand::UsageError));
     QVERIFY2(outcome.err.contains(named), qPrintable(outcome.err));
     QCOMPARE(outcome.out, QString());
@@ -232,8 +211,9 @@ void TestAdadctlCommand::getPrintsPresetForms()
     QVERIFY(m_processor->setValue(pathOf("Analog Input 4/PEQ/EQ3"),
                                   encodePEQRecord(shelf, designPEQ(shelf))));
 
-    const Outcome outcome = run({"get", "Analog Output 2/Volume", "Analog Output 2/Mute",
-                                 "DAC SABRE/Filter", "Analog Input 4/PEQ/EQ3", "Firmware Version"});
+    const CtlOutcome outcome =
+        runCtl({"get", "Analog Output 2/Volume", "Analog Output 2/Mute", "DAC SABRE/Filter",
+                "Analog Input 4/PEQ/EQ3", "Firmware Version"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(outcome.err, QString());
     const QStringList lines = outcome.out.split('\n');
@@ -253,8 +233,8 @@ void TestAdadctlCommand::getPrintsPresetForms()
 void TestAdadctlCommand::getJson()
 {
     QVERIFY(m_processor->setValue(pathOf("Analog Output 1/Delay"), floatToBytes(1.25f)));
-    const Outcome outcome =
-        run({"--json", "get", "Analog Output 1/Delay", "Analog Output 1/Sources"});
+    const CtlOutcome outcome =
+        runCtl({"--json", "get", "Analog Output 1/Delay", "Analog Output 1/Sources"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QJsonObject values = QJsonDocument::fromJson(outcome.out.toUtf8()).object();
     QCOMPARE(values.value("Analog Output 1/Delay").toDouble(), 1.25);
@@ -271,7 +251,7 @@ void TestAdadctlCommand::dumpLoadsBack()
     QVERIFY(m_processor->setValue(pathOf("DAC AK449X/Ch 5-6 Filter"), QByteArray(1, '\x01')));
     QVERIFY(m_processor->setValue(pathOf("Analog Output 6/Sources/Digital Input 1"),
                                   QByteArray(1, '\x01')));
-    const Outcome dumped = run({"dump", "-"});
+    const CtlOutcome dumped = runCtl({"dump", "-"});
     QCOMPARE(dumped.code, int(CtlCommand::Done));
     QVERIFY(QJsonDocument::fromJson(dumped.out.toUtf8()).isObject());
 
@@ -292,7 +272,7 @@ void TestAdadctlCommand::dumpLoadsBack()
     m_processor = std::make_shared<VirtualProcessor>(Outputs);
     m_processor->setLevelSimulation(false);
     VirtualHidBackend::attach(m_processor);
-    const Outcome loaded = run({"load", file.fileName()});
+    const CtlOutcome loaded = runCtl({"load", file.fileName()});
     QCOMPARE(loaded.code, int(CtlCommand::Done));
     QCOMPARE(loaded.err, QString());
 
@@ -319,7 +299,7 @@ void TestAdadctlCommand::dumpLoadsBack()
 void TestAdadctlCommand::dumpToFileIsTheGuiDocument()
 {
     const QString path = m_dir.filePath("device.json");
-    const Outcome outcome = run({"dump", path});
+    const CtlOutcome outcome = runCtl({"dump", path});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(outcome.out, QString());
 
@@ -333,7 +313,7 @@ void TestAdadctlCommand::dumpToFileIsTheGuiDocument()
     QCOMPARE(QStringList(output.keys()),
              QStringList({"Delay", "Invert", "Mute", "PEQ", "Sources", "Volume", "Xover"}));
 
-    const Outcome unwritable = run({"dump", m_dir.filePath("missing/dir/x.json")});
+    const CtlOutcome unwritable = runCtl({"dump", m_dir.filePath("missing/dir/x.json")});
     QCOMPARE(unwritable.code, int(CtlCommand::FileError));
     QVERIFY(unwritable.err.contains("missing/dir/x.json"));
 }
@@ -370,7 +350,7 @@ void TestAdadctlCommand::loadRefusesWhatIsNoPreset()
         file.write(content);
     }
     VirtualHidBackend::resetCounters();
-    const Outcome outcome = run({"load", path});
+    const CtlOutcome outcome = runCtl({"load", path});
     QCOMPARE(outcome.code, int(CtlCommand::FileError));
     QVERIFY2(outcome.err.contains(reason), qPrintable(outcome.err));
     QVERIFY2(outcome.err.contains(path), qPrintable(outcome.err));
@@ -389,7 +369,7 @@ void TestAdadctlCommand::loadNamesWhatItIgnores()
                    "Master Volume": -20})");
     file.close();
 
-    const Outcome outcome = run({"load", path});
+    const CtlOutcome outcome = runCtl({"load", path});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QVERIFY2(outcome.err.contains("Skipped") && outcome.err.contains("Analog Output 12")
                  && outcome.err.contains("Master Volume"),
@@ -414,7 +394,7 @@ void TestAdadctlCommand::noDevice()
 {
     QFETCH(QStringList, arguments);
     VirtualHidBackend::detach();
-    const Outcome outcome = run(arguments);
+    const CtlOutcome outcome = runCtl(arguments);
     QCOMPARE(outcome.code, int(CtlCommand::NoDevice));
     QVERIFY2(outcome.err.contains("no device"), qPrintable(outcome.err));
     QCOMPARE(outcome.out, QString());
@@ -427,7 +407,7 @@ void TestAdadctlCommand::twoDevicesNeedAChoice()
     auto second = std::make_shared<VirtualProcessor>(Outputs);
     second->setLevelSimulation(false);
     VirtualHidBackend::attachAt("virtual/processor-2", second, {"Quorvel", "Zelt", ""});
-    const Outcome refused = run({"set", "Analog Output 1/Mute", "true"});
+    const CtlOutcome refused = runCtl({"set", "Analog Output 1/Mute", "true"});
     QCOMPARE(refused.code, int(CtlCommand::NoDevice));
     QCOMPARE(refused.err,
              QStringLiteral("ror-adadctl: 2 devices with the processor's USB ids are "
@@ -437,8 +417,8 @@ void TestAdadctlCommand::twoDevicesNeedAChoice()
     QVERIFY(m_processor->requestLog().isEmpty());
     QVERIFY(second->requestLog().isEmpty());
 
-    const Outcome chosen =
-        run({"--device", "virtual/processor-2", "set", "Analog Output 1/Mute", "true"});
+    const CtlOutcome chosen =
+        runCtl({"--device", "virtual/processor-2", "set", "Analog Output 1/Mute", "true"});
     QCOMPARE(chosen.code, int(CtlCommand::Done));
     QVERIFY(m_processor->requestLog().isEmpty());
     QCOMPARE(second->value(pathOf("Analog Output 1/Mute")), QByteArray(1, '\1'));
@@ -449,7 +429,7 @@ void TestAdadctlCommand::foreignDeviceIsNamedAndNotWritten()
     VirtualHidBackend::detach();
     auto foreign = std::make_shared<VirtualForeignDevice>(VirtualForeignDevice::Behaviour::Echo);
     VirtualHidBackend::attachForeign("virtual/foreign", foreign, {"Acme", "Blinky", ""});
-    const Outcome outcome = run({"set", "Analog Output 1/Mute", "true"});
+    const CtlOutcome outcome = runCtl({"set", "Analog Output 1/Mute", "true"});
     QCOMPARE(outcome.code, int(CtlCommand::NoDevice));
     QVERIFY2(outcome.err.startsWith("ror-adadctl: Not using the device virtual/foreign (Acme "
                                     "Blinky): it answered the reads with values that are not "
@@ -463,8 +443,9 @@ void TestAdadctlCommand::refusedWriteNamesTheParameter()
 {
     const QByteArray mute = pathOf("Analog Output 2/Mute");
     m_processor->injectStatus(mute, VirtualStatus::Injected);
-    const Outcome outcome = run({"set", "Analog Output 2/Volume", "-3", "Analog Output 2/Mute",
-                                 "true", "Analog Output 2/Invert", "true"});
+    const CtlOutcome outcome =
+        runCtl({"set", "Analog Output 2/Volume", "-3", "Analog Output 2/Mute", "true",
+                "Analog Output 2/Invert", "true"});
     QCOMPARE(outcome.code, int(CtlCommand::DeviceError));
     // The refused read of the same path during the read-all is not this
     // command's concern; the refused write is, with its status.
@@ -482,19 +463,19 @@ void TestAdadctlCommand::refusedReadFailsGetButNotSet()
 {
     m_processor->injectStatus(pathOf("Analog Output 4/Delay"), VirtualStatus::OutOfRange);
 
-    const Outcome other = run({"get", "Analog Output 4/Volume"});
+    const CtlOutcome other = runCtl({"get", "Analog Output 4/Volume"});
     QCOMPARE(other.code, int(CtlCommand::Done));
 
-    const Outcome direct = run({"get", "Analog Output 4/Volume", "Analog Output 4/Delay"});
+    const CtlOutcome direct = runCtl({"get", "Analog Output 4/Volume", "Analog Output 4/Delay"});
     QCOMPARE(direct.code, int(CtlCommand::DeviceError));
     QVERIFY2(direct.err.contains("Analog Output 4/Delay: the device refused the read (status 4)"),
              qPrintable(direct.err));
     QCOMPARE(direct.out, QString()); // no stale value
 
-    const Outcome whole = run({"get", "Analog Output 4"});
+    const CtlOutcome whole = runCtl({"get", "Analog Output 4"});
     QCOMPARE(whole.code, int(CtlCommand::DeviceError));
 
-    const Outcome dumped = run({"dump", "-"});
+    const CtlOutcome dumped = runCtl({"dump", "-"});
     QCOMPARE(dumped.code, int(CtlCommand::DeviceError));
     QCOMPARE(dumped.out, QString());
 }
@@ -518,7 +499,7 @@ void TestAdadctlCommand::silentDeviceIsReported()
             m_processor->setSilent(true);
     });
     watch.start(0);
-    const Outcome outcome = run(arguments);
+    const CtlOutcome outcome = runCtl(arguments);
     QCOMPARE(outcome.code, int(CtlCommand::DeviceError));
     QVERIFY2(outcome.err.contains("the device did not answer"), qPrintable(outcome.err));
     QVERIFY(m_processor->requestLog().size() < 133);
@@ -528,7 +509,7 @@ void TestAdadctlCommand::silentDeviceIsReported()
 
 void TestAdadctlCommand::presetSwitchesAndRereads()
 {
-    const Outcome outcome = run({"preset", "3"});
+    const CtlOutcome outcome = runCtl({"preset", "3"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(m_processor->activePreset(), 2);
     QCOMPARE(writtenPaths(), QList<QByteArray>({pathOf("Preset")}));
@@ -540,7 +521,7 @@ void TestAdadctlCommand::presetSwitchesAndRereads()
     QCOMPARE(readsAfter, 133 + 28 * Outputs);
 
     m_processor->injectStatus(pathOf("Preset"), VirtualStatus::OutOfRange);
-    const Outcome refused = run({"preset", "1"});
+    const CtlOutcome refused = runCtl({"preset", "1"});
     QCOMPARE(refused.code, int(CtlCommand::DeviceError));
     QVERIFY2(refused.err.contains("Preset: the device refused the write (status 4)"),
              qPrintable(refused.err));
@@ -549,12 +530,12 @@ void TestAdadctlCommand::presetSwitchesAndRereads()
 void TestAdadctlCommand::muteAndUnmuteAsTheKeys()
 {
     const QByteArray mute3 = pathOf("Analog Output 3/Mute");
-    QCOMPARE(run({"mute", "3"}).code, int(CtlCommand::Done));
+    QCOMPARE(runCtl({"mute", "3"}).code, int(CtlCommand::Done));
     QCOMPARE(m_processor->value(mute3), QByteArray(1, '\x01'));
     QCOMPARE(writtenPaths(), QList<QByteArray>({mute3}));
 
     m_processor->clearRequestLog();
-    QCOMPARE(run({"unmute", "3"}).code, int(CtlCommand::Done));
+    QCOMPARE(runCtl({"unmute", "3"}).code, int(CtlCommand::Done));
     QCOMPARE(m_processor->value(mute3), QByteArray(1, '\x00'));
     QCOMPARE(writtenPaths(), QList<QByteArray>({mute3}));
 }
@@ -563,7 +544,7 @@ void TestAdadctlCommand::levelsInDb()
 {
     QVERIFY(m_processor->setValue(pathOf("Analog Input 2/Level"), floatToBytes(-23.9f)));
     QVERIFY(m_processor->setValue(pathOf("Analog Output 8/Level"), floatToBytes(-200.0f)));
-    const Outcome outcome = run({"levels"});
+    const CtlOutcome outcome = runCtl({"levels"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 14 + Outputs);
@@ -571,7 +552,7 @@ void TestAdadctlCommand::levelsInDb()
     QCOMPARE(lines.at(3), QString("Analog Input 2\t-23"));
     QCOMPARE(lines.last(), QString("Analog Output 8\t-150"));
 
-    const Outcome json = run({"--json", "levels"});
+    const CtlOutcome json = runCtl({"--json", "levels"});
     const QJsonObject levels = QJsonDocument::fromJson(json.out.toUtf8()).object();
     QCOMPARE(levels.size(), 14 + Outputs);
     QCOMPARE(levels.value("Analog Input 2").toInt(), -23);
@@ -582,7 +563,7 @@ void TestAdadctlCommand::levelsWatchRepeats()
     const QByteArray level = pathOf("Analog Output 1/Level");
     QVERIFY(m_processor->setValue(level, floatToBytes(-40.0f)));
     m_processor->clearRequestLog();
-    const Outcome outcome = run({"--json", "levels", "--watch"}, 3);
+    const CtlOutcome outcome = runCtl({"--json", "levels", "--watch"}, 3);
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QStringList passes = outcome.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(passes.size(), 3);
@@ -598,12 +579,12 @@ void TestAdadctlCommand::levelsWatchRepeats()
 
 void TestAdadctlCommand::versions()
 {
-    const Outcome outcome = run({"versions"});
+    const CtlOutcome outcome = runCtl({"versions"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(outcome.out,
              QString("Firmware Version\t2.4.1\nPlugin Version\t1.0.7\nDAC Model\tSABRE\n"));
 
-    const Outcome json = run({"--json", "versions"});
+    const CtlOutcome json = runCtl({"--json", "versions"});
     const QJsonObject texts = QJsonDocument::fromJson(json.out.toUtf8()).object();
     QCOMPARE(texts.value("DAC Model").toString(), QString("SABRE"));
 }
@@ -611,7 +592,7 @@ void TestAdadctlCommand::versions()
 void TestAdadctlCommand::listNeedsNoDevice()
 {
     VirtualHidBackend::resetCounters();
-    const Outcome outcome = run({"--outputs", "16", "list"});
+    const CtlOutcome outcome = runCtl({"--outputs", "16", "list"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 133 + 28 * 16);
@@ -619,7 +600,7 @@ void TestAdadctlCommand::listNeedsNoDevice()
     QVERIFY(lines.contains("Analog Output 16/Volume\tnumber\tstored\t-120..3 dB, step 0.1"));
     QCOMPARE(VirtualHidBackend::counters().openAttempts, 0);
 
-    const Outcome json = run({"--json", "list"});
+    const CtlOutcome json = runCtl({"--json", "list"});
     const QJsonArray described = QJsonDocument::fromJson(json.out.toUtf8()).array();
     QCOMPARE(described.size(), 133 + 28 * Outputs);
     QCOMPARE(described.at(2).toObject().value("path").toString(), QString("Master Volume"));

@@ -7,6 +7,7 @@
 #include "params/paramtree.h"
 #include "protocol/filterrecords.h"
 #include "protocol/protocol.h"
+#include "support/ctlrun.h"
 #include "support/eqtextfiles.h"
 #include "support/testsettings.h"
 #include "tools/adadctl/ctlarguments.h"
@@ -25,13 +26,6 @@
 namespace {
 
 constexpr int Outputs = 8;
-
-struct Outcome
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
 
 } // namespace
 
@@ -55,7 +49,6 @@ private slots:
     void exportCrossover();
 
 private:
-    Outcome run(const QStringList &arguments);
     QString writeFile(const QString &name, const QByteArray &bytes);
     // The address path of a node named by its path.
     QByteArray addressOf(const QString &path) const;
@@ -79,18 +72,6 @@ void TestAdadctlEq::cleanup()
              qPrintable(m_processor->protocolViolations().join('\n')));
     VirtualHidBackend::detach();
     m_processor.reset();
-}
-
-Outcome TestAdadctlEq::run(const QStringList &arguments)
-{
-    const CtlArguments parsed = CtlArguments::parse(arguments);
-    Outcome outcome;
-    QTextStream out(&outcome.out);
-    QTextStream err(&outcome.err);
-    CtlModel model(parsed.outputs);
-    CtlCommand command(parsed, model, out, err);
-    outcome.code = command.run();
-    return outcome;
 }
 
 QString TestAdadctlEq::writeFile(const QString &name, const QByteArray &bytes)
@@ -121,7 +102,7 @@ int TestAdadctlEq::writeCount() const
 void TestAdadctlEq::importPrintsThePreviewReportAndSendsNothing()
 {
     const QString file = writeFile(QStringLiteral("room.txt"), roomCorrectionNineFilters());
-    const Outcome outcome = run({"eq-import", file, "Analog Output 1/PEQ"});
+    const CtlOutcome outcome = runCtl({"eq-import", file, "Analog Output 1/PEQ"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const EqImportPlan plan = EqImportPlan::build(EqTextParser::parse(roomCorrectionNineFilters()),
                                                   makeLogGrid(10.0, 30000.0, 0.01));
@@ -134,7 +115,7 @@ void TestAdadctlEq::importPrintsThePreviewReportAndSendsNothing()
 void TestAdadctlEq::importJson()
 {
     const QString file = writeFile(QStringLiteral("speaker.txt"), speakerCorrectionTwentyFilters());
-    const Outcome outcome = run({"--json", "eq-import", file, "Analog Input 2/PEQ"});
+    const CtlOutcome outcome = runCtl({"--json", "eq-import", file, "Analog Input 2/PEQ"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QJsonObject object = QJsonDocument::fromJson(outcome.out.toUtf8()).object();
     QCOMPARE(object.value("bands").toArray().size(), 5);
@@ -146,7 +127,7 @@ void TestAdadctlEq::importJson()
 void TestAdadctlEq::importApplyWritesTheFiveBands()
 {
     const QString file = writeFile(QStringLiteral("speaker.txt"), speakerCorrectionTwentyFilters());
-    const Outcome outcome = run({"eq-import", file, "Analog Output 2/PEQ", "--apply"});
+    const CtlOutcome outcome = runCtl({"eq-import", file, "Analog Output 2/PEQ", "--apply"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     // The preamp is named, not applied.
     QVERIFY(outcome.err.contains(QStringLiteral("Analog Output 2/Volume")));
@@ -198,7 +179,7 @@ void TestAdadctlEq::importRefuses()
     QFETCH(int, code);
     QFETCH(QString, named);
     const QString filePath = content.isEmpty() ? m_dir.filePath(file) : writeFile(file, content);
-    const Outcome outcome = run({"eq-import", filePath, path, "--apply"});
+    const CtlOutcome outcome = runCtl({"eq-import", filePath, path, "--apply"});
     QCOMPARE(outcome.code, code);
     QVERIFY2(outcome.err.contains(named), qPrintable(outcome.err));
     QCOMPARE(writeCount(), 0);
@@ -207,10 +188,10 @@ void TestAdadctlEq::importRefuses()
 void TestAdadctlEq::exportText()
 {
     QCOMPARE(
-        run({"set", "Analog Output 1/PEQ/EQ2", R"({"Type":"PEAK","Freq":1000,"Q":2,"Gain":-3})"})
+        runCtl({"set", "Analog Output 1/PEQ/EQ2", R"({"Type":"PEAK","Freq":1000,"Q":2,"Gain":-3})"})
             .code,
         int(CtlCommand::Done));
-    const Outcome outcome = run({"eq-export", "Analog Output 1/PEQ"});
+    const CtlOutcome outcome = runCtl({"eq-export", "Analog Output 1/PEQ"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QVERIFY2(outcome.out.contains(QStringLiteral("Filter 2: ON PK Fc 1000 Hz Gain -3 dB Q 2")),
              qPrintable(outcome.out));
@@ -223,10 +204,11 @@ void TestAdadctlEq::exportText()
 
 void TestAdadctlEq::exportBiquadsAreTheDevicesWords()
 {
-    QCOMPARE(run({"set", "Analog Output 3/PEQ/EQ1", R"({"Type":"PEAK","Freq":63,"Q":4,"Gain":-6})"})
-                 .code,
-             int(CtlCommand::Done));
-    const Outcome outcome = run({"eq-export", "Analog Output 3/PEQ", "--biquad"});
+    QCOMPARE(
+        runCtl({"set", "Analog Output 3/PEQ/EQ1", R"({"Type":"PEAK","Freq":63,"Q":4,"Gain":-6})"})
+            .code,
+        int(CtlCommand::Done));
+    const CtlOutcome outcome = runCtl({"eq-export", "Analog Output 3/PEQ", "--biquad"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     PEQSettings s;
     BiquadSection onDevice;
@@ -241,14 +223,14 @@ void TestAdadctlEq::exportBiquadsAreTheDevicesWords()
 
 void TestAdadctlEq::exportCrossover()
 {
-    QCOMPARE(run({"set", "Analog Output 1/Xover/HP", R"({"Type":"LR_24","Freq":80})"}).code,
+    QCOMPARE(runCtl({"set", "Analog Output 1/Xover/HP", R"({"Type":"LR_24","Freq":80})"}).code,
              int(CtlCommand::Done));
-    const Outcome text = run({"eq-export", "Analog Output 1/Xover"});
+    const CtlOutcome text = runCtl({"eq-export", "Analog Output 1/Xover"});
     QCOMPARE(text.code, int(CtlCommand::Done));
     QCOMPARE(text.out.count(QStringLiteral(": ON HPQ Fc 80.0000 Hz Q 0.707107")), 2);
-    const Outcome biquads = run({"eq-export", "Analog Output 1/Xover", "--biquad"});
+    const CtlOutcome biquads = runCtl({"eq-export", "Analog Output 1/Xover", "--biquad"});
     QCOMPARE(biquads.out.count(QStringLiteral("b0=")), 2);
-    QCOMPARE(run({"eq-export", "Analog Output 1/Volume"}).code, int(CtlCommand::UsageError));
+    QCOMPARE(runCtl({"eq-export", "Analog Output 1/Volume"}).code, int(CtlCommand::UsageError));
 }
 
 QTEST_GUILESS_MAIN(TestAdadctlEq)
