@@ -4,11 +4,11 @@
 
 #include <QObject>
 
-class HIDThread;
+class DeviceSession;
 
-// The window's side of finding the processor: asks the user when two or more
-// devices could be it, remembers the answer in the HID thread for the
-// session, and says in the status bar which device was passed over and why.
+// The window's side of finding the processor: answers the session's device
+// choice with a dialog, and says in the status bar which device is used, or
+// was passed over and why.
 class DeviceChooser : public QObject
 {
     Q_OBJECT
@@ -16,17 +16,15 @@ class DeviceChooser : public QObject
 public:
     using StatusText = std::function<void(const QString &)>;
 
-    DeviceChooser(HIDThread *hid, QWidget *window, StatusText status);
+    DeviceChooser(DeviceSession *session, QWidget *window, StatusText status);
 
     // Replaces the dialog (tests).
     void setQuestion(DeviceChoiceQuestion ask) { m_ask = std::move(ask); }
 
 private:
-    void onChoiceNeeded(const QVector<HidDeviceInfo> &devices);
+    void onChoiceMade(const QVector<HidDeviceInfo> &devices, const QByteArray &path);
 
-    HIDThread *m_hid;
     QWidget *m_window;
     StatusText m_status;
     DeviceChoiceQuestion m_ask = &DeviceChoiceDialog::ask;
-    bool m_asking = false;
 };

@@ -14,7 +14,7 @@
 #include "device/devicesequencer.h"
 
 #include "app/presetfiledialogs.h"
-#include "device/hidthread.h"
+#include "device/devicesession.h"
 #include "device/plugintransfer.h"
 #include "dsp/response.h"
 #include "editors/channelcontrol.h"
@@ -76,13 +76,12 @@ MainWindow::MainWindow(QWidget *parent)
     // styled once, as they are first shown; a sheet set afterwards would
     // style every one of them again.
     applyApplicationTheme(storedThemeIsDark());
-    // The dialogs, the (idle) HID thread and the settings menu come first: the
+    // The dialogs and the settings menu come first: the
     // form connects the menu's actions by name. The filter editors are made
     // when first opened.
     m_aboutDialog = new AboutDialog(this);
     m_pluginChoiceDialog = new PluginChoiceDialog(this);
     m_pluginWritingProgress = new PluginWritingProgress(this);
-    m_hidThread = new HIDThread(this);
     m_settingsMenu = new QMenu(this);
     buildSettingsMenu();
 
@@ -94,10 +93,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_paramHub = new ParamHub(this);
     m_paramTree = std::make_unique<ParamTree>(m_paramHub, m_frequencyGrid, m_channelCount);
-    m_sequencer =
-        new DeviceSequencer(m_hidThread, m_paramTree.get(), m_paramHub->writeQueue(), this);
+    m_session = new DeviceSession(m_paramTree.get(), m_paramHub, this);
     m_deviceChooser = new DeviceChooser(
-        m_hidThread, this, [this](const QString &text) { statusBar()->showMessage(text); });
+        m_session, this, [this](const QString &text) { statusBar()->showMessage(text); });
     ParameterBinding::bindVersionLabels(*m_paramTree, m_aboutDialog->firmwareVersionLabel(),
                                         m_aboutDialog->pluginVersionLabel(), ui->dacModelLabel);
     ParameterBinding::bindPresetAndInputSource(*m_paramTree, ui->presetValue, ui->inputSourceValue);
@@ -112,7 +110,7 @@ MainWindow::MainWindow(QWidget *parent)
     applyStoredTheme();
     addShortcuts();
     new WindowGeometry(this, &m_settings, QStringLiteral("windowGeometry"));
-    m_timerId = startTimer(1000, Qt::CoarseTimer);
+    m_session->startProbing();
 }
 
 MainWindow::~MainWindow()
@@ -378,11 +376,8 @@ void MainWindow::fillRemotePage()
 
 void MainWindow::connectParts()
 {
-    connect(m_hidThread, &HIDThread::requestComplete, this, &MainWindow::onRequestComplete);
-
-    connect(m_paramHub->writeQueue(), &WriteQueue::enqueued, this,
-            &MainWindow::onParamEnqueuedForUpdate);
-    connect(m_paramHub, &ParamHub::presetChanged, this, &MainWindow::onPresetChanged);
+    // The probe's tick, then the DAC tab for the model the device reports.
+    connect(m_session, &DeviceSession::ticked, this, &MainWindow::updateDacTabs);
     connect(m_paramHub, &ParamHub::xoverEditRequested, this, &MainWindow::onXoverButtonClicked);
     connect(m_paramHub, &ParamHub::peqEditRequested, this, &MainWindow::onPEQButtonClicked);
     connect(m_paramHub, &ParamHub::channelLabelChanged, this, &MainWindow::onChannelLabelChanged);
@@ -392,23 +387,23 @@ void MainWindow::connectParts()
     connect(this, &MainWindow::connectionStatusChanged, m_pluginChoiceDialog,
             &PluginChoiceDialog::onConnectionStatusChanged);
 
-    connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
+    connect(sequencer(), &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
-    statusBar()->addPermanentWidget(new DeviceStatusPanel(m_sequencer, m_paramTree.get(), this));
-    m_sequencer->setOfflineEditsQuestion(offlineEditsQuestion(this));
+    statusBar()->addPermanentWidget(new DeviceStatusPanel(sequencer(), m_paramTree.get(), this));
+    sequencer()->setOfflineEditsQuestion(offlineEditsQuestion(this));
     ui->connectButton->setToolTip(connectionIndicator(false).toolTip);
-    connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
+    connect(m_readLevelsAction, &QAction::toggled, sequencer(), &DeviceSequencer::setLevelReading);
     connect(m_readLevelsAction, &QAction::toggled, ui->masterVolumeControl,
             &ChannelControl::setLevelsLive);
 
-    connect(m_sequencer, &DeviceSequencer::pluginProgressLabelChanged, m_pluginWritingProgress,
+    connect(sequencer(), &DeviceSequencer::pluginProgressLabelChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setLabelText);
-    connect(m_sequencer, &DeviceSequencer::pluginProgressChanged, m_pluginWritingProgress,
+    connect(sequencer(), &DeviceSequencer::pluginProgressChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setProgress);
-    connect(m_sequencer, &DeviceSequencer::pluginProgressVisibleChanged, m_pluginWritingProgress,
+    connect(sequencer(), &DeviceSequencer::pluginProgressVisibleChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setVisible);
     // Direct: the sequencer sets its state around the modal box.
-    connect(m_sequencer, &DeviceSequencer::pluginTransferFinished, this, &MainWindow::showMessage,
+    connect(sequencer(), &DeviceSequencer::pluginTransferFinished, this, &MainWindow::showMessage,
             Qt::DirectConnection);
 }
 
@@ -516,47 +511,35 @@ void MainWindow::rememberDirectory(const QString &key, const QString &filePath)
     rememberFileDirectory(m_settings, key, filePath);
 }
 
-void MainWindow::handleEvent(int event)
+DeviceSequencer *MainWindow::sequencer() const
 {
-    m_sequencer->handleEvent(event);
-}
-
-void MainWindow::onRequestComplete(QByteArray response)
-{
-    m_sequencer->onRequestComplete(response);
-}
-
-void MainWindow::onParamEnqueuedForUpdate()
-{
-    handleEvent(DeviceSequencer::ParameterChanged);
-}
-
-void MainWindow::onPresetChanged()
-{
-    handleEvent(DeviceSequencer::PresetChanged);
+    return m_session->sequencer();
 }
 
 void MainWindow::on_actionRead_All_triggered()
 {
-    handleEvent(DeviceSequencer::ReadAll);
+    sequencer()->readAll();
 }
 
 void MainWindow::on_connectButton_clicked()
 {
     // Without a device, look for it now rather than at the next tick.
-    handleEvent(m_sequencer->isConnected() ? DeviceSequencer::ReadAll : DeviceSequencer::Tick);
+    if (sequencer()->isConnected())
+        sequencer()->readAll();
+    else
+        m_session->probeNow();
 }
 
 void MainWindow::onActionRebootTriggered(bool)
 {
     if (askYesNo(QStringLiteral("Reboot device?")))
-        handleEvent(DeviceSequencer::Reboot);
+        sequencer()->reboot();
 }
 
 void MainWindow::onActionRunBootloaderTriggered(bool)
 {
     if (askYesNo(QStringLiteral("Run bootloader?")))
-        handleEvent(DeviceSequencer::RunBootloader);
+        sequencer()->runBootloader();
 }
 
 void MainWindow::onActionAboutTriggered(bool)
@@ -597,8 +580,8 @@ void MainWindow::onPluginChoosen(QString path)
         }
         if (!askYesNo(pluginConfirmationText(name, image.size())))
             return;
-        m_sequencer->setPluginImage(image);
-        handleEvent(DeviceSequencer::WritePlugin);
+        sequencer()->setPluginImage(image);
+        sequencer()->writePlugin();
         return;
     case BoundedReadResult::TooLarge:
         showMessage(
@@ -624,7 +607,7 @@ void MainWindow::on_loadButton_clicked()
 {
     PresetFileNotice notice;
     loadPresetInteractively(
-        this, m_settings, *m_paramTree, [this] { handleEvent(DeviceSequencer::WriteAll); },
+        this, m_settings, *m_paramTree, [this] { sequencer()->writeAll(); },
         m_presetFileQuestions.open, nullptr, &notice);
     showPresetNotice(notice);
 }
@@ -653,8 +636,8 @@ ParamTreeDialog *MainWindow::paramTreeDialog()
     if (!m_paramTreeDialog) {
         m_paramTreeDialog = std::make_unique<ParamTreeDialog>();
         m_paramTreeDialog->setTree(m_paramTree.get());
-        m_paramTreeDialog->view()->setDisabled(m_sequencer->isEditingBlocked());
-        connect(m_sequencer, &DeviceSequencer::editingBlockedChanged, m_paramTreeDialog->view(),
+        m_paramTreeDialog->view()->setDisabled(sequencer()->isEditingBlocked());
+        connect(sequencer(), &DeviceSequencer::editingBlockedChanged, m_paramTreeDialog->view(),
                 &QWidget::setDisabled);
     }
     return m_paramTreeDialog.get();
@@ -757,16 +740,6 @@ void MainWindow::showEvent(QShowEvent *event)
         m_firstShowDone = true;
         ui->tabs->setCurrentIndex(0);
     }
-}
-
-void MainWindow::timerEvent(QTimerEvent *event)
-{
-    if (event->timerId() != m_timerId) {
-        QMainWindow::timerEvent(event);
-        return;
-    }
-    handleEvent(DeviceSequencer::Tick);
-    updateDacTabs();
 }
 
 void MainWindow::updateDacTabs()

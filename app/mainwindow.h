@@ -20,8 +20,8 @@ class CustomComboBox;
 class CrossoverDialog;
 class DeviceChooser;
 class DeviceSequencer;
+class DeviceSession;
 class EqualizerDialog;
-class HIDThread;
 class LazyTabPages;
 class Node;
 class PEQSNode;
@@ -42,8 +42,8 @@ class SabrePage;
 } // namespace Ui
 
 // The tool's working window. Built after the variant choice, for the number of
-// output channels fixed there: it owns the parameter tree, the HID thread, the
-// request sequencer and the dialogs, shows a strip per channel, the routing
+// output channels fixed there: it owns the parameter tree, the device session
+// and the dialogs, shows a strip per channel, the routing
 // and subwoofer matrices and the DAC and remote settings, and binds every
 // control to its parameter.
 class MainWindow : public QMainWindow
@@ -64,7 +64,8 @@ public:
     ParamHub *paramHub() const { return m_paramHub; }
     // Made on first use.
     ParamTreeDialog *paramTreeDialog();
-    DeviceSequencer *sequencer() const { return m_sequencer; }
+    DeviceSession *session() const { return m_session; }
+    DeviceSequencer *sequencer() const;
     AboutDialog *aboutDialog() const { return m_aboutDialog; }
     DeviceChooser *deviceChooser() const { return m_deviceChooser; }
     PluginChoiceDialog *pluginChoiceDialog() const { return m_pluginChoiceDialog; }
@@ -109,16 +110,10 @@ public:
     // Stores the absolute directory of `filePath` under `key`.
     void rememberDirectory(const QString &key, const QString &filePath);
 
-    // The request sequencer's entry point.
-    void handleEvent(int event);
-
 signals:
     void connectionStatusChanged(bool connected);
 
 public slots:
-    void onRequestComplete(QByteArray response);
-    void onParamEnqueuedForUpdate();
-    void onPresetChanged();
     void onXoverButtonClicked(int channelIndex);
     void onPEQButtonClicked(PEQSNode *node);
     void onChannelLabelChanged(int channelIndex, const QString &text);
@@ -144,7 +139,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void timerEvent(QTimerEvent *event) override;
 
 private:
     void makeScrollAreasTransparent();
@@ -203,7 +197,6 @@ private:
     // Held until the tree's version nodes are gone (declared before the tree).
     ParamHub *m_paramHub = nullptr;
     std::unique_ptr<ParamTree> m_paramTree;
-    HIDThread *m_hidThread = nullptr;
 
     QMenu *m_settingsMenu = nullptr;
     QAction *m_readLevelsAction = nullptr;
@@ -214,7 +207,7 @@ private:
     QList<QLabel *> m_subwooferLabels;
     QList<ChannelControl *> m_outputStrips;
 
-    DeviceSequencer *m_sequencer = nullptr;
+    DeviceSession *m_session = nullptr;
     DeviceChooser *m_deviceChooser = nullptr;
     std::function<void(const QString &)> m_presentMessage;
     std::function<bool(const QString &)> m_askQuestion;
@@ -224,7 +217,6 @@ private:
     bool m_firstShowDone = false;
     bool m_applyingTheme = false;
     const int m_channelCount;
-    int m_timerId = 0;
     QSettings m_settings;
     const QString m_lastPluginsDirKey = QStringLiteral("lastPluginsDir");
     const QString m_lastPresetsDirKey = QStringLiteral("lastPresetsDir");

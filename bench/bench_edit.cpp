@@ -7,6 +7,7 @@
 #include "app/mainwindow.h"
 #include "bench/benchsupport.h"
 #include "device/devicesequencer.h"
+#include "device/devicesession.h"
 #include "editors/channelcontrol.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -52,7 +53,7 @@ void BM_SpinBoxEditToHidWrite(benchmark::State &state)
         MainWindow window;
         TimerSilencer silencer;
         window.installEventFilter(&silencer);
-        window.handleEvent(DeviceSequencer::Tick);
+        window.session()->probeNow();
         if (!waitIdle(*window.sequencer(), 60000)) {
             state.SkipWithError("no read-all");
         } else {

@@ -1,9 +1,9 @@
 // How often the meters of the 16-output tree get a new level while "Read
 // Levels" is on, and how long an edit made meanwhile waits behind the level
-// reads, through HIDThread and the virtual processor with full-speed USB
+// reads, through a device session and the virtual processor with full-speed USB
 // timing (one 64-byte report per millisecond each way).
 #include "device/devicesequencer.h"
-#include "device/hidthread.h"
+#include "device/devicesession.h"
 #include "dsp/response.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -36,14 +36,11 @@ struct Rig
     Rig()
         : processor(std::make_shared<VirtualProcessor>(Outputs))
         , tree(&hub, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)), Outputs)
-        , sequencer(&hid, &tree, hub.writeQueue())
+        , session(&tree, &hub)
+        , sequencer(*session.sequencer())
     {
         processor->setUsbTiming(true);
         VirtualHidBackend::attach(processor);
-        QObject::connect(&hid, &HIDThread::requestComplete, &sequencer,
-                         &DeviceSequencer::onRequestComplete);
-        QObject::connect(hub.writeQueue(), &WriteQueue::enqueued, &sequencer,
-                         &DeviceSequencer::onParamEnqueuedForUpdate);
         for (OutputNode *output : tree.outputs())
             output->level->addListener(&counter, [this, output](ChangeOrigin) {
                 ++updates[tree.outputs().indexOf(output)];
@@ -60,7 +57,7 @@ struct Rig
                 if (sequencer.isVerified())
                     loop.quit();
             });
-        sequencer.onTick();
+        session.probeNow();
         loop.exec();
         QObject::disconnect(done);
     }
@@ -75,8 +72,8 @@ struct Rig
     std::shared_ptr<VirtualProcessor> processor;
     ParamHub hub;
     ParamTree tree;
-    HIDThread hid;
-    DeviceSequencer sequencer;
+    DeviceSession session;
+    DeviceSequencer &sequencer;
     QObject counter;
     std::array<int, Outputs> updates {};
 };
@@ -115,8 +112,7 @@ void BM_EditWhileReadingLevels(benchmark::State &state)
     int worstExchanges = 0;
     int edits = 0;
     QElapsedTimer clock;
-    // Connected after the sequencer's own slot: the response has been handled.
-    QObject::connect(&rig.hid, &HIDThread::requestComplete, &rig.counter, [&] {
+    QObject::connect(&rig.session, &DeviceSession::responseHandled, &rig.counter, [&] {
         if (editAt < 0 || rig.sequencer.state() != DeviceSequencer::WritingChanges)
             return;
         worstWaitUs = std::max(worstWaitUs, clock.nsecsElapsed() / 1000 - editAt);

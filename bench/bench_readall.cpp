@@ -1,8 +1,8 @@
-// How long a read-all of the 16-output tree takes through HIDThread and the
+// How long a read-all of the 16-output tree takes through a device session and the
 // virtual processor, against the physical limit of the bus: one 64-byte report
 // per millisecond in each direction, summed over every request and answer.
 #include "device/devicesequencer.h"
-#include "device/hidthread.h"
+#include "device/devicesession.h"
 #include "dsp/response.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -36,12 +36,11 @@ struct Rig
     explicit Rig(bool usbTiming)
         : processor(std::make_shared<VirtualProcessor>(Outputs))
         , tree(&hub, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)), Outputs)
-        , sequencer(&hid, &tree, hub.writeQueue())
+        , session(&tree, &hub)
+        , sequencer(*session.sequencer())
     {
         processor->setUsbTiming(usbTiming);
         VirtualHidBackend::attach(processor);
-        QObject::connect(&hid, &HIDThread::requestComplete, &sequencer,
-                         &DeviceSequencer::onRequestComplete);
     }
     ~Rig() { VirtualHidBackend::detach(); }
 
@@ -61,7 +60,7 @@ struct Rig
     {
         QEventLoop loop;
         const QMetaObject::Connection done =
-            QObject::connect(&hid, &HIDThread::requestComplete, &loop, [&] {
+            QObject::connect(&session, &DeviceSession::responseHandled, &loop, [&] {
                 if (sequencer.state() == DeviceSequencer::Idle)
                     loop.quit();
             });
@@ -73,8 +72,8 @@ struct Rig
     std::shared_ptr<VirtualProcessor> processor;
     ParamHub hub;
     ParamTree tree;
-    HIDThread hid;
-    DeviceSequencer sequencer;
+    DeviceSession session;
+    DeviceSequencer &sequencer;
 };
 
 void BM_ReadAll(benchmark::State &state)

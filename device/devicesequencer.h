@@ -115,6 +115,7 @@ public slots:
     void onTick() { handleEvent(Tick); }
     void readAll() { handleEvent(ReadAll); }
     void writeAll() { handleEvent(WriteAll); }
+    void writePlugin() { handleEvent(WritePlugin); }
     void reboot() { handleEvent(Reboot); }
     void runBootloader() { handleEvent(RunBootloader); }
     // Whether a tick's poll stores the level parameters ("   Read Levels").

@@ -2,7 +2,7 @@
 #include "app/devicechooser.h"
 #include "app/mainwindow.h"
 #include "device/devicesequencer.h"
-#include "device/hidthread.h"
+#include "device/devicesession.h"
 #include "emulator/virtualforeigndevice.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -131,7 +131,7 @@ void TestDeviceChoice::foreignDeviceAloneIsClosedAndNeverWritten()
     QFETCH(QString, reason);
     VirtualHidBackend::detach();
     auto foreign = plugForeign(behaviour);
-    QSignalSpy refused(m_rig->hid.get(), &HIDThread::deviceRefused);
+    QSignalSpy refused(m_rig->session.get(), &DeviceSession::deviceRefused);
 
     editVolume(-12.0); // an edit made before any device answered
     QVERIFY(tickUntil([&] { return !refused.isEmpty(); }));
@@ -157,7 +157,7 @@ void TestDeviceChoice::foreignDeviceAloneIsClosedAndNeverWritten()
 void TestDeviceChoice::twoCandidatesAskAndTheChoiceIsUsed()
 {
     auto foreign = plugForeign(VirtualForeignDevice::Behaviour::Echo);
-    QSignalSpy asked(m_rig->hid.get(), &HIDThread::deviceChoiceNeeded);
+    QSignalSpy asked(m_rig->session.get(), &DeviceSession::deviceChoiceMade);
     m_rig->sequencer->onTick();
     QVERIFY(m_rig->waitIdle(WaitMs));
     QTRY_COMPARE(asked.size(), 1);
@@ -170,7 +170,7 @@ void TestDeviceChoice::twoCandidatesAskAndTheChoiceIsUsed()
     QCOMPARE(devices.at(0).serial, QStringLiteral("0042"));
     QCOMPARE(devices.at(1).path, QByteArray(VirtualHidBackend::ProcessorPath));
 
-    m_rig->hid->chooseDevice(VirtualHidBackend::ProcessorPath);
+    m_rig->session->chooseDevice(VirtualHidBackend::ProcessorPath);
     QVERIFY(tickUntil([&] { return m_rig->sequencer->isVerified(); }));
     editVolume(-9.5);
     QVERIFY(m_rig->waitIdle(WaitMs));
@@ -185,8 +185,8 @@ void TestDeviceChoice::aForeignChoiceFallsBackToTheProcessor()
     auto foreign = plugForeign(VirtualForeignDevice::Behaviour::Echo);
     // The user picks the wrong one: its answers are refused, and the one
     // candidate left is the processor.
-    m_rig->hid->chooseDevice(ForeignPath);
-    QSignalSpy refused(m_rig->hid.get(), &HIDThread::deviceRefused);
+    m_rig->session->chooseDevice(ForeignPath);
+    QSignalSpy refused(m_rig->session.get(), &DeviceSession::deviceRefused);
     QVERIFY(tickUntil([&] { return m_rig->sequencer->isVerified(); }));
     QCOMPARE(refused.size(), 1);
     editVolume(-4.0);

@@ -1,6 +1,7 @@
 #include "app/channelcount.h"
 #include "app/mainwindow.h"
 #include "device/devicesequencer.h"
+#include "device/devicesession.h"
 #include "editors/channelcontrol.h"
 #include "editors/crossovercontrol.h"
 #include "editors/crossoverdialog.h"
@@ -123,7 +124,7 @@ void TestGoldenRequestLog::startUp(int outputs)
     m_window->installEventFilter(&m_silencer);
 
     // The first tick's probe finds the device and starts the read-all.
-    m_window->handleEvent(DeviceSequencer::Tick);
+    m_window->session()->probeNow();
     QVERIFY(waitIdle());
     QVERIFY(m_window->sequencer()->isConnected());
     // And the menu's read-all.
@@ -222,7 +223,7 @@ void TestGoldenRequestLog::writeAll()
     output.insert(QStringLiteral("Mute"), true);
     document.insert(QStringLiteral("Analog Output 1"), output);
     m_window->paramTree()->readDocument(QJsonDocument(document));
-    m_window->handleEvent(DeviceSequencer::WriteAll);
+    m_window->sequencer()->writeAll();
     QVERIFY(waitIdle());
 }
 

@@ -81,16 +81,16 @@ void TestPluginWriteSequencer::init()
     m_visibility.clear();
     m_labels.clear();
 
-    connect(m_rig->sequencer.get(), &DeviceSequencer::pluginTransferFinished, this,
+    connect(m_rig->sequencer, &DeviceSequencer::pluginTransferFinished, this,
             [this](const QString &message) {
                 m_messages << message;
                 m_statesAtMessage << m_rig->sequencer->state();
                 if (m_onOutcome)
                     m_onOutcome(message);
             });
-    connect(m_rig->sequencer.get(), &DeviceSequencer::pluginProgressVisibleChanged, this,
+    connect(m_rig->sequencer, &DeviceSequencer::pluginProgressVisibleChanged, this,
             [this](bool visible) { m_visibility << visible; });
-    connect(m_rig->sequencer.get(), &DeviceSequencer::pluginProgressLabelChanged, this,
+    connect(m_rig->sequencer, &DeviceSequencer::pluginProgressLabelChanged, this,
             [this](const QString &text) { m_labels << text; });
 }
 
@@ -168,7 +168,7 @@ void TestPluginWriteSequencer::outcomes()
     m_rig->processor->setExpectedPluginSize(imageSize);
     if (corruptBeforeVerify) {
         // The verification label comes before the first read-back goes out.
-        connect(m_rig->sequencer.get(), &DeviceSequencer::pluginProgressLabelChanged, this,
+        connect(m_rig->sequencer, &DeviceSequencer::pluginProgressLabelChanged, this,
                 [this](const QString &text) {
                     if (text != QLatin1String("Verifying plugin..."))
                         return;

@@ -242,7 +242,7 @@ void TestSequencer::startProbesThenReadsAll()
     // The tool starts on its defaults, so most values differ before the read.
     QVERIFY(mismatches().size() > m_rig->tree->params.size() / 4);
 
-    QSignalSpy status(m_rig->sequencer.get(), &DeviceSequencer::connectionStatusChanged);
+    QSignalSpy status(m_rig->sequencer, &DeviceSequencer::connectionStatusChanged);
     bool sawViewDisabled = false;
     int readsSeenWhileDisabled = 0;
     m_rig->beforeResponse = [&] {
@@ -532,7 +532,7 @@ void TestSequencer::levelsAreReadPassAfterPassWhileOn()
     m_rig->processor->clearRequestLog();
     LevelNode *level = m_rig->tree->output(15)->level;
     int updates = 0;
-    level->addListener(m_rig->sequencer.get(), [&updates](ChangeOrigin) { ++updates; });
+    level->addListener(m_rig->sequencer, [&updates](ChangeOrigin) { ++updates; });
 
     // No tick needed: switching on starts the passes, one after another.
     m_rig->sequencer->setLevelReading(true);
@@ -550,7 +550,7 @@ void TestSequencer::levelsAreReadPassAfterPassWhileOn()
 void TestSequencer::unplugAndReturn()
 {
     connectDevice();
-    QSignalSpy status(m_rig->sequencer.get(), &DeviceSequencer::connectionStatusChanged);
+    QSignalSpy status(m_rig->sequencer, &DeviceSequencer::connectionStatusChanged);
 
     VirtualHidBackend::detach();
     m_rig->sequencer->onTick();
@@ -661,8 +661,8 @@ void TestSequencer::unansweredWriteIsKeptAndSentAgain()
 {
     QFETCH(bool, unplug);
     connectDevice();
-    QSignalSpy failed(m_rig->sequencer.get(), &DeviceSequencer::writeFailed);
-    QSignalSpy status(m_rig->sequencer.get(), &DeviceSequencer::connectionStatusChanged);
+    QSignalSpy failed(m_rig->sequencer, &DeviceSequencer::writeFailed);
+    QSignalSpy status(m_rig->sequencer, &DeviceSequencer::connectionStatusChanged);
     auto *volume = m_rig->tree->output(4)->volume;
     auto *mute = m_rig->tree->output(5)->mute;
     const QByteArray path = volume->addressPath();
@@ -762,9 +762,9 @@ void TestSequencer::nothingIsSentBeforeAVerifiedReadAll()
 {
     QFETCH(int, event);
     QFETCH(bool, keptForLater);
-    QSignalSpy notices(m_rig->sequencer.get(), &DeviceSequencer::notice);
+    QSignalSpy notices(m_rig->sequencer, &DeviceSequencer::notice);
     QList<QString> pluginMessages;
-    connect(m_rig->sequencer.get(), &DeviceSequencer::pluginTransferFinished, this,
+    connect(m_rig->sequencer, &DeviceSequencer::pluginTransferFinished, this,
             [&](const QString &text) { pluginMessages.append(text); });
     auto *volume = m_rig->tree->output(1)->volume;
     fillDevice(1, 5);
@@ -888,7 +888,7 @@ void TestSequencer::lateAnswerInReadAllLeavesScreenInStep()
 void TestSequencer::rebootUnansweredEndsIdle()
 {
     connectDevice();
-    QSignalSpy status(m_rig->sequencer.get(), &DeviceSequencer::connectionStatusChanged);
+    QSignalSpy status(m_rig->sequencer, &DeviceSequencer::connectionStatusChanged);
     m_rig->processor->setSilent(true);
     const int framesBefore = m_rig->processor->framesReceived();
 
@@ -973,8 +973,8 @@ void TestSequencer::refusedWriteRevertsToTheDevice()
         m_rig->processor->clearInjectedStatuses();
     };
     m_rig->processor->clearRequestLog();
-    QSignalSpy failed(m_rig->sequencer.get(), &DeviceSequencer::writeFailed);
-    QSignalSpy unwritten(m_rig->sequencer.get(), &DeviceSequencer::unwrittenChanged);
+    QSignalSpy failed(m_rig->sequencer, &DeviceSequencer::writeFailed);
+    QSignalSpy unwritten(m_rig->sequencer, &DeviceSequencer::unwrittenChanged);
 
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged: 02 0c$"));
     if (kind == "number")
@@ -1014,7 +1014,7 @@ void TestSequencer::keptWriteRefusedAfterReconnectReverts()
     connectDevice();
     auto *volume = m_rig->tree->output(6)->volume;
     const QByteArray path = volume->addressPath();
-    QSignalSpy failed(m_rig->sequencer.get(), &DeviceSequencer::writeFailed);
+    QSignalSpy failed(m_rig->sequencer, &DeviceSequencer::writeFailed);
     m_rig->processor->setSilent(true);
     volume->setValue(-17.0);
     QVERIFY(waitIdle());
@@ -1128,9 +1128,9 @@ void TestSequencer::progressCountsToTheTotal()
 {
     QFETCH(QString, pass);
     connectDevice();
-    QSignalSpy progress(m_rig->sequencer.get(), &DeviceSequencer::progress);
-    QSignalSpy readEnded(m_rig->sequencer.get(), &DeviceSequencer::readAllFinished);
-    QSignalSpy writeEnded(m_rig->sequencer.get(), &DeviceSequencer::writeAllFinished);
+    QSignalSpy progress(m_rig->sequencer, &DeviceSequencer::progress);
+    QSignalSpy readEnded(m_rig->sequencer, &DeviceSequencer::readAllFinished);
+    QSignalSpy writeEnded(m_rig->sequencer, &DeviceSequencer::writeAllFinished);
     const bool writing = pass == "write-all";
     if (writing)
         m_rig->sequencer->writeAll();
@@ -1157,7 +1157,7 @@ void TestSequencer::progressCountsToTheTotal()
 void TestSequencer::writesOnTheirWayCountDown()
 {
     connectDevice();
-    QSignalSpy count(m_rig->sequencer.get(), &DeviceSequencer::writesOnTheirWayChanged);
+    QSignalSpy count(m_rig->sequencer, &DeviceSequencer::writesOnTheirWayChanged);
     m_rig->tree->output(0)->volume->setValue(-1.0);
     m_rig->tree->output(1)->volume->setValue(-2.0);
     m_rig->tree->output(2)->volume->setValue(-3.0);
@@ -1236,9 +1236,9 @@ void TestSequencer::readAllWithoutDeviceWalksWholeList()
     int unanswered = 0;
     int idle = 0;
     QObject::connect(
-        m_rig->sequencer.get(), &DeviceSequencer::readFailed,
+        m_rig->sequencer, &DeviceSequencer::readFailed,
         [&unanswered](int, int status) { unanswered += status == DeviceSequencer::NoAnswer; });
-    QObject::connect(m_rig->sequencer.get(), &DeviceSequencer::idle, [&idle] { ++idle; });
+    QObject::connect(m_rig->sequencer, &DeviceSequencer::idle, [&idle] { ++idle; });
 
     m_rig->sequencer->readAll();
     QVERIFY(m_rig->editingBlocked);

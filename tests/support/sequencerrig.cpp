@@ -1,7 +1,7 @@
 #include "support/sequencerrig.h"
 
 #include "device/devicesequencer.h"
-#include "device/hidthread.h"
+#include "device/devicesession.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/paramhub.h"
@@ -24,31 +24,26 @@ SequencerRig::SequencerRig(int outputs, FrequencyGrid frequencyGrid)
 
     hub = std::make_unique<ParamHub>();
     tree = std::make_unique<ParamTree>(hub.get(), grid, outputs);
-    hid = std::make_unique<HIDThread>();
-    sequencer = std::make_unique<DeviceSequencer>(hid.get(), tree.get(), hub->writeQueue());
-    QObject::connect(sequencer.get(), &DeviceSequencer::editingBlockedChanged, sequencer.get(),
+    session = std::make_unique<DeviceSession>(tree.get(), hub.get());
+    sequencer = session->sequencer();
+    QObject::connect(sequencer, &DeviceSequencer::editingBlockedChanged, sequencer,
                      [this](bool blocked) { editingBlocked = blocked; });
-
-    QObject::connect(hid.get(), &HIDThread::requestComplete, sequencer.get(),
-                     [this](const QByteArray &response) {
-                         if (beforeResponse)
-                             beforeResponse();
-                         sequencer->onRequestComplete(response);
-                         if (afterResponse)
-                             afterResponse();
-                     });
-    QObject::connect(hub->writeQueue(), &WriteQueue::enqueued, sequencer.get(),
-                     &DeviceSequencer::onParamEnqueuedForUpdate);
-    QObject::connect(hub.get(), &ParamHub::presetChanged, sequencer.get(),
-                     &DeviceSequencer::onPresetChanged);
+    QObject::connect(session.get(), &DeviceSession::responseArrived, sequencer, [this] {
+        if (beforeResponse)
+            beforeResponse();
+    });
+    QObject::connect(session.get(), &DeviceSession::responseHandled, sequencer, [this] {
+        if (afterResponse)
+            afterResponse();
+    });
 }
 
 SequencerRig::~SequencerRig()
 {
     beforeResponse = nullptr;
     afterResponse = nullptr;
-    sequencer.reset();
-    hid.reset(); // joins the thread before the backend goes
+    session.reset(); // joins the thread before the backend goes
+    sequencer = nullptr;
     tree.reset();
     hub.reset();
     VirtualHidBackend::detach();

@@ -8,15 +8,15 @@
 #include <memory>
 
 class DeviceSequencer;
-class HIDThread;
+class DeviceSession;
 class ParamTree;
 class ParamHub;
 class VirtualProcessor;
 
-// The request sequencer end to end, as the main window wires it: a virtual
-// processor attached to the virtual hidapi, the real HIDThread, the parameter
-// tree with its hub, and the sequencer fed by the thread's responses and the
-// hub's edit and preset signals. Settings stay in a temporary directory.
+// The request sequencer end to end, as the main window has it: a virtual
+// processor attached to the virtual hidapi, the parameter tree with its hub,
+// and a device session on them (the real HIDThread and the sequencer). The
+// probe ticks only when a test asks. Settings stay in a temporary directory.
 //
 // Keep one per test (create it in init(), destroy it in cleanup()); the
 // destructor joins the HID thread before the processor is detached.
@@ -41,8 +41,8 @@ struct SequencerRig
     FrequencyGrid grid;
     std::unique_ptr<ParamHub> hub;
     std::unique_ptr<ParamTree> tree;
-    std::unique_ptr<HIDThread> hid;
-    std::unique_ptr<DeviceSequencer> sequencer;
+    std::unique_ptr<DeviceSession> session;
+    DeviceSequencer *sequencer = nullptr; // the session's
     // Run just before and just after each response reaches the sequencer, to
     // act at an exact point of a sequence.
     std::function<void()> beforeResponse;

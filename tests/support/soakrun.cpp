@@ -1,7 +1,7 @@
 #include "support/soakrun.h"
 
 #include "device/devicesequencer.h"
-#include "device/hidthread.h"
+#include "device/devicesession.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
@@ -56,16 +56,15 @@ public:
         , m_rig(config.outputs)
     {
         collectEditable();
-        QObject::connect(m_rig.hid.get(), &HIDThread::requestComplete, &m_context,
+        QObject::connect(m_rig.session.get(), &DeviceSession::responseArrived, &m_context,
                          [this] { ++m_result.exchanges; });
-        QObject::connect(m_rig.sequencer.get(), &DeviceSequencer::writeFailed, &m_context,
+        QObject::connect(m_rig.sequencer, &DeviceSequencer::writeFailed, &m_context,
                          [this](int index, int status) {
                              ++m_result.reportedFailures;
                              if (status != DeviceSequencer::NoAnswer)
                                  m_refused.insert(index);
                          });
-        QObject::connect(&m_ticks, &QTimer::timeout, m_rig.sequencer.get(),
-                         &DeviceSequencer::onTick);
+        QObject::connect(&m_ticks, &QTimer::timeout, m_rig.sequencer, &DeviceSequencer::onTick);
         QObject::connect(&m_busySampler, &QTimer::timeout, &m_context, [this] { sampleBusy(); });
     }
 

@@ -1,7 +1,7 @@
 #include "tools/adadctl/ctldevice.h"
 
 #include "device/devicesequencer.h"
-#include "device/hidthread.h"
+#include "device/devicesession.h"
 #include "params/paramtree.h"
 #include "tools/adadctl/ctlmodel.h"
 
@@ -10,36 +10,31 @@
 CtlDevice::CtlDevice(const CtlModel &model, const QByteArray &devicePath, QObject *parent)
     : QObject(parent)
     , m_model(model)
-    , m_hid(std::make_unique<HIDThread>())
-    , m_sequencer(std::make_unique<DeviceSequencer>(m_hid.get(), &model.tree(), model.writeQueue()))
+    , m_session(std::make_unique<DeviceSession>(&model.tree(), model.hub()))
+    , m_sequencer(m_session->sequencer())
 {
-    connect(m_hid.get(), &HIDThread::requestComplete, m_sequencer.get(),
-            &DeviceSequencer::onRequestComplete);
-    connect(m_sequencer.get(), &DeviceSequencer::writeFailed, this,
+    connect(m_sequencer, &DeviceSequencer::writeFailed, this,
             [this](int paramIndex, int status) { onFailed(paramIndex, status, true); });
-    connect(m_sequencer.get(), &DeviceSequencer::readFailed, this,
+    connect(m_sequencer, &DeviceSequencer::readFailed, this,
             [this](int paramIndex, int status) { onFailed(paramIndex, status, false); });
-    model.connectQueue(m_sequencer.get());
     if (!devicePath.isEmpty())
-        m_hid->chooseDevice(devicePath);
-    connect(m_hid.get(), &HIDThread::deviceChoiceNeeded, this,
-            [this](const QVector<HidDeviceInfo> &devices) { m_candidates = devices; });
-    connect(m_hid.get(), &HIDThread::deviceRefused, this,
+        m_session->chooseDevice(devicePath);
+    // No one to ask: none is opened, and the command says which there are.
+    m_session->setDeviceChoice([this](const QVector<HidDeviceInfo> &devices) {
+        m_candidates = devices;
+        return QByteArray();
+    });
+    connect(m_session.get(), &DeviceSession::deviceRefused, this,
             [this](const HidDeviceInfo &device, const QString &reason) {
                 m_refusals << deviceRefusedText(device, reason);
             });
 }
 
-CtlDevice::~CtlDevice()
-{
-    // The thread first: no answer may reach the sequencer once it is gone.
-    m_hid.reset();
-    m_sequencer.reset();
-}
+CtlDevice::~CtlDevice() = default;
 
 bool CtlDevice::connectAndReadAll()
 {
-    m_sequencer->onTick();
+    m_session->probeNow();
     waitIdle();
     return m_sequencer->isConnected();
 }
@@ -74,7 +69,7 @@ bool CtlDevice::readLevels()
     if (m_lost)
         return false;
     m_sequencer->setLevelReading(true);
-    m_sequencer->onTick();
+    m_session->probeNow();
     waitIdle();
     m_sequencer->setLevelReading(false);
     return m_sequencer->isConnected() && !m_lost;
@@ -90,7 +85,7 @@ void CtlDevice::waitIdle()
     if (isIdle() || m_lost)
         return;
     QEventLoop loop;
-    connect(m_sequencer.get(), &DeviceSequencer::idle, &loop, &QEventLoop::quit);
+    connect(m_sequencer, &DeviceSequencer::idle, &loop, &QEventLoop::quit);
     m_waiting = &loop;
     loop.exec();
     m_waiting = nullptr;

@@ -10,12 +10,12 @@
 
 class CtlModel;
 class DeviceSequencer;
-class HIDThread;
+class DeviceSession;
 class Node;
 class QEventLoop;
 
-// The device as the command line uses it: the HID thread and the sequencer,
-// wired as the main window wires them, with calls that run the event loop
+// The device as the command line uses it: a device session, as the main
+// window has one, with calls that run the event loop
 // until the sequencer has nothing left to do. So the same rules hold as in
 // the window: the probe comes first, the read-all follows when the device
 // answers, and one request is in flight at a time.
@@ -67,8 +67,8 @@ private:
     void onFailed(int paramIndex, int status, bool write);
 
     const CtlModel &m_model;
-    std::unique_ptr<HIDThread> m_hid;
-    std::unique_ptr<DeviceSequencer> m_sequencer;
+    std::unique_ptr<DeviceSession> m_session;
+    DeviceSequencer *m_sequencer;
     QList<Failure> m_failures;
     bool m_lost = false;
     QVector<HidDeviceInfo> m_candidates;

@@ -1,6 +1,5 @@
 #include "tools/adadctl/ctlmodel.h"
 
-#include "device/devicesequencer.h"
 #include "dsp/response.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
@@ -30,12 +29,6 @@ CtlModel::~CtlModel() = default;
 WriteQueue *CtlModel::writeQueue() const
 {
     return m_hub->writeQueue();
-}
-
-void CtlModel::connectQueue(DeviceSequencer *sequencer) const
-{
-    QObject::connect(m_hub->writeQueue(), &WriteQueue::enqueued, sequencer,
-                     &DeviceSequencer::onParamEnqueuedForUpdate);
 }
 
 void CtlModel::enqueue(const Node *node) const

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-class DeviceSequencer;
 class Node;
 class ParamHub;
 class ParamTree;
@@ -24,9 +23,9 @@ public:
     CtlModel &operator=(const CtlModel &) = delete;
 
     ParamTree &tree() const { return *m_tree; }
+    // The write queue and preset signal a device session takes edits from.
+    ParamHub *hub() const { return m_hub.get(); }
     WriteQueue *writeQueue() const;
-    // Queued edits reach the sequencer as they do from the window.
-    void connectQueue(DeviceSequencer *sequencer) const;
     // Queues the node for writing (once), as an edit in the window does.
     void enqueue(const Node *node) const;
 

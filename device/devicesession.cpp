@@ -1,0 +1,88 @@
+#include "device/devicesession.h"
+
+#include "device/devicesequencer.h"
+#include "device/hidthread.h"
+#include "device/timerclock.h"
+#include "params/paramhub.h"
+#include "params/writequeue.h"
+
+DeviceSession::DeviceSession(ParamTree *tree, ParamHub *hub, QObject *parent)
+    : QObject(parent)
+    , m_hid(std::make_unique<HIDThread>())
+    , m_sequencer(std::make_unique<DeviceSequencer>(m_hid.get(), tree, hub->writeQueue()))
+    , m_clock(std::make_unique<TimerClock>())
+{
+    connect(m_hid.get(), &HIDThread::requestComplete, this, &DeviceSession::onResponse);
+    connect(m_hid.get(), &HIDThread::deviceChoiceNeeded, this, &DeviceSession::onChoiceNeeded);
+    connect(m_hid.get(), &HIDThread::deviceRefused, this, &DeviceSession::deviceRefused);
+    connect(hub->writeQueue(), &WriteQueue::enqueued, m_sequencer.get(),
+            &DeviceSequencer::onParamEnqueuedForUpdate);
+    connect(hub, &ParamHub::presetChanged, m_sequencer.get(), &DeviceSequencer::onPresetChanged);
+    connect(m_clock.get(), &DeviceClock::ticked, this, &DeviceSession::onTick);
+}
+
+DeviceSession::~DeviceSession()
+{
+    m_hid.reset();
+    m_sequencer.reset();
+}
+
+void DeviceSession::setClock(std::unique_ptr<DeviceClock> clock)
+{
+    const bool running = m_clock->isActive();
+    m_clock->stop();
+    m_clock = std::move(clock);
+    connect(m_clock.get(), &DeviceClock::ticked, this, &DeviceSession::onTick);
+    if (running)
+        m_clock->start(ProbeIntervalMs);
+}
+
+void DeviceSession::startProbing()
+{
+    m_clock->start(ProbeIntervalMs);
+}
+
+void DeviceSession::stopProbing()
+{
+    m_clock->stop();
+}
+
+void DeviceSession::probeNow()
+{
+    m_sequencer->onTick();
+}
+
+void DeviceSession::chooseDevice(const QByteArray &path)
+{
+    m_hid->chooseDevice(path);
+}
+
+void DeviceSession::onTick()
+{
+    m_sequencer->onTick();
+    emit ticked();
+}
+
+void DeviceSession::onResponse(const QByteArray &response)
+{
+    emit responseArrived(response);
+    m_sequencer->onRequestComplete(response);
+    emit responseHandled();
+}
+
+void DeviceSession::onChoiceNeeded(const QVector<HidDeviceInfo> &devices)
+{
+    // A choice may run the event loop: a list that changes meanwhile is
+    // asked about again by the thread once it is seen.
+    if (m_choosing)
+        return;
+    QByteArray path;
+    if (m_choose) {
+        m_choosing = true;
+        path = m_choose(devices);
+        m_choosing = false;
+    }
+    if (!path.isEmpty())
+        m_hid->chooseDevice(path);
+    emit deviceChoiceMade(devices, path);
+}
