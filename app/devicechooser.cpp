@@ -1,6 +1,7 @@
 #include "app/devicechooser.h"
 
 #include "device/devicesession.h"
+#include "device/devicetexts.h"
 
 DeviceChooser::DeviceChooser(DeviceSession *session, QWidget *window, StatusText status)
     : QObject(window)

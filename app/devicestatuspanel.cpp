@@ -23,7 +23,26 @@ QLabel *plainLabel(QWidget *parent)
     return label;
 }
 
+// What the status bar says while edits wait for the device; empty when none does.
+QString unwrittenText(int count)
+{
+    if (count <= 0)
+        return QString();
+    return count == 1 ? QStringLiteral("1 change not written to the device")
+                      : QStringLiteral("%1 changes not written to the device").arg(count);
+}
+
 } // namespace
+
+QString DeviceStatusPanel::writeFailureText(const QString &parameter, int status)
+{
+    if (status == DeviceSequencer::NoAnswer)
+        return QStringLiteral("%1: no answer; kept and sent when the device answers")
+            .arg(parameter);
+    return QStringLiteral("%1: refused by the device (error %2), back to the device's value")
+        .arg(parameter)
+        .arg(status);
+}
 
 QString DeviceStatusPanel::stateText(const State &state)
 {

@@ -28,6 +28,9 @@ public:
         bool lastPassWasRead = false; // nothing was written since the last read-all
     };
     static QString stateText(const State &state);
+    // A write of the named parameter failed with the status
+    // (DeviceSequencer::NoAnswer when nothing answered).
+    static QString writeFailureText(const QString &parameter, int status);
     // "Reading 234 of 581", "Writing 12 of 506".
     static QString progressText(int kind, int done, int total);
 

@@ -7,6 +7,7 @@
 #include "app/aboutdialog.h"
 #include "app/channelcount.h"
 #include "app/devicechooser.h"
+#include "app/devicepresentation.h"
 #include "app/devicestatuspanel.h"
 #include "app/offlineeditsquestion.h"
 #include "app/stylesheet.h"

@@ -33,7 +33,8 @@ bool waitIdle(const DeviceSequencer &sequencer, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (sequencer.state() != DeviceSequencer::Idle || !sequencer.pendingEvents().isEmpty()) {
+    while (sequencer.state() != DeviceSequencer::State::Idle
+           || !sequencer.pendingEvents().isEmpty()) {
         if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

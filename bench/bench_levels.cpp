@@ -113,7 +113,7 @@ void BM_EditWhileReadingLevels(benchmark::State &state)
     int edits = 0;
     QElapsedTimer clock;
     QObject::connect(&rig.session, &DeviceSession::responseHandled, &rig.counter, [&] {
-        if (editAt < 0 || rig.sequencer.state() != DeviceSequencer::WritingChanges)
+        if (editAt < 0 || rig.sequencer.state() != DeviceSequencer::State::WritingChanges)
             return;
         worstWaitUs = std::max(worstWaitUs, clock.nsecsElapsed() / 1000 - editAt);
         // The requests the processor got after the edit, up to its write:
@@ -129,7 +129,7 @@ void BM_EditWhileReadingLevels(benchmark::State &state)
     QTimer editor;
     editor.setInterval(50);
     QObject::connect(&editor, &QTimer::timeout, &rig.counter, [&] {
-        if (editAt >= 0 || rig.sequencer.state() != DeviceSequencer::Polling)
+        if (editAt >= 0 || rig.sequencer.state() != DeviceSequencer::State::Polling)
             return;
         editAt = clock.nsecsElapsed() / 1000;
         logAtEdit = rig.processor->requestLog().size();

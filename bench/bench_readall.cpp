@@ -61,7 +61,7 @@ struct Rig
         QEventLoop loop;
         const QMetaObject::Connection done =
             QObject::connect(&session, &DeviceSession::responseHandled, &loop, [&] {
-                if (sequencer.state() == DeviceSequencer::Idle)
+                if (sequencer.state() == DeviceSequencer::State::Idle)
                     loop.quit();
             });
         sequencer.readAll();

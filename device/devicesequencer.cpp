@@ -1,14 +1,11 @@
 #include "device/devicesequencer.h"
 
+#include "device/devicetexts.h"
 #include "device/hidthread.h"
 #include "params/node.h"
-#include "params/paramtree.h"
 #include "params/writequeue.h"
-#include "protocol/protocol.h"
 
 #include <QTimer>
-
-#include <algorithm>
 
 DeviceSequencer::DeviceSequencer(HIDThread *hid, ParamTree *tree, WriteQueue *queue,
                                  QObject *parent)
@@ -21,7 +18,7 @@ DeviceSequencer::DeviceSequencer(HIDThread *hid, ParamTree *tree, WriteQueue *qu
     // The next pass of level reads starts once the sequencer is idle again.
     m_pollTimer->setSingleShot(true);
     m_pollTimer->setInterval(0);
-    connect(m_pollTimer, &QTimer::timeout, this, [this] { handleEvent(Tick); });
+    connect(m_pollTimer, &QTimer::timeout, this, &DeviceSequencer::tick);
     // Queued from the HID thread, so it arrives before the answer that
     // follows the opening.
     if (m_hid)
@@ -46,28 +43,37 @@ void DeviceSequencer::onDeviceOpened()
         setConnected(false);
 }
 
-void DeviceSequencer::handleEvent(int event)
+void DeviceSequencer::onRequestComplete(const QByteArray &response)
+{
+    m_lastResponse = response;
+    handleEvent(Event::Response);
+}
+
+void DeviceSequencer::handleEvent(Event event)
 {
     dispatch(event);
     reportWritesOnTheirWay();
 }
 
-void DeviceSequencer::dispatch(int event)
+void DeviceSequencer::dispatch(Event event)
 {
     // A tick while busy is dropped: the next one comes a second later. A burst
     // of edits needs only one ParameterChanged, since it writes the whole queue.
-    if (m_state != Idle && event != Tick && event != Response
-        && !(event == ParameterChanged && m_pendingEvents.contains(ParameterChanged)))
-        m_pendingEvents.append(event);
+    if (m_state != State::Idle && event != Event::Tick && event != Event::Response) {
+        if (event == Event::ParameterChanged)
+            postOnce(event);
+        else
+            m_pendingEvents.append(event);
+    }
 
     for (;;) {
-        if (m_state == Idle)
+        if (m_state == State::Idle)
             start(event);
-        else if (event == Response)
+        else if (event == Event::Response)
             advance();
         else
             return;
-        if (m_state != Idle)
+        if (m_state != State::Idle)
             return;
         if (m_pendingEvents.isEmpty()) {
             if (m_levelReading && m_connected)
@@ -79,79 +85,78 @@ void DeviceSequencer::dispatch(int event)
     }
 }
 
-void DeviceSequencer::onRequestComplete(const QByteArray &response)
+void DeviceSequencer::postOnce(Event event)
 {
-    m_lastResponse = response;
-    handleEvent(Response);
+    if (!m_pendingEvents.contains(event))
+        m_pendingEvents.append(event);
 }
 
-void DeviceSequencer::start(int event)
+void DeviceSequencer::start(Event event)
 {
     switch (event) {
-    case ParameterChanged:
+    case Event::ParameterChanged:
         // Without a verified device the edits stay queued: the read-all that
         // follows the next answered probe leaves them alone and writes them
         // after it.
         if (!m_verified)
-            emit unwrittenChanged(unwrittenParams().size());
+            reportUnwritten();
         else if (sendNextQueuedWrite())
-            m_state = WritingChanges;
+            m_state = State::WritingChanges;
         break;
-    case Tick:
+    case Event::Tick:
         // A pass that an edit interrupted goes on where it stopped.
-        m_currentIndex = m_levelReading && nodeAt(LevelParams, m_pollResume) ? m_pollResume : 0;
+        m_currentIndex =
+            m_levelReading && nodeAt(List::LevelParams, m_pollResume) ? m_pollResume : 0;
         m_pollResume = 0;
-        if (sendReadRequest(LevelParams))
-            m_state = Polling;
+        if (sendReadRequest(List::LevelParams))
+            m_state = State::Polling;
         break;
-    case WriteAll:
+    case Event::WriteAll:
         m_currentIndex = 0;
         if (!m_verified) {
-            keepAllForDevice(StoredParams);
-        } else if (sendWriteRequest(StoredParams)) {
-            m_state = WritingAll;
+            keepAllForDevice(List::StoredParams);
+        } else if (sendWriteRequest(List::StoredParams)) {
+            m_state = State::WritingAll;
             setEditingBlocked(true);
-            emit progress(Writing, 0, listSize(StoredParams));
+            emit progress(Writing, 0, listSize(List::StoredParams));
         }
         break;
-    case ReadAll:
+    case Event::ReadAll:
         startReadAll();
         break;
-    case ReadBack:
+    case Event::ReadBack:
         // Without a verified device, the read-all that verifies it reads them.
         if (!m_verified)
-            m_readBacks.clear();
+            m_pending.clearReadBacks();
         else if (sendNextReadBack())
-            m_state = ReadingBack;
+            m_state = State::ReadingBack;
         break;
-    case PresetChanged:
-        if (!m_verified) {
-            if (Node *preset = m_tree->presetParam())
+    case Event::PresetChanged:
+        if (Node *preset = m_tree->presetParam()) {
+            if (!m_verified) {
                 keepForDevice(preset);
-        } else if (Node *preset = m_tree->presetParam()) {
-            sendWriteRequest(preset);
-            m_state = WritingPreset;
+            } else {
+                sendWriteRequest(preset);
+                m_state = State::WritingPreset;
+            }
         }
         break;
-    case WritePlugin:
+    case Event::WritePlugin:
         if (m_verified)
-            startPluginWrite();
+            applyPluginStep(m_pluginTransfer.start());
         else
             emit pluginTransferFinished(notVerifiedText());
         break;
-    case Reboot:
-    case RunBootloader:
+    case Event::Reboot:
+    case Event::RunBootloader:
         if (!m_verified) {
             emit notice(notVerifiedText());
             break;
         }
-        if (event == Reboot)
-            sendReboot();
-        else
-            sendRunBootloader();
-        m_state = ServiceCommand;
+        send(event == Event::Reboot ? Requests::reboot() : Requests::runBootloader());
+        m_state = State::ServiceCommand;
         break;
-    default: // a Response in Idle answers nothing we asked
+    case Event::Response: // in Idle it answers nothing we asked
         break;
     }
 }
@@ -159,48 +164,28 @@ void DeviceSequencer::start(int event)
 void DeviceSequencer::advance()
 {
     switch (m_state) {
-    case WritingChanges:
+    case State::WritingChanges:
         checkWrite(m_currentIndex);
         // Without an answer the device is gone: what is still queued waits
         // for it instead of costing every write its timeouts.
         if (!m_verified || !sendNextQueuedWrite())
-            m_state = Idle;
+            m_state = State::Idle;
         break;
-    case Polling:
+    case State::Polling:
         advancePolling();
         break;
-    case WritingAll:
+    case State::WritingAll:
         advanceWritingAll();
         break;
-    case ReadingAll: {
-        // A local edit still on its way to the device is newer than what the
-        // device holds: it is written when the pass ends, not overwritten.
-        const bool onItsWay =
-            m_queue->contains(m_currentIndex) || m_retryWrites.contains(m_currentIndex);
-        const Requests::ReadResult result = parseReadResponse(AllParams, !onItsWay);
-        if (!result.ok || (!onItsWay && !result.applied))
-            emit readFailed(m_currentIndex,
-                            result.received ? static_cast<signed char>(m_lastResponse.at(1))
-                                            : NoAnswer);
-        m_readAllComplete &= result.received;
-        m_readAllAnswered += result.received;
-        m_readAllUsable += result.ok && (onItsWay || result.applied);
-        if (result.applied && m_refusedWrites.remove(m_currentIndex))
-            emit unwrittenChanged(unwrittenParams().size());
-        emit progress(Reading, m_currentIndex + 1, listSize(AllParams));
-        ++m_currentIndex;
-        if (!sendReadRequest(AllParams))
-            finishReadAll();
+    case State::ReadingAll:
+        advanceReadingAll();
         break;
-    }
-    case WritingPlugin:
-        advancePluginWrite();
+    case State::WritingPlugin:
+    case State::VerifyingPlugin:
+        applyPluginStep(m_pluginTransfer.onResponse(m_lastResponse));
         break;
-    case VerifyingPlugin:
-        advancePluginVerify();
-        break;
-    case WritingPreset:
-        m_state = Idle;
+    case State::WritingPreset:
+        m_state = State::Idle;
         if (checkWrite(m_tree->presetParam() ? m_tree->presetParam()->paramIndex : -1)) {
             // The device now holds another preset: edits queued for the old
             // one must not be written into it.
@@ -208,70 +193,95 @@ void DeviceSequencer::advance()
             startReadAll();
         }
         break;
-    case ServiceCommand:
-        m_state = Idle;
+    case State::ServiceCommand:
+        m_state = State::Idle;
         break;
-    case ReadingBack:
+    case State::ReadingBack:
         advanceReadingBack();
         break;
-    default:
+    case State::Idle:
         break;
     }
 }
 
+bool DeviceSequencer::isOnItsWay(int paramIndex) const
+{
+    return m_queue->contains(paramIndex) || m_pending.isRetried(paramIndex);
+}
+
+void DeviceSequencer::settleRead(int paramIndex, const Requests::ReadResult &result)
+{
+    if (result.applied && m_pending.settled(paramIndex))
+        reportUnwritten();
+}
+
+void DeviceSequencer::advanceReadingAll()
+{
+    // A local edit still on its way to the device is newer than what the
+    // device holds: it is written when the pass ends, not overwritten.
+    const bool onItsWay = isOnItsWay(m_currentIndex);
+    const Requests::ReadResult result = parseReadResponse(List::AllParams, !onItsWay);
+    if (!result.ok || (!onItsWay && !result.applied))
+        emit readFailed(m_currentIndex,
+                        result.received ? static_cast<signed char>(m_lastResponse.at(1))
+                                        : NoAnswer);
+    m_readAllComplete &= result.received;
+    m_readAllAnswered += result.received;
+    m_readAllUsable += result.ok && (onItsWay || result.applied);
+    settleRead(m_currentIndex, result);
+    emit progress(Reading, m_currentIndex + 1, listSize(List::AllParams));
+    ++m_currentIndex;
+    if (!sendReadRequest(List::AllParams))
+        finishReadAll();
+}
+
 void DeviceSequencer::advanceWritingAll()
 {
-    Node *node = nodeAt(StoredParams, m_currentIndex);
+    Node *node = nodeAt(List::StoredParams, m_currentIndex);
     if (node)
         checkWrite(node->paramIndex);
     ++m_currentIndex;
-    emit progress(Writing, m_currentIndex, listSize(StoredParams));
+    emit progress(Writing, m_currentIndex, listSize(List::StoredParams));
     if (!m_verified) {
         // The device stopped answering: the rest of the pass is kept for when
         // it answers again rather than sent into the void one timeout at a time.
-        keepAllForDevice(StoredParams, m_currentIndex);
-    } else if (sendWriteRequest(StoredParams)) {
+        keepAllForDevice(List::StoredParams, m_currentIndex);
+    } else if (sendWriteRequest(List::StoredParams)) {
         return;
     }
-    m_state = Idle;
+    m_state = State::Idle;
     setEditingBlocked(false);
     emit writeAllFinished();
 }
 
 bool DeviceSequencer::checkWrite(int paramIndex)
 {
-    if (isWriteAcknowledged()) {
-        confirmWrite();
-        // Out of both lists, whichever held it.
-        const bool wasRetried = m_retryWrites.remove(paramIndex);
-        const bool wasRefused = m_refusedWrites.remove(paramIndex);
-        const bool wasUnwritten = wasRetried || wasRefused;
+    const PendingWrites::Answer answer = PendingWrites::judge(m_lastResponse);
+    if (answer.outcome == PendingWrites::Outcome::Taken) {
+        if (m_writtenNode)
+            m_writtenNode->setConfirmed(m_writtenBytes);
+        m_writtenNode = nullptr;
+        const bool wasUnwritten = m_pending.taken(paramIndex);
         if (wasUnwritten)
-            emit unwrittenChanged(unwrittenParams().size());
+            reportUnwritten();
         // A preset switch sent again after the device came back: the device
         // now holds the other preset's values.
-        if (wasUnwritten && m_state == WritingChanges && m_tree->presetParam()
-            && m_tree->presetParam()->paramIndex == paramIndex
-            && !m_pendingEvents.contains(ReadAll))
-            m_pendingEvents.append(ReadAll);
+        if (wasUnwritten && m_state == State::WritingChanges && m_tree->presetParam()
+            && m_tree->presetParam()->paramIndex == paramIndex)
+            postOnce(Event::ReadAll);
         return true;
     }
-    const bool answered = m_lastResponse.size() >= 2
-        && static_cast<unsigned char>(m_lastResponse.at(0)) == Protocol::CmdWriteParam;
-    const int status = answered ? static_cast<signed char>(m_lastResponse.at(1)) : NoAnswer;
-    if (answered) {
-        // A refusal is final: the value goes back instead of being sent again.
-        m_retryWrites.remove(paramIndex);
-        m_refusedWrites.insert(paramIndex);
+    if (answer.outcome == PendingWrites::Outcome::Refused) {
+        m_pending.refused(paramIndex);
     } else {
-        m_retryWrites.insert(paramIndex);
+        m_pending.unanswered(paramIndex);
         if (m_connected)
             setConnected(false);
     }
-    emit writeFailed(paramIndex, status);
-    if (answered)
+    emit writeFailed(paramIndex, answer.status);
+    if (answer.outcome == PendingWrites::Outcome::Refused)
         revertRefused(paramIndex);
-    emit unwrittenChanged(unwrittenParams().size());
+    reportUnwritten();
     return false;
 }
 
@@ -280,27 +290,25 @@ void DeviceSequencer::revertRefused(int paramIndex)
     // A newer edit of the parameter waits: it is written next and judged on its own.
     if (m_queue->contains(paramIndex))
         return;
-    Node *node = nodeAt(AllParams, paramIndex);
+    Node *node = nodeAt(List::AllParams, paramIndex);
     if (!node)
         return;
     // The device kept what it last confirmed; the read that follows makes
     // sure of it.
     const QByteArray confirmed = node->confirmedBytes();
     if (!confirmed.isEmpty() && node->setFromBytes(confirmed))
-        m_refusedWrites.remove(paramIndex);
-    if (!m_readBacks.contains(paramIndex))
-        m_readBacks.append(paramIndex);
-    if (!m_pendingEvents.contains(ReadBack))
-        m_pendingEvents.append(ReadBack);
+        m_pending.settled(paramIndex);
+    m_pending.readBack(paramIndex);
+    postOnce(Event::ReadBack);
 }
 
 bool DeviceSequencer::sendNextReadBack()
 {
-    while (!m_readBacks.isEmpty()) {
-        const int index = m_readBacks.takeFirst();
-        if (nodeAt(AllParams, index)) {
+    int index = -1;
+    while (m_pending.takeReadBack(&index)) {
+        if (nodeAt(List::AllParams, index)) {
             m_currentIndex = index;
-            return sendReadRequest(AllParams);
+            return sendReadRequest(List::AllParams);
         }
     }
     return false;
@@ -308,30 +316,25 @@ bool DeviceSequencer::sendNextReadBack()
 
 void DeviceSequencer::advanceReadingBack()
 {
-    const bool onItsWay =
-        m_queue->contains(m_currentIndex) || m_retryWrites.contains(m_currentIndex);
-    const Requests::ReadResult result = parseReadResponse(AllParams, !onItsWay);
-    if (result.applied && m_refusedWrites.remove(m_currentIndex))
-        emit unwrittenChanged(unwrittenParams().size());
+    const Requests::ReadResult result =
+        parseReadResponse(List::AllParams, !isOnItsWay(m_currentIndex));
+    settleRead(m_currentIndex, result);
     // Without an answer the rest waits for the read-all after the next
     // answered probe rather than costing each read its timeouts.
     if (!result.received)
-        m_readBacks.clear();
+        m_pending.clearReadBacks();
     if (!sendNextReadBack())
-        m_state = Idle;
+        m_state = State::Idle;
 }
 
 int DeviceSequencer::writesOnTheirWay() const
 {
-    QSet<int> all = m_retryWrites;
-    const QList<int> queued = m_queue->queuedIndices();
-    for (int index : queued)
-        all.insert(index);
-    if (m_state == WritingChanges)
-        all.insert(m_currentIndex);
-    else if (m_state == WritingPreset && m_tree->presetParam())
-        all.insert(m_tree->presetParam()->paramIndex);
-    return all.size();
+    QList<int> alsoOnTheirWay = m_queue->queuedIndices();
+    if (m_state == State::WritingChanges)
+        alsoOnTheirWay.append(m_currentIndex);
+    else if (m_state == State::WritingPreset && m_tree->presetParam())
+        alsoOnTheirWay.append(m_tree->presetParam()->paramIndex);
+    return m_pending.onTheirWay(alsoOnTheirWay);
 }
 
 void DeviceSequencer::reportWritesOnTheirWay()
@@ -343,24 +346,15 @@ void DeviceSequencer::reportWritesOnTheirWay()
     emit writesOnTheirWayChanged(count);
 }
 
-int DeviceSequencer::listSize(int list) const
+void DeviceSequencer::reportUnwritten()
 {
-    return m_tree->listSize(list);
+    emit unwrittenChanged(unwrittenParams().size());
 }
 
 QList<int> DeviceSequencer::unwrittenParams() const
 {
-    QSet<int> all = m_retryWrites;
-    all.unite(m_refusedWrites);
     // Edits wait in the queue while no verified device takes them.
-    if (!m_verified) {
-        const QList<int> queued = m_queue->queuedIndices();
-        for (int index : queued)
-            all.insert(index);
-    }
-    QList<int> list = all.values();
-    std::sort(list.begin(), list.end());
-    return list;
+    return m_pending.unwritten(m_verified ? QList<int>() : m_queue->queuedIndices());
 }
 
 void DeviceSequencer::onConnected(bool newlyConnected)
@@ -372,27 +366,24 @@ void DeviceSequencer::onConnected(bool newlyConnected)
         dropUnsentEdits();
     // Writes that got no answer go out again, after the read-all, which
     // leaves their parameters alone while they are on their way.
-    QList<int> retry = m_retryWrites.values();
-    std::sort(retry.begin(), retry.end());
-    for (int index : qAsConst(retry))
+    const QList<int> retries = m_pending.retries();
+    for (int index : retries)
         m_queue->enqueue(index);
-    m_state = Idle;
+    m_state = State::Idle;
     startReadAll();
 }
 
 void DeviceSequencer::dropUnsentEdits()
 {
     m_queue->clear();
-    m_retryWrites.clear();
-    m_refusedWrites.clear();
-    m_readBacks.clear();
+    m_pending.clear();
     emit unwrittenChanged(0);
 }
 
 void DeviceSequencer::advancePolling()
 {
     const bool apply = m_levelReading;
-    const Requests::ReadResult result = parseReadResponse(LevelParams, apply);
+    const Requests::ReadResult result = parseReadResponse(List::LevelParams, apply);
     if (m_currentIndex == 0 && result.received != m_connected) {
         setConnected(result.received);
         if (m_connected) {
@@ -410,10 +401,10 @@ void DeviceSequencer::advancePolling()
         // Anything waiting goes first; the pass resumes after it.
         if (!m_pendingEvents.isEmpty())
             m_pollResume = m_currentIndex;
-        else if (sendReadRequest(LevelParams))
+        else if (sendReadRequest(List::LevelParams))
             return;
     }
-    m_state = Idle;
+    m_state = State::Idle;
 }
 
 void DeviceSequencer::setConnected(bool connected)
@@ -424,17 +415,17 @@ void DeviceSequencer::setConnected(bool connected)
     emit connectionStatusChanged(connected);
 }
 
-void DeviceSequencer::keepAllForDevice(int list, int from)
+void DeviceSequencer::keepAllForDevice(List list, int from)
 {
     for (int i = from; Node *node = nodeAt(list, i); ++i)
-        m_retryWrites.insert(node->paramIndex);
-    emit unwrittenChanged(unwrittenParams().size());
+        m_pending.unanswered(node->paramIndex);
+    reportUnwritten();
 }
 
 void DeviceSequencer::keepForDevice(Node *node)
 {
-    m_retryWrites.insert(node->paramIndex);
-    emit unwrittenChanged(unwrittenParams().size());
+    m_pending.unanswered(node->paramIndex);
+    reportUnwritten();
 }
 
 void DeviceSequencer::startReadAll()
@@ -444,11 +435,11 @@ void DeviceSequencer::startReadAll()
     m_readAllUsable = 0;
     m_currentIndex = 0;
     // The pass reads the refused parameters too.
-    m_readBacks.clear();
-    if (sendReadRequest(AllParams)) {
-        m_state = ReadingAll;
+    m_pending.clearReadBacks();
+    if (sendReadRequest(List::AllParams)) {
+        m_state = State::ReadingAll;
         setEditingBlocked(true);
-        emit progress(Reading, 0, listSize(AllParams));
+        emit progress(Reading, 0, listSize(List::AllParams));
     }
 }
 
@@ -469,25 +460,10 @@ void DeviceSequencer::finishReadAll()
         setConnected(false);
     }
     m_verified = m_connected && m_readAllComplete;
-    m_state = m_verified && sendNextQueuedWrite() ? WritingChanges : Idle;
+    m_state = m_verified && sendNextQueuedWrite() ? State::WritingChanges : State::Idle;
     setEditingBlocked(false);
-    emit unwrittenChanged(unwrittenParams().size());
+    reportUnwritten();
     emit readAllFinished();
-}
-
-void DeviceSequencer::startPluginWrite()
-{
-    applyPluginStep(m_pluginTransfer.start());
-}
-
-void DeviceSequencer::advancePluginWrite()
-{
-    applyPluginStep(m_pluginTransfer.onResponse(m_lastResponse));
-}
-
-void DeviceSequencer::advancePluginVerify()
-{
-    applyPluginStep(m_pluginTransfer.onResponse(m_lastResponse));
 }
 
 void DeviceSequencer::applyPluginStep(const PluginTransfer::Step &step)
@@ -497,8 +473,9 @@ void DeviceSequencer::applyPluginStep(const PluginTransfer::Step &step)
     if (step.progress >= 0)
         emit pluginProgressChanged(step.progress);
     if (!step.ended()) {
-        m_state = m_pluginTransfer.phase() == PluginTransfer::Phase::Verifying ? VerifyingPlugin
-                                                                               : WritingPlugin;
+        m_state = m_pluginTransfer.phase() == PluginTransfer::Phase::Verifying
+            ? State::VerifyingPlugin
+            : State::WritingPlugin;
         if (step.showProgress)
             emit pluginProgressVisibleChanged(true);
         send(step.request);
@@ -508,18 +485,23 @@ void DeviceSequencer::applyPluginStep(const PluginTransfer::Step &step)
     if (step.idleAfterMessage) {
         // Nothing else may reach the device while the outcome box is open.
         emit pluginTransferFinished(step.message);
-        m_state = Idle;
+        m_state = State::Idle;
     } else {
         // The box runs the event loop and a tick may start a probe meanwhile:
         // the state must not be touched once it has been shown.
-        m_state = Idle;
+        m_state = State::Idle;
         emit pluginTransferFinished(step.message);
     }
 }
 
-Node *DeviceSequencer::nodeAt(int list, int index) const
+Node *DeviceSequencer::nodeAt(List list, int index) const
 {
     return m_tree->nodeAt(list, index);
+}
+
+int DeviceSequencer::listSize(List list) const
+{
+    return m_tree->listSize(list);
 }
 
 void DeviceSequencer::send(const QByteArray &request)
@@ -533,7 +515,7 @@ void DeviceSequencer::setEditingBlocked(bool blocked)
     emit editingBlockedChanged(blocked);
 }
 
-bool DeviceSequencer::sendReadRequest(int list)
+bool DeviceSequencer::sendReadRequest(List list)
 {
     const Node *node = nodeAt(list, m_currentIndex);
     if (!node)
@@ -542,7 +524,7 @@ bool DeviceSequencer::sendReadRequest(int list)
     return true;
 }
 
-bool DeviceSequencer::sendWriteRequest(int list)
+bool DeviceSequencer::sendWriteRequest(List list)
 {
     Node *node = nodeAt(list, m_currentIndex);
     if (!node)
@@ -560,19 +542,12 @@ void DeviceSequencer::sendWriteRequest(Node *node)
     send(Requests::writeParameter(node->addressPath(), m_writtenBytes));
 }
 
-void DeviceSequencer::confirmWrite()
-{
-    if (m_writtenNode)
-        m_writtenNode->setConfirmed(m_writtenBytes);
-    m_writtenNode = nullptr;
-}
-
 bool DeviceSequencer::sendNextQueuedWrite()
 {
     int index = -1;
     while (m_queue->dequeue(index)) {
         m_currentIndex = index;
-        if (Node *node = nodeAt(AllParams, index)) {
+        if (Node *node = nodeAt(List::AllParams, index)) {
             sendWriteRequest(node);
             return true;
         }
@@ -580,37 +555,7 @@ bool DeviceSequencer::sendNextQueuedWrite()
     return false;
 }
 
-bool DeviceSequencer::sendPluginBlock()
-{
-    const QByteArray request = m_pluginTransfer.takeBlock();
-    if (request.isEmpty())
-        return false;
-    send(request);
-    return true;
-}
-
-bool DeviceSequencer::sendPluginReadBack()
-{
-    const QByteArray request = m_pluginTransfer.readBackRequest();
-    if (request.isEmpty())
-        return false;
-    send(request);
-    return true;
-}
-
-bool DeviceSequencer::sendReboot()
-{
-    send(Requests::reboot());
-    return true;
-}
-
-bool DeviceSequencer::sendRunBootloader()
-{
-    send(Requests::runBootloader());
-    return true;
-}
-
-Requests::ReadResult DeviceSequencer::parseReadResponse(int list, bool apply)
+Requests::ReadResult DeviceSequencer::parseReadResponse(List list, bool apply)
 {
     Node *node = nodeAt(list, m_currentIndex);
     return Requests::parseReadResponse(
@@ -618,70 +563,9 @@ Requests::ReadResult DeviceSequencer::parseReadResponse(int list, bool apply)
         [node](const QByteArray &bytes) { return node->setFromBytes(bytes); });
 }
 
-bool DeviceSequencer::isWriteAcknowledged() const
-{
-    return Requests::isWriteAcknowledged(m_lastResponse);
-}
-
-Requests::PluginBlockAck DeviceSequencer::checkPluginBlockAck() const
-{
-    return Requests::checkPluginBlockAck(m_lastResponse);
-}
-
-bool DeviceSequencer::verifyPluginReadBack()
-{
-    return m_pluginTransfer.acceptReadBack(m_lastResponse);
-}
-
 bool answersAreForeign(int answered, int usable)
 {
     // A processor refuses a read now and then (a parameter its firmware does
     // not know); one whose answers are mostly unusable is not a processor.
     return answered > 0 && usable * 2 < answered;
-}
-
-ConnectionIndicator connectionIndicator(bool connected)
-{
-    if (connected)
-        return {QStringLiteral("Connected"), QStringLiteral("border-bottom:2px solid #00ff00;"),
-                QStringLiteral("Read every setting from the processor again")};
-    return {QStringLiteral("Connecting"), QStringLiteral("border-bottom:2px solid #ff0000;"),
-            QStringLiteral("Look for the processor now")};
-}
-
-DacTabChoice chooseDacTab(const QString &previousText, const QString &text)
-{
-    DacTabChoice choice;
-    if (text == previousText)
-        return choice;
-    choice.changed = true;
-    if (text == QLatin1String("SABRE"))
-        choice.visibleTab = DacTabChoice::SabreTab;
-    else if (text == QLatin1String("AK449X"))
-        choice.visibleTab = DacTabChoice::Ak449xTab;
-    return choice;
-}
-
-QString writeFailureText(const QString &parameter, int status)
-{
-    if (status == DeviceSequencer::NoAnswer)
-        return QStringLiteral("%1: no answer; kept and sent when the device answers")
-            .arg(parameter);
-    return QStringLiteral("%1: refused by the device (error %2), back to the device's value")
-        .arg(parameter)
-        .arg(status);
-}
-
-QString unwrittenText(int count)
-{
-    if (count <= 0)
-        return QString();
-    return count == 1 ? QStringLiteral("1 change not written to the device")
-                      : QStringLiteral("%1 changes not written to the device").arg(count);
-}
-
-QString notVerifiedText()
-{
-    return QStringLiteral("No processor is connected, or it has not answered a full read yet. "
-                          "Nothing was sent.");
 }

@@ -16,8 +16,8 @@ DeviceSession::DeviceSession(ParamTree *tree, ParamHub *hub, QObject *parent)
     connect(m_hid.get(), &HIDThread::deviceChoiceNeeded, this, &DeviceSession::onChoiceNeeded);
     connect(m_hid.get(), &HIDThread::deviceRefused, this, &DeviceSession::deviceRefused);
     connect(hub->writeQueue(), &WriteQueue::enqueued, m_sequencer.get(),
-            &DeviceSequencer::onParamEnqueuedForUpdate);
-    connect(hub, &ParamHub::presetChanged, m_sequencer.get(), &DeviceSequencer::onPresetChanged);
+            &DeviceSequencer::writeChanges);
+    connect(hub, &ParamHub::presetChanged, m_sequencer.get(), &DeviceSequencer::switchPreset);
     connect(m_clock.get(), &DeviceClock::ticked, this, &DeviceSession::onTick);
 }
 
@@ -49,7 +49,7 @@ void DeviceSession::stopProbing()
 
 void DeviceSession::probeNow()
 {
-    m_sequencer->onTick();
+    m_sequencer->tick();
 }
 
 void DeviceSession::chooseDevice(const QByteArray &path)
@@ -59,7 +59,7 @@ void DeviceSession::chooseDevice(const QByteArray &path)
 
 void DeviceSession::onTick()
 {
-    m_sequencer->onTick();
+    m_sequencer->tick();
     emit ticked();
 }
 

@@ -14,9 +14,3 @@ QString HidDeviceInfo::label() const
     return parts.isEmpty() ? where
                            : QStringLiteral("%1 (%2)").arg(where, parts.join(QStringLiteral(", ")));
 }
-
-QString deviceRefusedText(const HidDeviceInfo &device, const QString &reason)
-{
-    return QStringLiteral("Not using the device %1: it %2. Nothing was written to it.")
-        .arg(device.label(), reason);
-}

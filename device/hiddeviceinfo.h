@@ -22,7 +22,3 @@ struct HidDeviceInfo
 
 Q_DECLARE_METATYPE(HidDeviceInfo)
 Q_DECLARE_METATYPE(QVector<HidDeviceInfo>)
-
-// What the status bar says when the device was closed for its answers; the
-// reason completes "it ..." ("sent no answer").
-QString deviceRefusedText(const HidDeviceInfo &device, const QString &reason);

@@ -99,7 +99,7 @@ void ParamTree::deriveLists()
     }
 }
 
-const QList<Node *> *ParamTree::list(int list) const
+const QList<Node *> *ParamTree::list(ParamList list) const
 {
     switch (list) {
     case AllParams:
@@ -113,13 +113,13 @@ const QList<Node *> *ParamTree::list(int list) const
     }
 }
 
-Node *ParamTree::nodeAt(int list, int index) const
+Node *ParamTree::nodeAt(ParamList list, int index) const
 {
     const QList<Node *> *nodes = this->list(list);
     return nodes && index >= 0 && index < nodes->size() ? nodes->at(index) : nullptr;
 }
 
-int ParamTree::listSize(int list) const
+int ParamTree::listSize(ParamList list) const
 {
     const QList<Node *> *nodes = this->list(list);
     return nodes ? nodes->size() : 0;

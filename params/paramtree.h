@@ -33,7 +33,8 @@ class XoverNode;
 class ParamTree : public Node
 {
 public:
-    // The sequencer's list selectors.
+    // The lists the request sequencer walks, by the number the device
+    // requests have always used for them.
     enum ParamList { AllParams = 0, LevelParams = 1, StoredParams = 2 };
 
     // `outputCount` analog outputs (8, 12 or 16). Edits and events go to
@@ -41,10 +42,10 @@ public:
     ParamTree(ParamHub *hub, const FrequencyGrid &frequencyGrid, int outputCount);
     ~ParamTree() override;
 
-    // The node at `index` of list 0, 1 or 2; null outside the list.
-    Node *nodeAt(int list, int index) const;
-    // The length of list 0, 1 or 2; 0 for another number.
-    int listSize(int list) const;
+    // The node at `index` of the list; null outside the list.
+    Node *nodeAt(ParamList list, int index) const;
+    // The length of the list; 0 for a value that names none.
+    int listSize(ParamList list) const;
     Node *presetParam() const;
 
     InputNode *input(int i) const;
@@ -84,8 +85,8 @@ public:
     std::shared_ptr<InputSourceNode> inputSource;
 
 private:
-    // List 0, 1 or 2; null for another number.
-    const QList<Node *> *list(int list) const;
+    // Null for a value that names no list.
+    const QList<Node *> *list(ParamList list) const;
     // Top-level rows: the root has no row of its own.
     BuildContext topContext() const;
     template<class T, class... Args> std::shared_ptr<T> addTop(Args &&...args);

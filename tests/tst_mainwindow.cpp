@@ -134,7 +134,7 @@ bool wasWritten(const VirtualProcessor &processor, const QByteArray &path, const
 bool settled(const MainWindow &window)
 {
     return window.sequencer()->isConnected()
-        && window.sequencer()->state() == DeviceSequencer::Idle;
+        && window.sequencer()->state() == DeviceSequencer::State::Idle;
 }
 
 bool hasCommand(const VirtualProcessor &processor, quint8 command)
@@ -1068,14 +1068,14 @@ private slots:
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(8);
         auto *connect = window->findChild<QPushButton *>(QStringLiteral("connectButton"));
-        QCOMPARE(window->sequencer()->state(), int(DeviceSequencer::Idle));
+        QCOMPARE(window->sequencer()->state(), DeviceSequencer::State::Idle);
         connect->click();
-        QCOMPARE(window->sequencer()->state(), int(DeviceSequencer::Polling));
+        QCOMPARE(window->sequencer()->state(), DeviceSequencer::State::Polling);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
         QVERIFY(!connect->toolTip().isEmpty());
         processor->clearRequestLog();
         connect->click();
-        QCOMPARE(window->sequencer()->state(), int(DeviceSequencer::ReadingAll));
+        QCOMPARE(window->sequencer()->state(), DeviceSequencer::State::ReadingAll);
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
         QVERIFY(processor->requestLog().size() >= window->paramTree()->params.size());
         QVERIFY(!hasCommand(*processor, Protocol::CmdWriteParam));

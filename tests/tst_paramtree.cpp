@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(tree.nodeAt(ParamTree::AllParams, 357), nullptr);
         QCOMPARE(tree.nodeAt(ParamTree::LevelParams, 22), nullptr);
         QCOMPARE(tree.nodeAt(ParamTree::StoredParams, 305), tree.storedParams.last());
-        QCOMPARE(tree.nodeAt(3, 0), nullptr);
+        QCOMPARE(tree.nodeAt(ParamTree::ParamList(3), 0), nullptr);
         QCOMPARE(tree.presetParam(), tree.params.first());
         QCOMPARE(tree.presetParam()->name, QStringLiteral("Preset"));
         QCOMPARE(tree.input(-1), nullptr);

@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "device/devicesequencer.h"
 #include "device/devicesession.h"
+#include "device/devicetexts.h"
 #include "emulator/virtualforeigndevice.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -92,7 +93,7 @@ bool TestDeviceChoice::tickUntil(const std::function<bool()> &condition)
     while (!condition()) {
         if (clock.elapsed() > WaitMs)
             return false;
-        m_rig->sequencer->onTick();
+        m_rig->sequencer->tick();
         m_rig->waitIdle(WaitMs);
         QCoreApplication::processEvents();
     }
@@ -144,7 +145,7 @@ void TestDeviceChoice::foreignDeviceAloneIsClosedAndNeverWritten()
     // More ticks and another edit change nothing: it is never written.
     editVolume(-13.0);
     for (int i = 0; i < 3; ++i) {
-        m_rig->sequencer->onTick();
+        m_rig->sequencer->tick();
         QVERIFY(m_rig->waitIdle(WaitMs));
     }
     QVERIFY(!m_rig->sequencer->isVerified());
@@ -158,7 +159,7 @@ void TestDeviceChoice::twoCandidatesAskAndTheChoiceIsUsed()
 {
     auto foreign = plugForeign(VirtualForeignDevice::Behaviour::Echo);
     QSignalSpy asked(m_rig->session.get(), &DeviceSession::deviceChoiceMade);
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(m_rig->waitIdle(WaitMs));
     QTRY_COMPARE(asked.size(), 1);
     // Nothing was opened, so nothing was sent to either while the user decides.
@@ -208,7 +209,7 @@ void TestDeviceChoice::editsReachOnlyTheProcessorAfterADeviceChange()
     editVolume(-7.0);
     QVERIFY(m_rig->waitIdle(WaitMs));
     for (int i = 0; i < 4; ++i) {
-        m_rig->sequencer->onTick();
+        m_rig->sequencer->tick();
         QVERIFY(m_rig->waitIdle(WaitMs));
     }
     QVERIFY(!m_rig->sequencer->isVerified());

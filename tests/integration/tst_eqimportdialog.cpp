@@ -85,7 +85,7 @@ void TestEqImportDialog::cleanup()
 
 bool TestEqImportDialog::connectDevice()
 {
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     if (!m_rig->waitIdle(TimeoutMs) || !m_rig->sequencer->isVerified())
         return false;
     m_rig->processor->clearRequestLog();

@@ -11,6 +11,7 @@
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/paramtree.h"
+#include "support/steppedclock.h"
 #include "support/testsettings.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
@@ -37,14 +38,6 @@
 // with ROR_UPDATE_GOLDEN=1 set in the environment and review the diff.
 
 namespace {
-
-// Keeps the window's one-second timer quiet: the script sends its ticks itself,
-// so that no probe lands between two steps at a moment that depends on timing.
-class TimerSilencer : public QObject
-{
-public:
-    bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Timer; }
-};
 
 QString goldenPath(int outputs)
 {
@@ -90,7 +83,6 @@ private:
 
     TestSettings m_settings;
     QTemporaryDir m_dir;
-    TimerSilencer m_silencer;
     std::shared_ptr<VirtualProcessor> m_processor;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -107,7 +99,7 @@ bool TestGoldenRequestLog::waitIdle(int timeoutMs)
     return QTest::qWaitFor(
         [this] {
             DeviceSequencer *sequencer = m_window->sequencer();
-            return sequencer->state() == DeviceSequencer::Idle
+            return sequencer->state() == DeviceSequencer::State::Idle
                 && sequencer->pendingEvents().isEmpty();
         },
         timeoutMs);
@@ -121,7 +113,9 @@ void TestGoldenRequestLog::startUp(int outputs)
     VirtualHidBackend::attach(m_processor);
     channelCount = outputs;
     m_window = std::make_unique<MainWindow>();
-    m_window->installEventFilter(&m_silencer);
+    // The script sends its probes itself, so that no tick lands between two
+    // steps at a moment that depends on timing.
+    m_window->session()->setClock(std::make_unique<SteppedClock>());
 
     // The first tick's probe finds the device and starts the read-all.
     m_window->session()->probeNow();

@@ -106,7 +106,7 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
     // The outcome box: what it says, and the state the sequencer holds meanwhile.
     QString boxText;
     bool progressVisibleAtBox = true;
-    int stateAtBox = -1;
+    DeviceSequencer::State stateAtBox = DeviceSequencer::State::Idle;
     QTimer watcher;
     connect(&watcher, &QTimer::timeout, this, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -136,8 +136,8 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
         QStringLiteral("The plugin has been written successfully! Restart the device, please."));
     QVERIFY(seenVisibleDuringTransfer);
     QVERIFY(!progressVisibleAtBox);
-    QCOMPARE(stateAtBox, int(DeviceSequencer::VerifyingPlugin));
-    QTRY_COMPARE(m_window->sequencer()->state(), int(DeviceSequencer::Idle));
+    QCOMPARE(stateAtBox, DeviceSequencer::State::VerifyingPlugin);
+    QTRY_COMPARE(m_window->sequencer()->state(), DeviceSequencer::State::Idle);
     QCOMPARE(m_processor->pluginMemory().left(image.size()), image);
     QCOMPARE(progress->findChild<QProgressBar *>("progressBar")->value(), 100);
 }
@@ -178,8 +178,9 @@ void TestPluginWriteMainWindow::refusedFilesAreSaidAndStartNothing()
     QVERIFY2(m_messages.first().startsWith(expected), qPrintable(m_messages.first()));
     QCOMPARE(m_questions, QStringList());
     // The 1 s tick may be probing meanwhile; no transfer may have begun.
-    const int state = m_window->sequencer()->state();
-    QVERIFY(state != DeviceSequencer::WritingPlugin && state != DeviceSequencer::VerifyingPlugin);
+    const DeviceSequencer::State state = m_window->sequencer()->state();
+    QVERIFY(state != DeviceSequencer::State::WritingPlugin
+            && state != DeviceSequencer::State::VerifyingPlugin);
     QTest::qWait(100);
     QCOMPARE(countCommand(*m_processor, 0x04), 0);
 }
@@ -255,7 +256,7 @@ void TestPluginWriteMainWindow::oversizeFileIsRefusedUnread()
              QStringLiteral(
                  "Error: can't write plugin: the file is larger than 4 MB, more than any plugin "
                  "can be."));
-    QCOMPARE(m_window->sequencer()->state(), int(DeviceSequencer::Idle));
+    QCOMPARE(m_window->sequencer()->state(), DeviceSequencer::State::Idle);
     QTest::qWait(100);
     QCOMPARE(countCommand(*m_processor, 0x04), 0);
     QCOMPARE(countCommand(*m_processor, 0x03), 0);

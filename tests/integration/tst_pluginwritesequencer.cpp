@@ -67,7 +67,7 @@ private:
     // Stands in for the main window's message box, which runs the event loop.
     std::function<void(const QString &)> m_onOutcome;
     QStringList m_messages;
-    QList<int> m_statesAtMessage;
+    QList<DeviceSequencer::State> m_statesAtMessage;
     QList<bool> m_visibility;
     QStringList m_labels;
 };
@@ -115,13 +115,13 @@ bool TestPluginWriteSequencer::writePlugin(const QByteArray &image)
 {
     // Nothing is written before the device answered a probe and a read-all.
     if (!m_rig->sequencer->isVerified()) {
-        m_rig->sequencer->onTick();
+        m_rig->sequencer->tick();
         if (!waitIdle() || !m_rig->sequencer->isVerified())
             return false;
         m_rig->processor->clearRequestLog();
     }
     m_rig->sequencer->setPluginImage(image);
-    m_rig->sequencer->handleEvent(DeviceSequencer::WritePlugin);
+    m_rig->sequencer->writePlugin();
     return waitIdle();
 }
 
@@ -133,24 +133,24 @@ void TestPluginWriteSequencer::outcomes_data()
     QTest::addColumn<bool>("corruptBeforeVerify");
     QTest::addColumn<QString>("message");
     // The main window's box opens while the sequencer is in this state.
-    QTest::addColumn<int>("stateAtMessage");
+    QTest::addColumn<DeviceSequencer::State>("stateAtMessage");
 
     QTest::newRow("written and verified")
-        << 351 << 2 << 116 << false << successMessage << int(DeviceSequencer::VerifyingPlugin);
+        << 351 << 2 << 116 << false << successMessage << DeviceSequencer::State::VerifyingPlugin;
     QTest::newRow("empty image") << 0 << 0 << 116 << false
                                  << QStringLiteral("Error: can't start plugin writing.")
-                                 << int(DeviceSequencer::Idle);
+                                 << DeviceSequencer::State::Idle;
     QTest::newRow("erase busy forever")
         << 351 << INT_MAX << 116 << false
         << QStringLiteral("Error: the device refused the plugin image at block 1 (byte offset 0 of "
                           "351): it answered with code 8. The plugin was not written completely.")
-        << int(DeviceSequencer::Idle);
+        << DeviceSequencer::State::Idle;
     QTest::newRow("stored image differs")
         << 351 << 0 << 116 << true << QStringLiteral("Plugin verification failed!")
-        << int(DeviceSequencer::VerifyingPlugin);
+        << DeviceSequencer::State::VerifyingPlugin;
     QTest::newRow("read-backs without data forever")
         << 351 << 0 << 0 << false << QStringLiteral("Plugin verification failed!")
-        << int(DeviceSequencer::VerifyingPlugin);
+        << DeviceSequencer::State::VerifyingPlugin;
 }
 
 void TestPluginWriteSequencer::outcomes()
@@ -160,7 +160,7 @@ void TestPluginWriteSequencer::outcomes()
     QFETCH(int, readChunk);
     QFETCH(bool, corruptBeforeVerify);
     QFETCH(QString, message);
-    QFETCH(int, stateAtMessage);
+    QFETCH(DeviceSequencer::State, stateAtMessage);
 
     const QByteArray image = makeImage(imageSize);
     m_rig->processor->setEraseBusyAnswers(busyAnswers);
@@ -180,7 +180,7 @@ void TestPluginWriteSequencer::outcomes()
 
     QVERIFY(writePlugin(image));
     QCOMPARE(m_messages, QStringList {message});
-    QCOMPARE(m_statesAtMessage, QList<int> {stateAtMessage});
+    QCOMPARE(m_statesAtMessage, QList<DeviceSequencer::State> {stateAtMessage});
     // Shown while the transfer ran, hidden at its end.
     QVERIFY(!m_visibility.isEmpty());
     QCOMPARE(m_visibility.last(), false);
@@ -197,8 +197,8 @@ void TestPluginWriteSequencer::outcomes()
 void TestPluginWriteSequencer::verificationBoxHoldsOtherExchanges()
 {
     // A Read All asked for while the success box is open waits until it closes.
-    int stateInBox = -1;
-    QList<int> pendingInBox;
+    DeviceSequencer::State stateInBox = DeviceSequencer::State::Idle;
+    QList<DeviceSequencer::Event> pendingInBox;
     int readsBeforeBoxClosed = -1;
     m_onOutcome = [&](const QString &) {
         m_rig->sequencer->readAll();
@@ -209,8 +209,8 @@ void TestPluginWriteSequencer::verificationBoxHoldsOtherExchanges()
     QVERIFY(writePlugin(makeImage(200)));
 
     QCOMPARE(m_messages, QStringList {successMessage});
-    QCOMPARE(stateInBox, int(DeviceSequencer::VerifyingPlugin));
-    QCOMPARE(pendingInBox, QList<int> {DeviceSequencer::ReadAll});
+    QCOMPARE(stateInBox, DeviceSequencer::State::VerifyingPlugin);
+    QCOMPARE(pendingInBox, QList<DeviceSequencer::Event> {DeviceSequencer::Event::ReadAll});
     QCOMPARE(readsBeforeBoxClosed, 0);
     // ... and runs once it has.
     QCOMPARE(countCommand(m_rig->processor->requestLog(), 0x01), m_rig->tree->params.size());
@@ -220,21 +220,23 @@ void TestPluginWriteSequencer::errorBoxLetsOtherExchangesRun()
 {
     // An error box leaves the sequencer Idle; a tick during it sends its probe,
     // and closing the box must not knock the sequencer out of that exchange.
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->isVerified());
     m_rig->processor->setEraseBusyAnswers(INT_MAX);
-    int stateAfterBox = -1;
+    bool sawBox = false;
+    DeviceSequencer::State stateAfterBox = DeviceSequencer::State::Idle;
     m_onOutcome = [&](const QString &) {
-        m_rig->sequencer->onTick();
+        m_rig->sequencer->tick();
     };
     m_rig->afterResponse = nullptr;
     m_rig->sequencer->setPluginImage(makeImage(300));
-    m_rig->sequencer->handleEvent(DeviceSequencer::WritePlugin);
+    m_rig->sequencer->writePlugin();
     QEventLoop loop;
     QTimer::singleShot(TimeoutMs, &loop, &QEventLoop::quit);
     m_rig->afterResponse = [&] {
-        if (!m_messages.isEmpty() && stateAfterBox < 0) {
+        if (!m_messages.isEmpty() && !sawBox) {
+            sawBox = true;
             stateAfterBox = m_rig->sequencer->state();
             loop.quit();
         }
@@ -246,8 +248,8 @@ void TestPluginWriteSequencer::errorBoxLetsOtherExchangesRun()
              QStringList {QStringLiteral(
                  "Error: the device refused the plugin image at block 1 (byte offset 0 of 300): it "
                  "answered with code 8. The plugin was not written completely.")});
-    QCOMPARE(m_statesAtMessage, QList<int> {DeviceSequencer::Idle});
-    QCOMPARE(stateAfterBox, int(DeviceSequencer::Polling));
+    QCOMPARE(m_statesAtMessage, QList<DeviceSequencer::State> {DeviceSequencer::State::Idle});
+    QCOMPARE(stateAfterBox, DeviceSequencer::State::Polling);
     // The probe's answer arrives and is handled as the probe's.
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->isConnected());
@@ -268,7 +270,7 @@ void TestPluginWriteSequencer::transferFiguresTellWhereItEnded()
     sequencer.setPluginImage(first);
     QCOMPARE(sequencer.pluginOffset(), 0);
     QCOMPARE(sequencer.pluginBlockCount(), 0);
-    QCOMPARE(sequencer.state(), int(DeviceSequencer::Idle));
+    QCOMPARE(sequencer.state(), DeviceSequencer::State::Idle);
 
     const QByteArray second = makeImage(300);
     m_rig->processor->setExpectedPluginSize(second.size());

@@ -255,7 +255,7 @@ void TestPresetRoundTrip::cleanup()
 
 void TestPresetRoundTrip::connectDevice()
 {
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->isConnected());
     m_rig->processor->clearRequestLog();

@@ -1,5 +1,6 @@
+#include "app/devicepresentation.h"
 #include "device/devicesequencer.h"
-#include "device/hidthread.h"
+#include "device/devicetexts.h"
 #include "dsp/response.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -102,6 +103,33 @@ QList<QByteArray> paths(const QVector<VirtualRequest> &log, quint8 command)
     return result;
 }
 
+// The command of the sequencer's interface that raises the event.
+void give(DeviceSequencer &sequencer, DeviceSequencer::Event event)
+{
+    switch (event) {
+    case DeviceSequencer::Event::ParameterChanged:
+        return sequencer.writeChanges();
+    case DeviceSequencer::Event::Tick:
+        return sequencer.tick();
+    case DeviceSequencer::Event::WriteAll:
+        return sequencer.writeAll();
+    case DeviceSequencer::Event::ReadAll:
+        return sequencer.readAll();
+    case DeviceSequencer::Event::PresetChanged:
+        return sequencer.switchPreset();
+    case DeviceSequencer::Event::WritePlugin:
+        return sequencer.writePlugin();
+    case DeviceSequencer::Event::Reboot:
+        return sequencer.reboot();
+    case DeviceSequencer::Event::RunBootloader:
+        return sequencer.runBootloader();
+    case DeviceSequencer::Event::Response:
+    case DeviceSequencer::Event::ReadBack:
+        break;
+    }
+    QFAIL("no command raises this event");
+}
+
 } // namespace
 
 // The request sequencer end to end: the real HIDThread, the parameter tree and
@@ -190,7 +218,7 @@ bool TestSequencer::waitIdle()
 
 void TestSequencer::connectDevice()
 {
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->isConnected());
 }
@@ -246,14 +274,14 @@ void TestSequencer::startProbesThenReadsAll()
     bool sawViewDisabled = false;
     int readsSeenWhileDisabled = 0;
     m_rig->beforeResponse = [&] {
-        if (m_rig->sequencer->state() == DeviceSequencer::ReadingAll) {
+        if (m_rig->sequencer->state() == DeviceSequencer::State::ReadingAll) {
             sawViewDisabled = m_rig->editingBlocked;
             readsSeenWhileDisabled += m_rig->editingBlocked;
         }
     };
 
-    m_rig->sequencer->onTick();
-    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::Polling));
+    m_rig->sequencer->tick();
+    QCOMPARE(m_rig->sequencer->state(), DeviceSequencer::State::Polling);
     QVERIFY(waitIdle());
 
     QCOMPARE(status.count(), 1);
@@ -280,7 +308,7 @@ void TestSequencer::startProbesThenReadsAll()
 
     // Connected and idle: the next tick is one probe and nothing more.
     m_rig->processor->clearRequestLog();
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QCOMPARE(m_rig->processor->requestLog().size(), 1);
     QCOMPARE(status.count(), 1);
@@ -295,7 +323,7 @@ void TestSequencer::editWhileIdleIsWrittenAtOnce()
 
     // A user toggle, as any view hands it to the model.
     check->setChecked(!before);
-    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingChanges));
+    QCOMPARE(m_rig->sequencer->state(), DeviceSequencer::State::WritingChanges);
     QVERIFY(waitIdle());
 
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
@@ -315,7 +343,7 @@ void TestSequencer::editsDuringWriteFoldIntoOneWrite()
 
     first->setValueSilently(-6.0);
     m_rig->hub->writeQueue()->enqueue(first->paramIndex);
-    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingChanges));
+    QCOMPARE(m_rig->sequencer->state(), DeviceSequencer::State::WritingChanges);
     // Three edits of one parameter while the first write is in flight.
     for (double value : {-1.0, -2.0, -3.0}) {
         second->setValueSilently(value);
@@ -323,7 +351,8 @@ void TestSequencer::editsDuringWriteFoldIntoOneWrite()
     }
     QCOMPARE(m_rig->hub->writeQueue()->queuedIndices(), QList<int> {second->paramIndex});
     // One pending ParameterChanged covers the whole queue.
-    QCOMPARE(m_rig->sequencer->pendingEvents(), QList<int> {DeviceSequencer::ParameterChanged});
+    QCOMPARE(m_rig->sequencer->pendingEvents(),
+             QList<DeviceSequencer::Event> {DeviceSequencer::Event::ParameterChanged});
     QVERIFY(waitIdle());
 
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
@@ -340,11 +369,12 @@ void TestSequencer::tickDroppedAndReadAllQueuedDuringReadAll()
     connectDevice();
     m_rig->processor->clearRequestLog();
     m_rig->sequencer->readAll();
-    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::ReadingAll));
-    m_rig->sequencer->onTick();
+    QCOMPARE(m_rig->sequencer->state(), DeviceSequencer::State::ReadingAll);
+    m_rig->sequencer->tick();
     QVERIFY(m_rig->sequencer->pendingEvents().isEmpty());
     m_rig->sequencer->readAll();
-    QCOMPARE(m_rig->sequencer->pendingEvents(), QList<int> {DeviceSequencer::ReadAll});
+    QCOMPARE(m_rig->sequencer->pendingEvents(),
+             QList<DeviceSequencer::Event> {DeviceSequencer::Event::ReadAll});
     QVERIFY(waitIdle());
 
     // Two whole passes and no probe from the dropped tick.
@@ -364,7 +394,8 @@ void TestSequencer::pendingEventsRunInOrder()
     m_rig->sequencer->writeAll();
     m_rig->sequencer->runBootloader();
     QCOMPARE(m_rig->sequencer->pendingEvents(),
-             (QList<int> {DeviceSequencer::WriteAll, DeviceSequencer::RunBootloader}));
+             (QList<DeviceSequencer::Event> {DeviceSequencer::Event::WriteAll,
+                                             DeviceSequencer::Event::RunBootloader}));
     QVERIFY(waitIdle());
 
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
@@ -399,7 +430,7 @@ void TestSequencer::presetSwitch()
     const QByteArray deviceVolumeBefore = m_rig->processor->value(volume->addressPath());
 
     m_rig->tree->preset->setCurrentIndex(2);
-    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingPreset));
+    QCOMPARE(m_rig->sequencer->state(), DeviceSequencer::State::WritingPreset);
     volume->setValueSilently(-42.0);
     m_rig->hub->writeQueue()->enqueue(volume->paramIndex);
     QVERIFY(waitIdle());
@@ -445,7 +476,7 @@ void TestSequencer::writeAllWalksStoredParams()
         viewDisabledThroughout &= m_rig->editingBlocked;
     };
     m_rig->sequencer->writeAll();
-    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::WritingAll));
+    QCOMPARE(m_rig->sequencer->state(), DeviceSequencer::State::WritingAll);
     QVERIFY(waitIdle());
     QVERIFY(viewDisabledThroughout);
     QVERIFY(!m_rig->editingBlocked);
@@ -486,7 +517,7 @@ void TestSequencer::levelReading()
     m_rig->processor->clearRequestLog();
 
     m_rig->sequencer->setLevelReading(on);
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
 
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
@@ -505,8 +536,8 @@ void TestSequencer::levelPassGivesWayToAnEdit()
     const QList<Node *> levels = m_rig->tree->levelParams;
     m_rig->processor->clearRequestLog();
     m_rig->sequencer->setLevelReading(true);
-    m_rig->sequencer->onTick();
-    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::Polling));
+    m_rig->sequencer->tick();
+    QCOMPARE(m_rig->sequencer->state(), DeviceSequencer::State::Polling);
 
     // The edit comes while the first level read is in flight: it goes out
     // right after that read, and the pass then goes on where it stopped.
@@ -515,7 +546,7 @@ void TestSequencer::levelPassGivesWayToAnEdit()
     QVERIFY(waitIdle()); // the write is done
     QTRY_VERIFY(m_rig->processor->requestLog().size() >= 1 + levels.size());
     m_rig->sequencer->setLevelReading(false);
-    QTRY_COMPARE(m_rig->sequencer->state(), int(DeviceSequencer::Idle));
+    QTRY_COMPARE(m_rig->sequencer->state(), DeviceSequencer::State::Idle);
 
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
     QCOMPARE(log.at(0).path, levels.at(0)->addressPath());
@@ -541,7 +572,7 @@ void TestSequencer::levelsAreReadPassAfterPassWhileOn()
 
     // Switched off, the polling stops after the pass in flight.
     m_rig->sequencer->setLevelReading(false);
-    QTRY_COMPARE(m_rig->sequencer->state(), int(DeviceSequencer::Idle));
+    QTRY_COMPARE(m_rig->sequencer->state(), DeviceSequencer::State::Idle);
     m_rig->processor->clearRequestLog();
     QTest::qWait(200);
     QVERIFY(m_rig->processor->requestLog().isEmpty());
@@ -553,7 +584,7 @@ void TestSequencer::unplugAndReturn()
     QSignalSpy status(m_rig->sequencer, &DeviceSequencer::connectionStatusChanged);
 
     VirtualHidBackend::detach();
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.at(0).at(0).toBool(), false);
@@ -561,13 +592,13 @@ void TestSequencer::unplugAndReturn()
              QStringLiteral("Connecting"));
 
     // Still gone: no further change.
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QCOMPARE(status.count(), 1);
 
     m_rig->processor->clearRequestLog();
     VirtualHidBackend::attach(m_rig->processor);
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QCOMPARE(status.count(), 2);
     QCOMPARE(status.at(1).at(0).toBool(), true);
@@ -589,7 +620,7 @@ void TestSequencer::editAfterItsReadIsWrittenWhenReadAllEnds()
     const int index = volume->paramIndex;
     bool edited = false;
     m_rig->beforeResponse = [&] {
-        if (!edited && m_rig->sequencer->state() == DeviceSequencer::ReadingAll
+        if (!edited && m_rig->sequencer->state() == DeviceSequencer::State::ReadingAll
             && m_rig->sequencer->currentIndex() == index + 5) {
             edited = true;
             volume->setValueSilently(-7.5);
@@ -622,7 +653,7 @@ void TestSequencer::editBeforeItsReadIsKept()
     QVERIFY(early->paramIndex < late->paramIndex);
     bool edited = false;
     m_rig->beforeResponse = [&] {
-        if (!edited && m_rig->sequencer->state() == DeviceSequencer::ReadingAll
+        if (!edited && m_rig->sequencer->state() == DeviceSequencer::State::ReadingAll
             && m_rig->sequencer->currentIndex() == early->paramIndex + 1) {
             edited = true;
             late->setValueSilently(-33.0);
@@ -695,7 +726,7 @@ void TestSequencer::unansweredWriteIsKeptAndSentAgain()
     else
         m_rig->processor->setSilent(false);
     m_rig->processor->clearRequestLog();
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
 
     QVERIFY(m_rig->sequencer->isConnected());
@@ -722,7 +753,7 @@ void TestSequencer::writeAllInterruptedIsFinishedAfterReconnect()
     // must bring the device back to the tool's values.
     const int cut = m_rig->tree->storedParams.size() / 2;
     m_rig->beforeResponse = [&] {
-        if (m_rig->sequencer->state() == DeviceSequencer::WritingAll
+        if (m_rig->sequencer->state() == DeviceSequencer::State::WritingAll
             && m_rig->sequencer->currentIndex() == cut)
             VirtualHidBackend::detach();
     };
@@ -735,7 +766,7 @@ void TestSequencer::writeAllInterruptedIsFinishedAfterReconnect()
     QVERIFY(!m_rig->editingBlocked);
 
     VirtualHidBackend::attach(m_rig->processor);
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->isConnected());
     QVERIFY(m_rig->sequencer->unwrittenParams().isEmpty());
@@ -744,14 +775,14 @@ void TestSequencer::writeAllInterruptedIsFinishedAfterReconnect()
 
 void TestSequencer::nothingIsSentBeforeAVerifiedReadAll_data()
 {
-    QTest::addColumn<int>("event");
+    QTest::addColumn<DeviceSequencer::Event>("event");
     QTest::addColumn<bool>("keptForLater"); // written once the device is verified
-    QTest::newRow("edit") << int(DeviceSequencer::ParameterChanged) << true;
-    QTest::newRow("write all") << int(DeviceSequencer::WriteAll) << true;
-    QTest::newRow("preset") << int(DeviceSequencer::PresetChanged) << true;
-    QTest::newRow("plugin") << int(DeviceSequencer::WritePlugin) << false;
-    QTest::newRow("reboot") << int(DeviceSequencer::Reboot) << false;
-    QTest::newRow("bootloader") << int(DeviceSequencer::RunBootloader) << false;
+    QTest::newRow("edit") << DeviceSequencer::Event::ParameterChanged << true;
+    QTest::newRow("write all") << DeviceSequencer::Event::WriteAll << true;
+    QTest::newRow("preset") << DeviceSequencer::Event::PresetChanged << true;
+    QTest::newRow("plugin") << DeviceSequencer::Event::WritePlugin << false;
+    QTest::newRow("reboot") << DeviceSequencer::Event::Reboot << false;
+    QTest::newRow("bootloader") << DeviceSequencer::Event::RunBootloader << false;
 }
 
 // A device that shares the ids but has not answered a probe and a whole
@@ -760,7 +791,7 @@ void TestSequencer::nothingIsSentBeforeAVerifiedReadAll_data()
 // first read-all; the rest is refused with a notice.
 void TestSequencer::nothingIsSentBeforeAVerifiedReadAll()
 {
-    QFETCH(int, event);
+    QFETCH(DeviceSequencer::Event, event);
     QFETCH(bool, keptForLater);
     QSignalSpy notices(m_rig->sequencer, &DeviceSequencer::notice);
     QList<QString> pluginMessages;
@@ -768,25 +799,25 @@ void TestSequencer::nothingIsSentBeforeAVerifiedReadAll()
             [&](const QString &text) { pluginMessages.append(text); });
     auto *volume = m_rig->tree->output(1)->volume;
     fillDevice(1, 5);
-    if (event == DeviceSequencer::ParameterChanged) {
+    if (event == DeviceSequencer::Event::ParameterChanged) {
         volume->setValueSilently(-12.0);
         m_rig->hub->writeQueue()->enqueue(volume->paramIndex);
-    } else if (event == DeviceSequencer::PresetChanged) {
+    } else if (event == DeviceSequencer::Event::PresetChanged) {
         m_rig->tree->preset->setCurrentIndexSilently(1);
-    } else if (event == DeviceSequencer::WritePlugin) {
+    } else if (event == DeviceSequencer::Event::WritePlugin) {
         m_rig->sequencer->setPluginImage(QByteArray(200, '\x5a'));
     }
-    if (event != DeviceSequencer::ParameterChanged)
-        m_rig->sequencer->handleEvent(event);
+    if (event != DeviceSequencer::Event::ParameterChanged)
+        give(*m_rig->sequencer, event);
     QVERIFY(waitIdle());
     QCOMPARE(m_rig->processor->requestLog().size(), 0);
     QCOMPARE(m_rig->sequencer->unwrittenParams().isEmpty(), !keptForLater);
-    if (event == DeviceSequencer::WritePlugin)
+    if (event == DeviceSequencer::Event::WritePlugin)
         QCOMPARE(pluginMessages, QList<QString> {notVerifiedText()});
     else if (!keptForLater)
         QCOMPARE(notices.count(), 1);
 
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->isVerified());
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
@@ -795,15 +826,15 @@ void TestSequencer::nothingIsSentBeforeAVerifiedReadAll()
              0);
     QCOMPARE(countCommand(log, Protocol::CmdWriteParam) > 0, keptForLater);
     QVERIFY(m_rig->sequencer->unwrittenParams().isEmpty());
-    if (event == DeviceSequencer::ParameterChanged)
+    if (event == DeviceSequencer::Event::ParameterChanged)
         QCOMPARE(m_rig->processor->value(volume->addressPath()),
                  VirtualParameterMap::floatBytes(-12.0f));
-    if (event == DeviceSequencer::PresetChanged) {
+    if (event == DeviceSequencer::Event::PresetChanged) {
         QCOMPARE(m_rig->processor->activePreset(), 1);
         // The screen shows the preset the device now runs.
         QCOMPARE(mismatches(), QStringList());
     }
-    if (event == DeviceSequencer::WriteAll)
+    if (event == DeviceSequencer::Event::WriteAll)
         QCOMPARE(mismatches(), QStringList());
 }
 
@@ -815,12 +846,12 @@ void TestSequencer::readAllWithLostAnswersIsRepeatedBeforeWriting()
     volume->setValueSilently(-3.0);
     m_rig->hub->writeQueue()->enqueue(volume->paramIndex);
     m_rig->beforeResponse = [&] {
-        if (m_rig->sequencer->state() != DeviceSequencer::ReadingAll)
+        if (m_rig->sequencer->state() != DeviceSequencer::State::ReadingAll)
             return;
         // One read in the middle of the pass gets no answer at all.
         m_rig->processor->setSilent(m_rig->sequencer->currentIndex() == 9);
     };
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     m_rig->beforeResponse = nullptr;
     m_rig->processor->setSilent(false);
@@ -830,7 +861,7 @@ void TestSequencer::readAllWithLostAnswersIsRepeatedBeforeWriting()
     QCOMPARE(m_rig->hub->writeQueue()->queuedIndices(), QList<int> {volume->paramIndex});
 
     m_rig->processor->clearRequestLog();
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->isVerified());
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
@@ -857,7 +888,7 @@ void TestSequencer::lateAnswerInReadAllLeavesScreenInStep()
     fillDevice(0, 11);
     bool faulted = false;
     m_rig->beforeResponse = [&] {
-        if (faulted || m_rig->sequencer->state() != DeviceSequencer::ReadingAll
+        if (faulted || m_rig->sequencer->state() != DeviceSequencer::State::ReadingAll
             || m_rig->sequencer->currentIndex() != 40)
             return;
         faulted = true;
@@ -871,7 +902,7 @@ void TestSequencer::lateAnswerInReadAllLeavesScreenInStep()
     QVERIFY(faulted);
     m_rig->beforeResponse = nullptr;
     // A pass that lost an answer is read again after the next probe.
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->isVerified());
     QCOMPARE(mismatches(), QStringList());
@@ -893,14 +924,14 @@ void TestSequencer::rebootUnansweredEndsIdle()
     const int framesBefore = m_rig->processor->framesReceived();
 
     m_rig->sequencer->reboot();
-    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::ServiceCommand));
+    QCOMPARE(m_rig->sequencer->state(), DeviceSequencer::State::ServiceCommand);
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->lastResponse().isEmpty());
     QCOMPARE(m_rig->processor->framesReceived() - framesBefore, Protocol::AttemptsPerRequest);
     QCOMPARE(status.count(), 0);
 
     // While it stays silent, the next probe reports it lost.
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QCOMPARE(status.count(), 1);
     QCOMPARE(status.at(0).at(0).toBool(), false);
@@ -908,23 +939,23 @@ void TestSequencer::rebootUnansweredEndsIdle()
 
 void TestSequencer::serviceCommands_data()
 {
-    QTest::addColumn<int>("event");
+    QTest::addColumn<DeviceSequencer::Event>("event");
     QTest::addColumn<QByteArray>("message");
-    QTest::newRow("reboot") << int(DeviceSequencer::Reboot) << QByteArray::fromHex("05a6354f5d");
-    QTest::newRow("bootloader") << int(DeviceSequencer::RunBootloader)
+    QTest::newRow("reboot") << DeviceSequencer::Event::Reboot << QByteArray::fromHex("05a6354f5d");
+    QTest::newRow("bootloader") << DeviceSequencer::Event::RunBootloader
                                 << QByteArray::fromHex("06a6354f5d");
 }
 
 void TestSequencer::serviceCommands()
 {
-    QFETCH(int, event);
+    QFETCH(DeviceSequencer::Event, event);
     QFETCH(QByteArray, message);
     connectDevice();
     m_rig->processor->setServiceSilenceMs(0);
     m_rig->processor->clearRequestLog();
 
-    m_rig->sequencer->handleEvent(event);
-    QCOMPARE(m_rig->sequencer->state(), int(DeviceSequencer::ServiceCommand));
+    give(*m_rig->sequencer, event);
+    QCOMPARE(m_rig->sequencer->state(), DeviceSequencer::State::ServiceCommand);
     // Queued behind the command, run once it was answered.
     m_rig->sequencer->readAll();
     QVERIFY(waitIdle());
@@ -1028,12 +1059,12 @@ void TestSequencer::keptWriteRefusedAfterReconnectReverts()
     QVERIFY(m_rig->processor->setValue(path, VirtualParameterMap::floatBytes(-40.0f)));
     m_rig->processor->injectStatus(path, VirtualStatus::Injected);
     m_rig->beforeResponse = [&] {
-        if (m_rig->sequencer->state() == DeviceSequencer::WritingChanges)
+        if (m_rig->sequencer->state() == DeviceSequencer::State::WritingChanges)
             m_rig->processor->clearInjectedStatuses();
     };
     m_rig->processor->clearRequestLog();
     QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged: 02 0c$"));
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
 
     QVERIFY(m_rig->sequencer->isConnected());
@@ -1086,7 +1117,7 @@ void TestSequencer::offlineEditsOnConnect()
     QCOMPARE(m_rig->processor->requestLog().size(), 0);
     QCOMPARE(m_rig->sequencer->unwrittenParams().size(), edit ? 2 : 0);
 
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QVERIFY(m_rig->sequencer->isVerified());
     QCOMPARE(asked, edit ? 1 : 0);
@@ -1109,7 +1140,7 @@ void TestSequencer::offlineEditsOnConnect()
     QVERIFY(m_rig->sequencer->unwrittenParams().isEmpty());
 
     // Once: the next probes ask nothing.
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QCOMPARE(asked, edit ? 1 : 0);
 }
@@ -1174,7 +1205,7 @@ void TestSequencer::writesOnTheirWayCountDown()
     QVERIFY(waitIdle());
     QCOMPARE(m_rig->sequencer->writesOnTheirWay(), 1);
     VirtualHidBackend::attach(m_rig->processor);
-    m_rig->sequencer->onTick();
+    m_rig->sequencer->tick();
     QVERIFY(waitIdle());
     QCOMPARE(m_rig->sequencer->writesOnTheirWay(), 0);
     QCOMPARE(count.last().at(0).toInt(), 0);

@@ -52,7 +52,8 @@ SequencerRig::~SequencerRig()
 
 bool SequencerRig::isIdle() const
 {
-    return sequencer->state() == DeviceSequencer::Idle && sequencer->pendingEvents().isEmpty();
+    return sequencer->state() == DeviceSequencer::State::Idle
+        && sequencer->pendingEvents().isEmpty();
 }
 
 // Checked after each response rather than by polling: QTest::qWaitFor sleeps

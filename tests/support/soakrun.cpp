@@ -64,7 +64,7 @@ public:
                              if (status != DeviceSequencer::NoAnswer)
                                  m_refused.insert(index);
                          });
-        QObject::connect(&m_ticks, &QTimer::timeout, m_rig.sequencer, &DeviceSequencer::onTick);
+        QObject::connect(&m_ticks, &QTimer::timeout, m_rig.sequencer, &DeviceSequencer::tick);
         QObject::connect(&m_busySampler, &QTimer::timeout, &m_context, [this] { sampleBusy(); });
     }
 

@@ -2,6 +2,7 @@
 
 #include "device/devicesequencer.h"
 #include "device/devicesession.h"
+#include "device/devicetexts.h"
 #include "params/paramtree.h"
 #include "tools/adadctl/ctlmodel.h"
 
@@ -60,7 +61,7 @@ void CtlDevice::switchPreset()
 {
     if (m_lost)
         return;
-    m_sequencer->onPresetChanged();
+    m_sequencer->switchPreset();
     waitIdle();
 }
 
@@ -77,7 +78,8 @@ bool CtlDevice::readLevels()
 
 bool CtlDevice::isIdle() const
 {
-    return m_sequencer->state() == DeviceSequencer::Idle && m_sequencer->pendingEvents().isEmpty();
+    return m_sequencer->state() == DeviceSequencer::State::Idle
+        && m_sequencer->pendingEvents().isEmpty();
 }
 
 void CtlDevice::waitIdle()
@@ -93,8 +95,7 @@ void CtlDevice::waitIdle()
 
 void CtlDevice::onFailed(int paramIndex, int status, bool write)
 {
-    m_failures.append(
-        {m_model.tree().nodeAt(DeviceSequencer::AllParams, paramIndex), write, status});
+    m_failures.append({m_model.tree().nodeAt(ParamTree::AllParams, paramIndex), write, status});
     if (status == DeviceSequencer::NoAnswer) {
         m_lost = true;
         if (m_waiting)

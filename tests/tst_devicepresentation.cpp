@@ -1,11 +1,11 @@
-#include "device/devicesequencer.h"
+#include "app/devicepresentation.h"
 
 #include <QtTest>
 
-// The window-side pieces of the sequencer that need no device: the DAC tab a
+// How the window shows the device, without a device: the DAC tab a
 // tick shows and the connection indicator's look. The sequencer itself is
 // exercised end to end in tests/integration/tst_sequencer.cpp.
-class TestDeviceSequencer : public QObject
+class TestDevicePresentation : public QObject
 {
     Q_OBJECT
 
@@ -17,7 +17,7 @@ private slots:
     void indicator();
 };
 
-void TestDeviceSequencer::dacTab_data()
+void TestDevicePresentation::dacTab_data()
 {
     QTest::addColumn<QString>("previous");
     QTest::addColumn<QString>("text");
@@ -38,7 +38,7 @@ void TestDeviceSequencer::dacTab_data()
     QTest::newRow("ak lower case") << QString() << "ak449x" << true << -1;
 }
 
-void TestDeviceSequencer::dacTab()
+void TestDevicePresentation::dacTab()
 {
     QFETCH(QString, previous);
     QFETCH(QString, text);
@@ -52,7 +52,7 @@ void TestDeviceSequencer::dacTab()
 
 // Ticks over a connection's life: the label is cleared when the connection
 // changes, so the tabs hide until the read-all has brought the model again.
-void TestDeviceSequencer::dacTabSequence()
+void TestDevicePresentation::dacTabSequence()
 {
     const QStringList labelAtTick = {"", "",       "SABRE",  "SABRE", "",
                                      "", "AK449X", "AK449X", "AK449X"};
@@ -67,7 +67,7 @@ void TestDeviceSequencer::dacTabSequence()
     }
 }
 
-void TestDeviceSequencer::indicator_data()
+void TestDevicePresentation::indicator_data()
 {
     QTest::addColumn<bool>("connected");
     QTest::addColumn<QString>("text");
@@ -79,7 +79,7 @@ void TestDeviceSequencer::indicator_data()
                           << "border-bottom:2px solid #ff0000;";
 }
 
-void TestDeviceSequencer::indicator()
+void TestDevicePresentation::indicator()
 {
     QFETCH(bool, connected);
     QFETCH(QString, text);
@@ -90,6 +90,6 @@ void TestDeviceSequencer::indicator()
     QCOMPARE(look.styleSheet, styleSheet);
 }
 
-QTEST_APPLESS_MAIN(TestDeviceSequencer)
+QTEST_APPLESS_MAIN(TestDevicePresentation)
 
-#include "tst_devicesequencer.moc"
+#include "tst_devicepresentation.moc"
