@@ -254,6 +254,7 @@ bool DeviceSequencer::checkWrite(int paramIndex)
             && m_tree->presetParam()->paramIndex == paramIndex
             && !m_pendingEvents.contains(ReadAll))
             m_pendingEvents.append(ReadAll);
+        emit writeConfirmed(paramIndex);
         return true;
     }
     const bool answered = m_lastResponse.size() >= 2
