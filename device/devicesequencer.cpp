@@ -269,6 +269,7 @@ bool DeviceSequencer::checkWrite(int paramIndex)
         if (wasUnwritten && m_state == State::WritingChanges && m_tree->presetParam()
             && m_tree->presetParam()->paramIndex == paramIndex)
             postOnce(Event::ReadAll);
+        emit writeConfirmed(paramIndex);
         return true;
     }
     if (answer.outcome == PendingWrites::Outcome::Refused) {

@@ -136,6 +136,8 @@ signals:
     // or got no answer (NoAnswer). An unanswered write is sent again once
     // the device answers a probe.
     void writeFailed(int paramIndex, int status);
+    // The device acknowledged a write of the parameter (index of list 0).
+    void writeConfirmed(int paramIndex);
     // A read-all or write-all began (true) or ended (false): meanwhile the
     // parameter views take no edits.
     void editingBlockedChanged(bool blocked);

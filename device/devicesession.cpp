@@ -15,6 +15,7 @@ DeviceSession::DeviceSession(ParamTree *tree, ParamHub *hub, QObject *parent)
     connect(m_hid.get(), &HIDThread::requestComplete, this, &DeviceSession::onResponse);
     connect(m_hid.get(), &HIDThread::deviceChoiceNeeded, this, &DeviceSession::onChoiceNeeded);
     connect(m_hid.get(), &HIDThread::deviceRefused, this, &DeviceSession::deviceRefused);
+    connect(m_hid.get(), &HIDThread::deviceOpened, this, &DeviceSession::deviceOpened);
     connect(hub->writeQueue(), &WriteQueue::enqueued, m_sequencer.get(),
             &DeviceSequencer::writeChanges);
     connect(hub, &ParamHub::presetChanged, m_sequencer.get(), &DeviceSequencer::switchPreset);

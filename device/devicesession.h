@@ -62,6 +62,8 @@ signals:
     // Two or more devices could be the processor; `path` is the one chosen,
     // empty when none was.
     void deviceChoiceMade(QVector<HidDeviceInfo> devices, QByteArray path);
+    // A device was opened; whether it is the processor its answers tell.
+    void deviceOpened(HidDeviceInfo device);
     // A device was closed for its answers; the reason completes "it ...".
     void deviceRefused(HidDeviceInfo device, QString reason);
     // An answer came back: just before and just after the sequencer takes it.

@@ -1,0 +1,6 @@
+#include "server/servermain.h"
+
+int main(int argc, char *argv[])
+{
+    return runAdadd(argc, argv, {});
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "server/rpchandler.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+
+#include <optional>
+
+class Node;
+class RpcServer;
+class ServerDevice;
+
+// The server's methods on its processors: reading and writing the model,
+// presets, documents, and the notifications of every change to the clients
+// that subscribed. Every value of a request is checked before anything is
+// sent; a volume above the cap is refused.
+class RpcMethods : public QObject, public RpcHandler
+{
+    Q_OBJECT
+
+public:
+    explicit RpcMethods(QObject *parent = nullptr);
+    ~RpcMethods() override;
+
+    // Where notifications go.
+    void setServer(RpcServer *server) { m_server = server; }
+    // Every volume parameter is kept at or below this many dB.
+    void setMaxVolume(std::optional<double> db) { m_maxVolume = db; }
+    void addDevice(ServerDevice *device);
+
+    void handle(int client, const JsonRpcMessage &request, Done done) override;
+    void clientGone(int client) override;
+
+    // Whether a node is a volume, which the cap applies to.
+    static bool isVolume(const Node *node);
+    // A value of a request in the text form the command line takes.
+    static QString valueText(const QJsonValue &value);
+
+private:
+    struct Subscription
+    {
+        bool changes = false;
+        bool state = false;
+        double levelsPerSecond = 0.0;
+        QElapsedTimer lastLevels;
+    };
+
+    ServerDevice *deviceFor(const QJsonObject &params, JsonRpcError *error) const;
+
+    void devices(Done done) const;
+    void list(ServerDevice *device, Done done) const;
+    void get(ServerDevice *device, const QJsonObject &params, Done done) const;
+    void set(int client, ServerDevice *device, const QJsonObject &params, Done done);
+    void adjust(int client, ServerDevice *device, const QJsonObject &params, Done done);
+    void dump(ServerDevice *device, Done done) const;
+    void load(ServerDevice *device, const QJsonObject &params, Done done);
+    void preset(ServerDevice *device, const QJsonObject &params, Done done);
+    void readAll(ServerDevice *device, Done done);
+    void versions(ServerDevice *device, Done done) const;
+    void subscribe(int client, const QJsonObject &params, Done done);
+
+    // Writes parsed values as the client's edits and answers once the device
+    // has taken them.
+    void writeValues(int client, ServerDevice *device, const QList<Node *> &nodes,
+                     const QList<QJsonValue> &values, Done done);
+    std::optional<JsonRpcError> capError(const QList<Node *> &nodes,
+                                         const QList<QJsonValue> &values) const;
+
+    void onChanged(ServerDevice *device, Node *node, const QString &origin);
+    void onStateChanged(ServerDevice *device);
+    void onLevelsRead(ServerDevice *device);
+    void updateLevelReading();
+
+    RpcServer *m_server = nullptr;
+    std::optional<double> m_maxVolume;
+    QList<ServerDevice *> m_devices;
+    QHash<int, Subscription> m_subscriptions;
+};

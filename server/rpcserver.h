@@ -1,0 +1,82 @@
+#pragma once
+
+#include "server/bearertoken.h"
+#include "server/listenaddress.h"
+
+#include <QHash>
+#include <QObject>
+#include <QQueue>
+#include <QSslConfiguration>
+
+class JsonRpcMessage;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+class RpcHandler;
+class TcpListener;
+
+// The WebSocket side of the server: it checks each handshake (the token, the
+// number of clients) before the WebSocket layer sees it, reads one JSON-RPC
+// message per text frame, and hands the requests to a handler.
+// Each client's requests are answered in the order it sent them, one at a
+// time; clients do not wait for each other, so one client's flood does not
+// hold up the rest.
+class RpcServer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int DefaultMaxClients = 64;
+    static constexpr qint64 MaxFrameBytes = 1024 * 1024;
+    // A handshake's request line and headers; more is not a WebSocket client.
+    static constexpr qint64 MaxHandshakeBytes = 16 * 1024;
+    static constexpr int HandshakeTimeoutMs = 10000;
+
+    explicit RpcServer(RpcHandler *handler, QObject *parent = nullptr);
+    ~RpcServer() override;
+
+    // With a token, every handshake must carry it (HTTP 401 otherwise).
+    void setToken(const BearerToken &token);
+    void setTlsConfiguration(const QSslConfiguration &configuration);
+    void setMaxClients(int count);
+
+    bool listen(const ListenAddress &address, QString *error);
+    quint16 port() const;
+    ListenAddress address() const;
+
+    // The clients that are connected now.
+    QList<int> clients() const;
+    // Sends a frame (a notification) to one client, if it is still there.
+    void send(int client, const QByteArray &frame);
+
+signals:
+    void clientConnected(int client);
+    void clientDisconnected(int client);
+
+private:
+    struct Client
+    {
+        QWebSocket *socket = nullptr; // null once the client has gone
+        QQueue<QByteArray> frames;
+        bool busy = false;
+    };
+
+    void onTcpConnection();
+    void checkHandshake(QTcpSocket *socket);
+    void refuse(QTcpSocket *socket, const QByteArray &status);
+    void onWebSocket();
+    void onFrame(int client, const QString &text);
+    void onGone(int client);
+    void startNext(int client);
+    void finish(int client, const JsonRpcMessage &request, const QByteArray &reply);
+    int openConnections() const;
+
+    RpcHandler *m_handler;
+    TcpListener *m_listener;
+    QWebSocketServer *m_webSockets;
+    BearerToken m_token;
+    int m_maxClients = DefaultMaxClients;
+    int m_handshaking = 0;
+    int m_nextClient = 1;
+    QHash<int, Client> m_clients;
+};

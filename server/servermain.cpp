@@ -1,0 +1,153 @@
+#include "server/servermain.h"
+
+#include "server/bearertoken.h"
+#include "server/rpcmethods.h"
+#include "server/rpcserver.h"
+#include "server/serverdevice.h"
+#include "server/serveroptions.h"
+
+#include "rorversion.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTextStream>
+
+#include <csignal>
+
+#ifdef Q_OS_UNIX
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+enum ExitCode { Done = 0, UsageError = 2, ListenError = 3, FileError = 5 };
+
+#ifdef Q_OS_UNIX
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    // Only what is safe in a signal handler: the event loop does the rest.
+    (void)::write(signalPipe[0], &byte, 1);
+}
+
+// SIGTERM (systemctl stop) and SIGINT end the event loop, so that the
+// session joins its thread and the device is closed in order.
+void quitOnSignals(QCoreApplication *app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, app, &QCoreApplication::quit);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+}
+#endif
+
+bool loadTls(const ServerOptions &options, QSslConfiguration *configuration, QString *error)
+{
+    QFile certificateFile(options.tlsCertificate);
+    QFile keyFile(options.tlsKey);
+    if (!certificateFile.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2")
+                     .arg(options.tlsCertificate, certificateFile.errorString());
+        return false;
+    }
+    if (!keyFile.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("cannot read %1: %2").arg(options.tlsKey, keyFile.errorString());
+        return false;
+    }
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(certificateFile.readAll());
+    QSslKey key(&keyFile, QSsl::Rsa);
+    if (key.isNull()) {
+        keyFile.seek(0);
+        key = QSslKey(&keyFile, QSsl::Ec);
+    }
+    if (chain.isEmpty() || key.isNull()) {
+        *error = QStringLiteral("%1 and %2 are not a PEM certificate and its key")
+                     .arg(options.tlsCertificate, options.tlsKey);
+        return false;
+    }
+    *configuration = QSslConfiguration::defaultConfiguration();
+    configuration->setLocalCertificateChain(chain);
+    configuration->setPrivateKey(key);
+    return true;
+}
+
+} // namespace
+
+int runAdadd(int argc, char *argv[], const ServerDemoAttach &attachDemo)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const ServerOptions options = ServerOptions::parse(app.arguments().mid(1));
+    if (options.help) {
+        out << ServerOptions::usage();
+        return Done;
+    }
+    if (options.version) {
+        out << "ror-adadd " << ROR_ADAD_VERSION << '\n';
+        return Done;
+    }
+    if (!options.error.isEmpty()) {
+        err << "ror-adadd: " << options.error << " (try --help)\n";
+        return UsageError;
+    }
+    BearerToken token;
+    if (!options.tokenFile.isEmpty()) {
+        QString error;
+        token = BearerToken::fromFile(options.tokenFile, &error);
+        if (token.isNull()) {
+            err << "ror-adadd: " << error << '\n';
+            return FileError;
+        }
+    }
+    QSslConfiguration tls;
+    if (!options.tlsCertificate.isEmpty()) {
+        QString error;
+        if (!loadTls(options, &tls, &error)) {
+            err << "ror-adadd: " << error << '\n';
+            return FileError;
+        }
+    }
+    // Until the count is read from the processor, the larger model: a
+    // 12-output processor then fails the reads of outputs 13 to 16.
+    const int outputs = options.outputs ? options.outputs : 16;
+    if (options.demo) {
+        if (!attachDemo) {
+            err << "ror-adadd: --demo: the virtual processor comes with ror-adadd-demo\n";
+            return UsageError;
+        }
+        attachDemo(outputs);
+    }
+
+    RpcMethods methods;
+    methods.setMaxVolume(options.maxVolume);
+    RpcServer server(&methods);
+    methods.setServer(&server);
+    server.setToken(token);
+    if (!options.tlsCertificate.isEmpty())
+        server.setTlsConfiguration(tls);
+    QString error;
+    if (!server.listen(options.listen, &error)) {
+        err << "ror-adadd: " << error << '\n';
+        return ListenError;
+    }
+    ServerDevice device(outputs, options.devicePath);
+    methods.addDevice(&device);
+    device.start();
+#ifdef Q_OS_UNIX
+    quitOnSignals(&app);
+#endif
+    // The address actually taken (a port of 0 asks the system for one).
+    out << "ror-adadd: listening on " << (options.tlsCertificate.isEmpty() ? "ws" : "wss") << "://"
+        << server.address().toString() << '\n';
+    out.flush();
+    return app.exec();
+}

@@ -1,0 +1,379 @@
+#include "device/devicesession.h"
+#include "emulator/virtualhidbackend.h"
+#include "emulator/virtualprocessor.h"
+#include "params/node.h"
+#include "params/paramtree.h"
+#include "protocol/protocol.h"
+#include "server/listenaddress.h"
+#include "server/rpcmethods.h"
+#include "server/rpcserver.h"
+#include "server/serverdevice.h"
+#include "support/steppedclock.h"
+#include "support/testsettings.h"
+#include "tools/adadctl/parampath.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QWebSocket>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString Volume3 = QStringLiteral("Analog Output 3/Volume");
+
+// A WebSocket client that answers calls and keeps the notifications apart.
+class Client
+{
+public:
+    explicit Client(quint16 port)
+        : m_frames(&socket, &QWebSocket::textMessageReceived)
+    {
+        QSignalSpy connected(&socket, &QWebSocket::connected);
+        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        ok = connected.wait(5000);
+    }
+
+    // Sends a request and waits for its answer.
+    QJsonObject call(const QString &method, const QJsonObject &params = {})
+    {
+        const int id = ++m_lastId;
+        send(method, params, id);
+        QJsonObject answer;
+        // An empty answer fails the caller's checks.
+        const bool answered = QTest::qWaitFor(
+            [&] {
+                take();
+                const auto it = m_answers.constFind(id);
+                if (it == m_answers.cend())
+                    return false;
+                answer = *it;
+                return true;
+            },
+            10000);
+        return answered ? answer : QJsonObject();
+    }
+    void send(const QString &method, const QJsonObject &params, int id)
+    {
+        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject {{"jsonrpc", "2.0"},
+                                                                            {"id", id},
+                                                                            {"method", method},
+                                                                            {"params", params}})
+                                                     .toJson(QJsonDocument::Compact)));
+    }
+    // The notifications of one method so far.
+    QList<QJsonObject> notes(const QString &method)
+    {
+        take();
+        QList<QJsonObject> found;
+        for (const QJsonObject &note : qAsConst(m_notes)) {
+            if (note.value("method").toString() == method)
+                found.append(note.value("params").toObject());
+        }
+        return found;
+    }
+    // The `changed` notifications of a path.
+    QList<QJsonObject> changes(const QString &path)
+    {
+        QList<QJsonObject> found;
+        for (const QJsonObject &change : notes("changed")) {
+            if (change.value("path").toString() == path)
+                found.append(change);
+        }
+        return found;
+    }
+
+    QWebSocket socket;
+    bool ok = false;
+
+private:
+    void take()
+    {
+        for (; m_taken < m_frames.count(); ++m_taken) {
+            const QJsonObject frame =
+                QJsonDocument::fromJson(m_frames.at(m_taken).at(0).toString().toUtf8()).object();
+            if (frame.contains("id"))
+                m_answers.insert(frame.value("id").toInt(), frame);
+            else
+                m_notes.append(frame);
+        }
+    }
+
+    QSignalSpy m_frames;
+    int m_taken = 0;
+    int m_lastId = 0;
+    QHash<int, QJsonObject> m_answers;
+    QList<QJsonObject> m_notes;
+};
+
+int errorCode(const QJsonObject &answer)
+{
+    return answer.value("error").toObject().value("code").toInt();
+}
+
+} // namespace
+
+class TestServerSession : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // One read-all for the whole class: each test leaves the device as it found it.
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void oneSetsTheOtherHears();
+    void badValuesSendNothing();
+    void volumeCap_data();
+    void volumeCap();
+    void presetSwitchPushesChanges();
+    void writesOfAGoneClientStillGoOut();
+    void unplugKeepsWritesForTheReturn();
+
+private:
+    // Writes of the path that reached the processor.
+    int writesOf(const QString &path) const;
+    QByteArray addressOf(const QString &path) const;
+
+    std::unique_ptr<TestSettings> m_settings;
+    std::shared_ptr<VirtualProcessor> m_processor;
+    std::unique_ptr<RpcMethods> m_methods;
+    std::unique_ptr<RpcServer> m_server;
+    std::unique_ptr<ServerDevice> m_device;
+    SteppedClock *m_clock = nullptr;
+    quint16 m_port = 0;
+};
+
+void TestServerSession::initTestCase()
+{
+    m_settings = std::make_unique<TestSettings>();
+    m_processor = std::make_shared<VirtualProcessor>(16);
+    m_processor->setLevelSimulation(false);
+    VirtualHidBackend::attach(m_processor);
+    m_methods = std::make_unique<RpcMethods>();
+    m_server = std::make_unique<RpcServer>(m_methods.get());
+    m_methods->setServer(m_server.get());
+    QString error;
+    QVERIFY2(m_server->listen(ListenAddress(QHostAddress(QHostAddress::LocalHost), 0), &error),
+             qPrintable(error));
+    m_port = m_server->port();
+    m_device = std::make_unique<ServerDevice>(16, QByteArray());
+    auto clock = std::make_unique<SteppedClock>();
+    m_clock = clock.get();
+    m_device->session()->setClock(std::move(clock));
+    m_methods->addDevice(m_device.get());
+    m_device->start();
+    QVERIFY(QTest::qWaitFor([this] { return m_device->isVerified(); }, 20000));
+}
+
+void TestServerSession::init()
+{
+    QVERIFY(m_device->isVerified());
+    m_processor->clearRequestLog();
+}
+
+void TestServerSession::cleanup()
+{
+    m_methods->setMaxVolume(std::nullopt);
+    m_processor->clearFaults();
+    m_processor->setAnswerLatencyMs(0);
+}
+
+void TestServerSession::cleanupTestCase()
+{
+    m_methods.reset();
+    m_server.reset();
+    m_device.reset();
+    VirtualHidBackend::detach();
+    m_processor.reset();
+    m_settings.reset();
+}
+
+QByteArray TestServerSession::addressOf(const QString &path) const
+{
+    QString error;
+    const Node *node = ParamPath::resolve(m_device->tree(), path, &error);
+    return node ? node->addressPath() : QByteArray();
+}
+
+int TestServerSession::writesOf(const QString &path) const
+{
+    const QByteArray address = addressOf(path);
+    int count = 0;
+    for (const VirtualRequest &request : m_processor->requestLog()) {
+        if (request.command == Protocol::CmdWriteParam && request.path == address)
+            ++count;
+    }
+    return count;
+}
+
+void TestServerSession::oneSetsTheOtherHears()
+{
+    Client listener(m_port);
+    Client setter(m_port);
+    QVERIFY(listener.ok && setter.ok);
+    QCOMPARE(listener.call("subscribe", {{"changes", true}}).value("result"), QJsonValue(true));
+
+    const QJsonObject answer = setter.call("set", {{"values", QJsonObject {{Volume3, -12.5}}}});
+    QCOMPARE(answer.value("result").toObject().value("written").toArray(), QJsonArray {Volume3});
+    QCOMPARE(writesOf(Volume3), 1);
+    QVERIFY(QTest::qWaitFor([&] { return !listener.changes(Volume3).isEmpty(); }, 5000));
+    const QJsonObject change = listener.changes(Volume3).constFirst();
+    QCOMPARE(change.value("value"), QJsonValue(-12.5));
+    // The setter is the second client the server met.
+    QCOMPARE(change.value("origin"), QJsonValue("2"));
+    QCOMPARE(change.value("device").toString(), m_device->id());
+    // The other reads it from the model, with no exchange.
+    m_processor->clearRequestLog();
+    QCOMPARE(listener.call("get", {{"paths", QJsonArray {Volume3}}})
+                 .value("result")
+                 .toObject()
+                 .value(Volume3),
+             QJsonValue(-12.5));
+    QVERIFY(m_processor->requestLog().isEmpty());
+}
+
+void TestServerSession::badValuesSendNothing()
+{
+    Client client(m_port);
+    QVERIFY(client.ok);
+    const QJsonObject answer = client.call("set",
+                                           {{"values",
+                                             QJsonObject {{Volume3, -20},
+                                                          {"Analog Output 4/Mute", "maybe"},
+                                                          {"Analog Output 99/Volume", -1}}}});
+    QCOMPARE(errorCode(answer), int(JsonRpcError::InvalidParams));
+    const QJsonArray bad = answer.value("error").toObject().value("data").toArray();
+    QStringList badPaths;
+    for (const QJsonValue &entry : bad)
+        badPaths << entry.toObject().value("path").toString();
+    badPaths.sort();
+    QCOMPARE(badPaths, QStringList({"Analog Output 4/Mute", "Analog Output 99/Volume"}));
+    // The good value was not sent, nor set in the model.
+    QCOMPARE(writesOf(Volume3), 0);
+    QVERIFY(client.call("get", {{"paths", QJsonArray {Volume3}}})
+                .value("result")
+                .toObject()
+                .value(Volume3)
+                .toDouble()
+            != -20);
+}
+
+void TestServerSession::volumeCap_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QJsonObject>("params");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("set above") << "set" << QJsonObject {{"values", QJsonObject {{Volume3, -2}}}}
+                               << int(JsonRpcError::AboveVolumeLimit);
+    QTest::newRow("master above") << "set"
+                                  << QJsonObject {{"values", QJsonObject {{"Master Volume", 0}}}}
+                                  << int(JsonRpcError::AboveVolumeLimit);
+    QTest::newRow("set at the cap")
+        << "set" << QJsonObject {{"values", QJsonObject {{Volume3, -10}}}} << 0;
+    QTest::newRow("adjust past it") << "adjust" << QJsonObject {{"path", Volume3}, {"by", 12}}
+                                    << int(JsonRpcError::AboveVolumeLimit);
+    QTest::newRow("adjust below it")
+        << "adjust" << QJsonObject {{"path", Volume3}, {"by", -30}} << 0;
+}
+
+void TestServerSession::volumeCap()
+{
+    QFETCH(QString, method);
+    QFETCH(QJsonObject, params);
+    QFETCH(int, code);
+
+    m_methods->setMaxVolume(-10.0);
+    Client client(m_port);
+    QVERIFY(client.ok);
+    // From well below, so that an adjust can end above or below the cap.
+    QVERIFY(client.call("set", {{"values", QJsonObject {{Volume3, -20}}}}).contains("result"));
+    m_processor->clearRequestLog();
+    const QJsonObject answer = client.call(method, params);
+    QCOMPARE(errorCode(answer), code);
+    if (code == 0) {
+        QCOMPARE(writesOf(Volume3), 1);
+        return;
+    }
+    QVERIFY(answer.value("error").toObject().value("message").toString().contains("-10 dB"));
+    QCOMPARE(m_processor->requestLog().size(), 0);
+}
+
+void TestServerSession::presetSwitchPushesChanges()
+{
+    Client client(m_port);
+    QVERIFY(client.ok);
+    // Preset 2 holds another volume for output 3 than preset 1.
+    const QByteArray address = addressOf(Volume3);
+    QVERIFY(client.call("set", {{"values", QJsonObject {{Volume3, -24}}}}).contains("result"));
+    QVERIFY(m_processor->setPresetValue(1, address, m_processor->presetValue(0, address)));
+    QVERIFY(client.call("set", {{"values", QJsonObject {{Volume3, -6}}}}).contains("result"));
+    client.call("subscribe", {{"changes", true}});
+    const QJsonObject answer = client.call("preset", {{"number", 2}});
+    QCOMPARE(answer.value("result").toObject().value("preset"), QJsonValue(2));
+    QCOMPARE(m_processor->activePreset(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return !client.changes(Volume3).isEmpty(); }, 5000));
+    QCOMPARE(client.changes(Volume3).constLast().value("origin"), QJsonValue("preset"));
+    QCOMPARE(client.changes(Volume3).constLast().value("value"), QJsonValue(-24));
+    // Values the switch did not change are not news.
+    QVERIFY(client.changes("Firmware Version").isEmpty());
+}
+
+void TestServerSession::writesOfAGoneClientStillGoOut()
+{
+    m_processor->setAnswerLatencyMs(30);
+    {
+        Client client(m_port);
+        QVERIFY(client.ok);
+        for (int i = 0; i < 5; ++i)
+            client.send(
+                "set",
+                {{"values",
+                  QJsonObject {{QStringLiteral("Analog Output %1/Volume").arg(i + 1), -30 - i}}}},
+                i + 1);
+        client.socket.flush();
+        QVERIFY(QTest::qWaitFor([this] { return writesOf("Analog Output 1/Volume") > 0; }, 5000));
+        client.socket.abort();
+    }
+    QVERIFY(QTest::qWaitFor([this] { return writesOf("Analog Output 5/Volume") == 1; }, 10000));
+    for (int i = 1; i <= 5; ++i)
+        QCOMPARE(writesOf(QStringLiteral("Analog Output %1/Volume").arg(i)), 1);
+}
+
+void TestServerSession::unplugKeepsWritesForTheReturn()
+{
+    Client client(m_port);
+    QVERIFY(client.ok);
+    client.call("subscribe", {{"state", true}});
+    m_processor->unplug();
+    m_processor->setSilent(true);
+    // A write meets the unplugged device: it is kept and the client told.
+    const QJsonObject answer = client.call("set", {{"values", QJsonObject {{Volume3, -40}}}});
+    QCOMPARE(errorCode(answer), int(JsonRpcError::DeviceFailed));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const auto states = client.notes("state");
+            return !states.isEmpty() && !states.constLast().value("connected").toBool();
+        },
+        10000));
+    QVERIFY(client.notes("state").constLast().value("unwritten").toInt() >= 1);
+
+    m_processor->setSilent(false);
+    m_processor->clearRequestLog();
+    m_clock->step();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const auto states = client.notes("state");
+            return !states.isEmpty() && states.constLast().value("connected").toBool()
+                && states.constLast().value("unwritten").toInt() == 0;
+        },
+        20000));
+    QCOMPARE(writesOf(Volume3), 1);
+}
+
+QTEST_GUILESS_MAIN(TestServerSession)
+#include "tst_serversession.moc"

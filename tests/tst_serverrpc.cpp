@@ -1,0 +1,307 @@
+#include "server/bearertoken.h"
+#include "server/jsonrpcmessage.h"
+#include "server/listenaddress.h"
+#include "server/rpchandler.h"
+#include "server/rpcserver.h"
+
+#include <QJsonDocument>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// Answers "echo" at once with its params, holds "hold" until release(), and
+// knows no other method. It records every request it was given.
+class FakeHandler : public RpcHandler
+{
+public:
+    struct Seen
+    {
+        int client;
+        QString method;
+        QJsonObject params;
+    };
+
+    void handle(int client, const JsonRpcMessage &request, Done done) override
+    {
+        seen.push_back({client, request.method(), request.params()});
+        if (request.method() == QLatin1String("echo"))
+            done(request.params(), {});
+        else if (request.method() == QLatin1String("hold"))
+            held.push_back(done);
+        else
+            done({}, JsonRpcError(JsonRpcError::MethodNotFound, QStringLiteral("no such method")));
+    }
+    void clientGone(int client) override { gone.push_back(client); }
+
+    void releaseAll()
+    {
+        const auto waiting = std::move(held);
+        held.clear();
+        for (const Done &done : waiting)
+            done(QStringLiteral("released"), {});
+    }
+
+    std::vector<Seen> seen;
+    std::vector<Done> held;
+    std::vector<int> gone;
+};
+
+QByteArray request(int id, const QString &method, const QJsonObject &params = {})
+{
+    return QJsonDocument(
+               QJsonObject {{"jsonrpc", "2.0"}, {"id", id}, {"method", method}, {"params", params}})
+        .toJson(QJsonDocument::Compact);
+}
+
+QJsonObject parse(const QString &frame)
+{
+    return QJsonDocument::fromJson(frame.toUtf8()).object();
+}
+
+// A client that keeps every frame it receives.
+class Client
+{
+public:
+    explicit Client(quint16 port, const QByteArray &authorization = {})
+        : frames(&socket, &QWebSocket::textMessageReceived)
+        , connected(&socket, &QWebSocket::connected)
+        , disconnected(&socket, &QWebSocket::disconnected)
+    {
+        QNetworkRequest request(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
+        if (!authorization.isEmpty())
+            request.setRawHeader("Authorization", authorization);
+        socket.open(request);
+    }
+    bool waitConnected() { return connected.count() > 0 || connected.wait(5000); }
+    bool waitFrames(int count)
+    {
+        while (frames.count() < count) {
+            if (!frames.wait(5000))
+                return false;
+        }
+        return true;
+    }
+    QJsonObject frame(int i) const { return parse(frames.at(i).at(0).toString()); }
+    void send(const QByteArray &frame) { socket.sendTextMessage(QString::fromUtf8(frame)); }
+
+    QWebSocket socket;
+    QSignalSpy frames;
+    QSignalSpy connected;
+    QSignalSpy disconnected;
+};
+
+// The status line a bare HTTP upgrade request gets. The server runs in this
+// thread, so the waits spin the event loop instead of blocking it.
+QByteArray handshakeStatus(quint16 port, const QByteArray &extraHeaders)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    if (!QTest::qWaitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }, 5000))
+        return "no connection";
+    socket.write("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\nUpgrade: websocket\r\n"
+                 "Connection: Upgrade\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n"
+                 "Sec-WebSocket-Version: 13\r\n"
+                 + extraHeaders + "\r\n");
+    if (!QTest::qWaitFor([&] { return socket.canReadLine(); }, 5000))
+        return "no answer";
+    return socket.readLine().trimmed();
+}
+
+} // namespace
+
+class TestServerRpc : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void answersInOrderPerClient();
+    void errorsAreAnswered_data();
+    void errorsAreAnswered();
+    void floodDoesNotHoldUpOthers();
+    void goneClientsRequestsStillRun();
+    void token_data();
+    void token();
+    void clientLimit();
+    void oversizedFrameCloses();
+
+private:
+    quint16 start();
+
+    std::unique_ptr<FakeHandler> m_handler;
+    std::unique_ptr<RpcServer> m_server;
+};
+
+void TestServerRpc::init()
+{
+    m_handler = std::make_unique<FakeHandler>();
+    m_server = std::make_unique<RpcServer>(m_handler.get());
+}
+
+void TestServerRpc::cleanup()
+{
+    m_server.reset();
+    m_handler.reset();
+}
+
+quint16 TestServerRpc::start()
+{
+    QString error;
+    if (!m_server->listen(ListenAddress(QHostAddress(QHostAddress::LocalHost), 0), &error))
+        qWarning() << error;
+    return m_server->port();
+}
+
+void TestServerRpc::answersInOrderPerClient()
+{
+    Client client(start());
+    QVERIFY(client.waitConnected());
+    client.send(request(1, "hold"));
+    client.send(request(2, "echo", {{"x", 1}}));
+    QTRY_COMPARE(m_handler->held.size(), size_t(1));
+    // The second waits for the first, though it could be answered at once.
+    QCOMPARE(m_handler->seen.size(), size_t(1));
+    m_handler->releaseAll();
+    QVERIFY(client.waitFrames(2));
+    QCOMPARE(client.frame(0).value("id"), QJsonValue(1));
+    QCOMPARE(client.frame(0).value("result"), QJsonValue("released"));
+    QCOMPARE(client.frame(1).value("id"), QJsonValue(2));
+    QCOMPARE(client.frame(1).value("result").toObject().value("x"), QJsonValue(1));
+}
+
+void TestServerRpc::errorsAreAnswered_data()
+{
+    QTest::addColumn<QByteArray>("frame");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QJsonValue>("id");
+
+    QTest::newRow("not JSON") << QByteArray("{") << int(JsonRpcError::ParseError)
+                              << QJsonValue(QJsonValue::Null);
+    QTest::newRow("no method") << QByteArray(R"({"jsonrpc":"2.0","id":4})")
+                               << int(JsonRpcError::InvalidRequest) << QJsonValue(4);
+    QTest::newRow("unknown method")
+        << request(5, "nosuch") << int(JsonRpcError::MethodNotFound) << QJsonValue(5);
+}
+
+void TestServerRpc::errorsAreAnswered()
+{
+    QFETCH(QByteArray, frame);
+    QFETCH(int, code);
+    QFETCH(QJsonValue, id);
+
+    Client client(start());
+    QVERIFY(client.waitConnected());
+    client.send(frame);
+    // A good request after it is still served.
+    client.send(request(9, "echo"));
+    QVERIFY(client.waitFrames(2));
+    QCOMPARE(client.frame(0).value("error").toObject().value("code").toInt(), code);
+    QCOMPARE(client.frame(0).value("id"), id);
+    QCOMPARE(client.frame(1).value("id"), QJsonValue(9));
+    QVERIFY(client.frame(1).contains("result"));
+}
+
+void TestServerRpc::floodDoesNotHoldUpOthers()
+{
+    const quint16 port = start();
+    Client flood(port);
+    Client other(port);
+    QVERIFY(flood.waitConnected());
+    QVERIFY(other.waitConnected());
+    flood.send(request(0, "hold"));
+    for (int i = 1; i <= 200; ++i)
+        flood.send(request(i, "echo"));
+    QTRY_COMPARE(m_handler->held.size(), size_t(1));
+    other.send(request(1, "echo"));
+    QVERIFY(other.waitFrames(1));
+    QCOMPARE(other.frame(0).value("id"), QJsonValue(1));
+    // The flood is still waiting behind its first request.
+    QCOMPARE(flood.frames.count(), 0);
+    m_handler->releaseAll();
+    QVERIFY(flood.waitFrames(201));
+    for (int i = 0; i <= 200; ++i)
+        QCOMPARE(flood.frame(i).value("id"), QJsonValue(i));
+}
+
+void TestServerRpc::goneClientsRequestsStillRun()
+{
+    QSignalSpy gone(m_server.get(), &RpcServer::clientDisconnected);
+    {
+        Client client(start());
+        QVERIFY(client.waitConnected());
+        client.send(request(1, "hold"));
+        client.send(request(2, "echo", {{"n", 2}}));
+        client.send(request(3, "echo", {{"n", 3}}));
+        QTRY_COMPARE(m_handler->held.size(), size_t(1));
+        client.socket.flush();
+        client.socket.close();
+    }
+    QVERIFY(gone.wait(5000));
+    QCOMPARE(m_handler->gone.size(), size_t(1));
+    m_handler->releaseAll();
+    QTRY_COMPARE(m_handler->seen.size(), size_t(3));
+    QCOMPARE(m_handler->seen.at(2).params.value("n"), QJsonValue(3));
+    QVERIFY(m_server->clients().isEmpty());
+}
+
+void TestServerRpc::token_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("status");
+
+    QTest::newRow("none") << QByteArray() << QByteArray("HTTP/1.1 401 Unauthorized");
+    QTest::newRow("wrong") << QByteArray("Authorization: Bearer guess\r\n")
+                           << QByteArray("HTTP/1.1 401 Unauthorized");
+    QTest::newRow("right") << QByteArray("authorization: Bearer t0ken\r\n")
+                           << QByteArray("HTTP/1.1 101 Switching Protocols");
+}
+
+void TestServerRpc::token()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, status);
+
+    m_server->setToken(BearerToken::fromSecret("t0ken"));
+    const quint16 port = start();
+    QCOMPARE(handshakeStatus(port, header), status);
+    // The handler never heard of a refused client.
+    QVERIFY(m_handler->seen.empty());
+}
+
+void TestServerRpc::clientLimit()
+{
+    m_server->setMaxClients(3);
+    const quint16 port = start();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<Client>(port));
+        QVERIFY(clients.back()->waitConnected());
+    }
+    QCOMPARE(handshakeStatus(port, {}), QByteArray("HTTP/1.1 503 Service Unavailable"));
+    // A place freed is a place taken.
+    clients.front()->socket.close();
+    QTRY_COMPARE(m_server->clients().size(), 2);
+    Client again(port);
+    QVERIFY(again.waitConnected());
+}
+
+void TestServerRpc::oversizedFrameCloses()
+{
+    Client client(start());
+    QVERIFY(client.waitConnected());
+    client.send(QByteArray(RpcServer::MaxFrameBytes + 1, ' '));
+    QVERIFY(client.disconnected.count() > 0 || client.disconnected.wait(5000));
+    QCOMPARE(client.socket.closeCode(), QWebSocketProtocol::CloseCodeTooMuchData);
+    QVERIFY(m_handler->seen.empty());
+}
+
+QTEST_GUILESS_MAIN(TestServerRpc)
+#include "tst_serverrpc.moc"
