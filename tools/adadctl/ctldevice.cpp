@@ -7,19 +7,10 @@
 
 #include <QEventLoop>
 
-CtlDevice::CtlDevice(const CtlModel &model, const QByteArray &devicePath, QObject *parent)
+CtlDevice::CtlDevice(const QByteArray &devicePath, QObject *parent)
     : QObject(parent)
-    , m_model(model)
     , m_hid(std::make_unique<HIDThread>())
-    , m_sequencer(std::make_unique<DeviceSequencer>(m_hid.get(), &model.tree(), model.writeQueue()))
 {
-    connect(m_hid.get(), &HIDThread::requestComplete, m_sequencer.get(),
-            &DeviceSequencer::onRequestComplete);
-    connect(m_sequencer.get(), &DeviceSequencer::writeFailed, this,
-            [this](int paramIndex, int status) { onFailed(paramIndex, status, true); });
-    connect(m_sequencer.get(), &DeviceSequencer::readFailed, this,
-            [this](int paramIndex, int status) { onFailed(paramIndex, status, false); });
-    model.connectQueue(m_sequencer.get());
     if (!devicePath.isEmpty())
         m_hid->chooseDevice(devicePath);
     connect(m_hid.get(), &HIDThread::deviceChoiceNeeded, this,
@@ -28,6 +19,34 @@ CtlDevice::CtlDevice(const CtlModel &model, const QByteArray &devicePath, QObjec
             [this](const HidDeviceInfo &device, const QString &reason) {
                 m_refusals << deviceRefusedText(device, reason);
             });
+}
+
+QByteArray CtlDevice::exchange(const QByteArray &request)
+{
+    Q_ASSERT(!m_sequencer);
+    QByteArray answer;
+    QEventLoop loop;
+    connect(m_hid.get(), &HIDThread::requestComplete, &loop, [&](const QByteArray &response) {
+        answer = response;
+        loop.quit();
+    });
+    m_hid->sendRequest(request);
+    loop.exec();
+    return answer;
+}
+
+void CtlDevice::attach(const CtlModel &model)
+{
+    Q_ASSERT(!m_sequencer);
+    m_model = &model;
+    m_sequencer = std::make_unique<DeviceSequencer>(m_hid.get(), &model.tree(), model.writeQueue());
+    connect(m_hid.get(), &HIDThread::requestComplete, m_sequencer.get(),
+            &DeviceSequencer::onRequestComplete);
+    connect(m_sequencer.get(), &DeviceSequencer::writeFailed, this,
+            [this](int paramIndex, int status) { onFailed(paramIndex, status, true); });
+    connect(m_sequencer.get(), &DeviceSequencer::readFailed, this,
+            [this](int paramIndex, int status) { onFailed(paramIndex, status, false); });
+    model.connectQueue(m_sequencer.get());
 }
 
 CtlDevice::~CtlDevice()
@@ -49,7 +68,7 @@ void CtlDevice::write(const QList<Node *> &nodes)
     if (m_lost)
         return;
     for (const Node *node : nodes)
-        m_model.enqueue(node);
+        m_model->enqueue(node);
     waitIdle();
 }
 
@@ -99,7 +118,7 @@ void CtlDevice::waitIdle()
 void CtlDevice::onFailed(int paramIndex, int status, bool write)
 {
     m_failures.append(
-        {m_model.tree().nodeAt(DeviceSequencer::AllParams, paramIndex), write, status});
+        {m_model->tree().nodeAt(DeviceSequencer::AllParams, paramIndex), write, status});
     if (status == DeviceSequencer::NoAnswer) {
         m_lost = true;
         if (m_waiting)

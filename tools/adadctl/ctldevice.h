@@ -32,10 +32,17 @@ public:
     };
 
     // With a path, that device is used when two or more could be the processor.
-    explicit CtlDevice(const CtlModel &model, const QByteArray &devicePath = QByteArray(),
-                       QObject *parent = nullptr);
+    explicit CtlDevice(const QByteArray &devicePath = QByteArray(), QObject *parent = nullptr);
     // Joins the HID thread.
     ~CtlDevice() override;
+
+    // One request straight to the transport, before attach(): the answer, or
+    // an empty array when none came. For questions that decide which model
+    // to build, such as the output count.
+    QByteArray exchange(const QByteArray &request);
+    // Wires the sequencer to the model, as the main window does; the calls
+    // below need it. Once only.
+    void attach(const CtlModel &model);
 
     // The window's first tick: probes, and when the device answers reads
     // every parameter. Whether the device answered.
@@ -66,7 +73,7 @@ private:
     void waitIdle();
     void onFailed(int paramIndex, int status, bool write);
 
-    const CtlModel &m_model;
+    const CtlModel *m_model = nullptr;
     std::unique_ptr<HIDThread> m_hid;
     std::unique_ptr<DeviceSequencer> m_sequencer;
     QList<Failure> m_failures;
