@@ -137,7 +137,7 @@ void DeviceSequencer::start(int event)
         if (m_verified)
             startPluginWrite();
         else
-            emit pluginTransferFinished(notVerifiedText());
+            emit pluginTransferFinished(notVerifiedText(), false);
         break;
     case Reboot:
     case RunBootloader:
@@ -507,13 +507,13 @@ void DeviceSequencer::applyPluginStep(const PluginTransfer::Step &step)
     emit pluginProgressVisibleChanged(false);
     if (step.idleAfterMessage) {
         // Nothing else may reach the device while the outcome box is open.
-        emit pluginTransferFinished(step.message);
+        emit pluginTransferFinished(step.message, step.succeeded);
         m_state = Idle;
     } else {
         // The box runs the event loop and a tick may start a probe meanwhile:
         // the state must not be touched once it has been shown.
         m_state = Idle;
-        emit pluginTransferFinished(step.message);
+        emit pluginTransferFinished(step.message, step.succeeded);
     }
 }
 
