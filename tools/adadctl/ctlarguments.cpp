@@ -53,8 +53,8 @@ constexpr int MaxOutputs = 16;
 QString CtlArguments::usage()
 {
     return QStringLiteral(
-        "usage: ror-adadctl [--outputs 8|12|16] [--device PATH] [--verbose] [--demo] [--json]\n"
-        "                   COMMAND ...\n"
+        "usage: ror-adadctl [--outputs 8|12|16] [--device PATH] [--verbose] [--demo]\n"
+        "                   [--json] COMMAND ...\n"
         "       ror-adadctl --help | --version\n"
         "\n"
         "  list                          paths, kinds and ranges\n"
