@@ -61,12 +61,13 @@ QString PluginChoiceDialog::unavailableText() const
     case Catalogue::Missing:
         return tr("No plugin catalogue is installed.\n\n"
                   "A catalogue is a file plugins.json that names each plugin's file and "
-                  "describes it. It goes, with the plugin files, into the folder\n%1\n"
-                  "or into ror-adad/plugins in the data folder\n%2\n\n"
+                  "describes it. It goes, with the plugin files, into one of these folders:\n"
+                  "%1\n%2\n\n"
                   "A plugin file you already have can be written with Write Plugin\u2026")
             .arg(QDir::toNativeSeparators(pluginsDir.path()),
                  QDir::toNativeSeparators(
-                     QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)));
+                     QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                         .filePath(QStringLiteral("ror-adad/plugins"))));
     case Catalogue::Broken:
         return tr("The plugin catalogue %1 cannot be used: it is not a valid JSON list.").arg(path);
     case Catalogue::Listed:
