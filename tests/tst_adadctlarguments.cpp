@@ -1,6 +1,12 @@
 #include "tools/adadctl/ctlarguments.h"
+#include "tools/adadctl/ctlcommand.h"
+#include "tools/adadctl/ctlmain.h"
 
+#include <QTemporaryFile>
 #include <QtTest>
+
+#include <cstdio>
+#include <unistd.h>
 
 using Command = CtlArguments::Command;
 Q_DECLARE_METATYPE(CtlArguments::Command)
@@ -18,6 +24,8 @@ private slots:
     void helpNeedsNoCommand();
     void usageNamesEveryCommand();
     void usageErrorIsOneLine();
+    void programPrintsOneLineForAUsageError_data();
+    void programPrintsOneLineForAUsageError();
     void eqFlags();
 };
 
@@ -192,6 +200,80 @@ void TestAdadctlArguments::usageErrorIsOneLine()
     const CtlArguments parsed = CtlArguments::parse({"--loud", "list"});
     const QString text = CtlArguments::usageErrorText(parsed.error);
     QCOMPARE(text, QStringLiteral("ror-adadctl: unknown option \"--loud\" (try --help)\n"));
+}
+
+namespace {
+
+// What the program wrote to one of its standard streams while it ran.
+class StreamCapture
+{
+public:
+    explicit StreamCapture(FILE *stream)
+        : m_stream(stream)
+    {
+        m_file.open();
+        std::fflush(m_stream);
+        m_saved = dup(fileno(m_stream));
+        dup2(m_file.handle(), fileno(m_stream));
+    }
+    QString finish()
+    {
+        std::fflush(m_stream);
+        dup2(m_saved, fileno(m_stream));
+        close(m_saved);
+        m_file.seek(0);
+        return QString::fromUtf8(m_file.readAll());
+    }
+
+private:
+    FILE *m_stream;
+    QTemporaryFile m_file;
+    int m_saved = -1;
+};
+
+} // namespace
+
+// The program itself, before any device is looked for: a usage error is one
+// line on stderr and exit code 2; --help alone prints the usage, on stdout.
+void TestAdadctlArguments::programPrintsOneLineForAUsageError_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("err");
+
+    QTest::newRow("unknown option") << QStringList {"--loud", "list"} << int(CtlCommand::UsageError)
+                                    << "ror-adadctl: unknown option \"--loud\" (try --help)\n";
+    QTest::newRow("no command") << QStringList {} << int(CtlCommand::UsageError)
+                                << "ror-adadctl: no command given (try --help)\n";
+    QTest::newRow("output count") << QStringList {"--outputs", "10", "list"}
+                                  << int(CtlCommand::UsageError)
+                                  << "ror-adadctl: --outputs 10: the output count is 8, 12 or 16 "
+                                     "(try --help)\n";
+    QTest::newRow("--help") << QStringList {"--help"} << int(CtlCommand::Done) << QString();
+}
+
+void TestAdadctlArguments::programPrintsOneLineForAUsageError()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, code);
+    QFETCH(QString, err);
+    QList<QByteArray> texts {"ror-adadctl"};
+    for (const QString &argument : arguments)
+        texts << argument.toUtf8();
+    std::vector<char *> argv;
+    for (QByteArray &text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    int argc = int(texts.size());
+
+    StreamCapture out(stdout);
+    StreamCapture error(stderr);
+    const int result = runAdadctl(argc, argv.data(), nullptr);
+    const QString printed = out.finish();
+    const QString said = error.finish();
+    QCOMPARE(result, code);
+    QCOMPARE(said, err);
+    QCOMPARE(printed, code == CtlCommand::Done ? CtlArguments::usage() : QString());
 }
 
 QTEST_APPLESS_MAIN(TestAdadctlArguments)
