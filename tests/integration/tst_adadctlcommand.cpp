@@ -81,6 +81,8 @@ private slots:
     void outputCountIsFound();
     void outputsOptionOverrides();
     void listWithoutADeviceNeedsTheCount();
+    void noDeviceToCount_data();
+    void noDeviceToCount();
     void commandLineIsCheckedBeforeTheCount_data();
     void commandLineIsCheckedBeforeTheCount();
     void pathsBeyondTheFoundCount_data();
@@ -741,6 +743,36 @@ void TestAdadctlCommand::listWithoutADeviceNeedsTheCount()
     QCOMPARE(listed.code, int(CtlCommand::Done));
     QCOMPARE(listed.out.count('\n'), 133 + 28 * 16);
     QCOMPARE(m_processor->requestLog().size(), 2);
+}
+
+// Nothing answers the question for the count: the command says why, as it
+// does after the window's probe, and sends nothing more.
+void TestAdadctlCommand::noDeviceToCount_data()
+{
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("none") << false << "ror-adadctl: no device found (USB 0483:5750)\n";
+    QTest::newRow("two to choose from")
+        << true
+        << "ror-adadctl: 2 devices with the processor's USB ids are attached; choose one with "
+           "--device PATH:\n  virtual/processor\n  virtual/processor-2 (Quorvel Zelt)\n";
+}
+
+void TestAdadctlCommand::noDeviceToCount()
+{
+    QFETCH(bool, second);
+    QFETCH(QString, said);
+    auto other = std::make_shared<VirtualProcessor>(16);
+    if (second)
+        VirtualHidBackend::attachAt("virtual/processor-2", other, {"Quorvel", "Zelt", ""});
+    else
+        VirtualHidBackend::detach();
+    const CtlOutcome outcome = runCtl({"set", "Analog Output 1/Mute", "true"});
+    QCOMPARE(outcome.code, int(CtlCommand::NoDevice));
+    QCOMPARE(outcome.err, said);
+    QCOMPARE(outcome.out, QString());
+    QVERIFY(m_processor->requestLog().isEmpty());
+    QVERIFY(other->requestLog().isEmpty());
 }
 
 // A bad path or value is found against the largest processor before the
