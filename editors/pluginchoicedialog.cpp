@@ -58,16 +58,21 @@ QString PluginChoiceDialog::unavailableText() const
 {
     const QString path = QDir::toNativeSeparators(pluginsDir.filePath("plugins.json"));
     switch (catalogueFound) {
-    case Catalogue::Missing:
+    case Catalogue::Missing: {
+        // Where start-up looked, and the user's own place (the same folder
+        // when the user's one was found empty).
+        const QDir userData(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+        QStringList folders {QDir::toNativeSeparators(pluginsDir.path()),
+                             QDir::toNativeSeparators(userData.filePath("ror-adad/plugins"))};
+        folders.removeDuplicates();
         return tr("No plugin catalogue is installed.\n\n"
                   "A catalogue is a file plugins.json that names each plugin's file and "
-                  "describes it. It goes, with the plugin files, into one of these folders:\n"
-                  "%1\n%2\n\n"
+                  "describes it. It goes, with the plugin files, into %1:\n"
+                  "%2\n\n"
                   "A plugin file you already have can be written with Write Plugin\u2026")
-            .arg(QDir::toNativeSeparators(pluginsDir.path()),
-                 QDir::toNativeSeparators(
-                     QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-                         .filePath(QStringLiteral("ror-adad/plugins"))));
+            .arg(folders.size() == 1 ? tr("the folder") : tr("one of these folders"),
+                 folders.join(QLatin1Char('\n')));
+    }
     case Catalogue::Broken:
         return tr("The plugin catalogue %1 cannot be used: it is not a valid JSON list.").arg(path);
     case Catalogue::Listed:
