@@ -47,6 +47,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShortcut>
@@ -144,7 +145,7 @@ void MainWindow::buildSettingsMenu()
     // a window shortcut of its own, so the menu only names it.
     QAction *readAll = m_settingsMenu->addAction(QStringLiteral("   Read All  (F5)"));
     readAll->setObjectName(QStringLiteral("actionRead_All"));
-    QAction *writePlugin = m_settingsMenu->addAction(QStringLiteral("   Write Plugin"));
+    QAction *writePlugin = m_settingsMenu->addAction(QStringLiteral("   Write Plugin\u2026"));
     writePlugin->setObjectName(QStringLiteral("actionWrite_Plugin"));
     connect(m_settingsMenu->addAction(QStringLiteral("   Write Plugin from Catalogue\u2026")),
             &QAction::triggered, this, &MainWindow::openPluginCatalogue);
@@ -156,6 +157,9 @@ void MainWindow::buildSettingsMenu()
     m_darkModeAction = m_settingsMenu->addAction(QStringLiteral("   Dark mode"));
     m_darkModeAction->setCheckable(true);
     connect(m_darkModeAction, &QAction::toggled, this, &MainWindow::changestyle);
+    // The theme has keys of its own, which the menu does not show as shortcuts.
+    m_darkModeAction->setToolTip(QStringLiteral("Dark theme: F11. Light theme: F12."));
+    m_settingsMenu->setToolTipsVisible(true);
 
     QMenu *service = m_settingsMenu->addMenu(QStringLiteral("   Service"));
     connect(service->addAction(QStringLiteral("Reboot")), &QAction::triggered, this,
@@ -404,8 +408,8 @@ void MainWindow::connectParts()
     connect(sequencer(), &DeviceSequencer::pluginProgressVisibleChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setVisible);
     // Direct: the sequencer sets its state around the modal box.
-    connect(sequencer(), &DeviceSequencer::pluginTransferFinished, this, &MainWindow::showMessage,
-            Qt::DirectConnection);
+    connect(sequencer(), &DeviceSequencer::pluginTransferFinished, this,
+            &MainWindow::showPluginOutcome, Qt::DirectConnection);
 }
 
 void MainWindow::useCustomPopups()
@@ -507,6 +511,47 @@ bool MainWindow::askYesNo(const QString &text)
         == QMessageBox::Yes;
 }
 
+bool MainWindow::offerReboot(const QString &text)
+{
+    if (m_offerReboot)
+        return m_offerReboot(text);
+    if (m_presentMessage) {
+        m_presentMessage(text);
+        return false;
+    }
+    QMessageBox box(this);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(text);
+    box.addButton(QMessageBox::Ok);
+    QPushButton *reboot = box.addButton(QStringLiteral("Reboot now"), QMessageBox::AcceptRole);
+    // OK stays the default: a stray Return must not restart the processor.
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.exec();
+    return box.clickedButton() == reboot;
+}
+
+void MainWindow::showPluginOutcome(const QString &message, bool succeeded)
+{
+    if (!succeeded) {
+        showMessage(message);
+        return;
+    }
+    // The box closed before the event: the sequencer is busy until then, so
+    // the reboot waits its turn behind the transfer.
+    if (offerReboot(message))
+        sequencer()->reboot();
+}
+
+QString MainWindow::bootloaderQuestionText()
+{
+    return QStringLiteral(
+        "Run bootloader?\n\n"
+        "The processor stops processing audio and waits for new firmware over USB. This "
+        "program cannot reach it meanwhile.\n\n"
+        "To come back, switch the processor off and on again.");
+}
+
 void MainWindow::rememberDirectory(const QString &key, const QString &filePath)
 {
     rememberFileDirectory(m_settings, key, filePath);
@@ -539,7 +584,7 @@ void MainWindow::onActionRebootTriggered(bool)
 
 void MainWindow::onActionRunBootloaderTriggered(bool)
 {
-    if (askYesNo(QStringLiteral("Run bootloader?")))
+    if (askYesNo(bootloaderQuestionText()))
         sequencer()->runBootloader();
 }
 
@@ -563,6 +608,12 @@ void MainWindow::on_actionWrite_Plugin_triggered()
 
 void MainWindow::openPluginCatalogue()
 {
+    // An empty box would leave the user guessing what is missing.
+    const QString unavailable = m_pluginChoiceDialog->unavailableText();
+    if (!unavailable.isEmpty()) {
+        showMessage(unavailable);
+        return;
+    }
     m_pluginChoiceDialog->open();
     m_pluginChoiceDialog->raise();
 }

@@ -95,6 +95,14 @@ public:
     {
         m_askQuestion = std::move(ask);
     }
+    // Answers offerReboot instead of a box (tests): true for "Reboot now".
+    void setRebootOfferPresenter(std::function<bool(const QString &)> offer)
+    {
+        m_offerReboot = std::move(offer);
+    }
+    // The question before the bootloader is started: what it does and how
+    // the processor comes back from it.
+    static QString bootloaderQuestionText();
     // The file dialogs of Save and Load (tests answer without a window).
     struct PresetFileQuestions
     {
@@ -107,6 +115,8 @@ public:
     }
     // A Yes/No question; true only for Yes.
     bool askYesNo(const QString &text);
+    // A message with OK and "Reboot now"; true for "Reboot now".
+    bool offerReboot(const QString &text);
     // Stores the absolute directory of `filePath` under `key`.
     void rememberDirectory(const QString &key, const QString &filePath);
 
@@ -142,6 +152,9 @@ protected:
 
 private:
     void makeScrollAreasTransparent();
+    // The plugin transfer's outcome; after a verified write the box offers
+    // the restart the new plugin needs.
+    void showPluginOutcome(const QString &message, bool succeeded);
     void buildSettingsMenu();
     void bindTopBar();
     void addOutputStrips();
@@ -211,6 +224,7 @@ private:
     DeviceChooser *m_deviceChooser = nullptr;
     std::function<void(const QString &)> m_presentMessage;
     std::function<bool(const QString &)> m_askQuestion;
+    std::function<bool(const QString &)> m_offerReboot;
     PresetFileQuestions m_presetFileQuestions;
 
     QString m_dacModelText;

@@ -145,7 +145,7 @@ void DeviceSequencer::start(Event event)
         if (m_verified)
             applyPluginStep(m_pluginTransfer.start());
         else
-            emit pluginTransferFinished(notVerifiedText());
+            emit pluginTransferFinished(notVerifiedText(), false);
         break;
     case Event::Reboot:
     case Event::RunBootloader:
@@ -485,13 +485,13 @@ void DeviceSequencer::applyPluginStep(const PluginTransfer::Step &step)
     emit pluginProgressVisibleChanged(false);
     if (step.idleAfterMessage) {
         // Nothing else may reach the device while the outcome box is open.
-        emit pluginTransferFinished(step.message);
+        emit pluginTransferFinished(step.message, step.succeeded);
         m_state = State::Idle;
     } else {
         // The box runs the event loop and a tick may start a probe meanwhile:
         // the state must not be touched once it has been shown.
         m_state = State::Idle;
-        emit pluginTransferFinished(step.message);
+        emit pluginTransferFinished(step.message, step.succeeded);
     }
 }
 

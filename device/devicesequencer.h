@@ -167,7 +167,8 @@ signals:
     void pluginProgressVisibleChanged(bool visible);
     // The transfer's outcome, for a modal message box: connect it directly, so
     // that the state after a verification outcome is set once the box closed.
-    void pluginTransferFinished(const QString &message);
+    // `succeeded`: the image was written and read back equal.
+    void pluginTransferFinished(const QString &message, bool succeeded);
 
 private:
     using List = ParamTree::ParamList;

@@ -6,20 +6,49 @@
 #include "params/paramhub.h"
 #include "params/writequeue.h"
 
+#include <QEventLoop>
+
 DeviceSession::DeviceSession(ParamTree *tree, ParamHub *hub, QObject *parent)
+    : DeviceSession(parent)
+{
+    attach(tree, hub);
+}
+
+DeviceSession::DeviceSession(QObject *parent)
     : QObject(parent)
     , m_hid(std::make_unique<HIDThread>())
-    , m_sequencer(std::make_unique<DeviceSequencer>(m_hid.get(), tree, hub->writeQueue()))
     , m_clock(std::make_unique<TimerClock>())
 {
     connect(m_hid.get(), &HIDThread::requestComplete, this, &DeviceSession::onResponse);
     connect(m_hid.get(), &HIDThread::deviceChoiceNeeded, this, &DeviceSession::onChoiceNeeded);
     connect(m_hid.get(), &HIDThread::deviceRefused, this, &DeviceSession::deviceRefused);
     connect(m_hid.get(), &HIDThread::deviceOpened, this, &DeviceSession::deviceOpened);
+    connect(m_clock.get(), &DeviceClock::ticked, this, &DeviceSession::onTick);
+}
+
+void DeviceSession::attach(ParamTree *tree, ParamHub *hub)
+{
+    Q_ASSERT(!m_sequencer);
+    m_sequencer = std::make_unique<DeviceSequencer>(m_hid.get(), tree, hub->writeQueue());
     connect(hub->writeQueue(), &WriteQueue::enqueued, m_sequencer.get(),
             &DeviceSequencer::writeChanges);
     connect(hub, &ParamHub::presetChanged, m_sequencer.get(), &DeviceSequencer::switchPreset);
-    connect(m_clock.get(), &DeviceClock::ticked, this, &DeviceSession::onTick);
+}
+
+QByteArray DeviceSession::exchange(const QByteArray &request)
+{
+    Q_ASSERT(!m_sequencer);
+    QByteArray answer;
+    QEventLoop loop;
+    const QMetaObject::Connection taken =
+        connect(this, &DeviceSession::responseArrived, &loop, [&](const QByteArray &response) {
+            answer = response;
+            loop.quit();
+        });
+    m_hid->sendRequest(request);
+    loop.exec();
+    disconnect(taken);
+    return answer;
 }
 
 DeviceSession::~DeviceSession()
@@ -50,7 +79,8 @@ void DeviceSession::stopProbing()
 
 void DeviceSession::probeNow()
 {
-    m_sequencer->tick();
+    if (m_sequencer)
+        m_sequencer->tick();
 }
 
 void DeviceSession::chooseDevice(const QByteArray &path)
@@ -60,14 +90,17 @@ void DeviceSession::chooseDevice(const QByteArray &path)
 
 void DeviceSession::onTick()
 {
-    m_sequencer->tick();
+    if (m_sequencer)
+        m_sequencer->tick();
     emit ticked();
 }
 
 void DeviceSession::onResponse(const QByteArray &response)
 {
     emit responseArrived(response);
-    m_sequencer->onRequestComplete(response);
+    // Before attach() the answers belong to exchange().
+    if (m_sequencer)
+        m_sequencer->onRequestComplete(response);
     emit responseHandled();
 }
 

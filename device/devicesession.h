@@ -34,6 +34,13 @@ public:
     // Edits come from `hub`'s write queue and preset signal, and are read
     // from and written into `tree`; both outlive the session.
     DeviceSession(ParamTree *tree, ParamHub *hub, QObject *parent = nullptr);
+    // A session without a model yet: exchange() may ask the device what
+    // model to build (its output count) before attach() gives it one.
+    explicit DeviceSession(QObject *parent = nullptr);
+    void attach(ParamTree *tree, ParamHub *hub);
+    // One request straight to the transport, before attach(): the answer, or
+    // an empty array when none came. Runs the event loop meanwhile.
+    QByteArray exchange(const QByteArray &request);
     // Joins the HID thread before the sequencer goes, so no answer is left
     // on its way to it.
     ~DeviceSession() override;

@@ -20,5 +20,8 @@ struct HidDeviceInfo
     QString label() const;
 };
 
+// Every device with the processor's ids, in the order the system lists them.
+QVector<HidDeviceInfo> enumerateProcessorCandidates();
+
 Q_DECLARE_METATYPE(HidDeviceInfo)
 Q_DECLARE_METATYPE(QVector<HidDeviceInfo>)

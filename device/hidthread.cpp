@@ -16,26 +16,6 @@ void closeDevice(hid_device *&device)
     device = nullptr;
 }
 
-QString fromWide(const wchar_t *text)
-{
-    return text ? QString::fromWCharArray(text).trimmed() : QString();
-}
-
-// Every device with the processor's ids, in the order the system lists them.
-QVector<HidDeviceInfo> enumerateCandidates()
-{
-    QVector<HidDeviceInfo> found;
-    hid_device_info *list = hid_enumerate(Protocol::VendorId, Protocol::ProductId);
-    for (const hid_device_info *d = list; d; d = d->next) {
-        if (!d->path)
-            continue;
-        found.append({QByteArray(d->path), fromWide(d->manufacturer_string),
-                      fromWide(d->product_string), fromWide(d->serial_number)});
-    }
-    hid_free_enumeration(list);
-    return found;
-}
-
 QVector<QByteArray> pathsOf(const QVector<HidDeviceInfo> &devices)
 {
     QVector<QByteArray> paths;
@@ -209,7 +189,7 @@ void HIDThread::giveUpOn(Link &link)
 
 bool HIDThread::openDevice(Link &link)
 {
-    const QVector<HidDeviceInfo> present = enumerateCandidates();
+    const QVector<HidDeviceInfo> present = enumerateProcessorCandidates();
     const QVector<QByteArray> presentPaths = pathsOf(present);
     // A device that left the bus comes back as a new one.
     for (QSet<QByteArray> *marks : {&link.refused, &link.unanswered})

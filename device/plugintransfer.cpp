@@ -175,7 +175,9 @@ QString pluginBlockFailureText(int block, qint32 blockStart, int imageSize,
 
 QString pluginConfirmationText(const QString &fileName, qint64 size)
 {
-    return QStringLiteral("Write the plugin %1 (%2) to the processor?")
+    return QStringLiteral("Write the plugin %1 (%2) to the processor?\n\n"
+                          "Do not unplug the processor or switch it off until the transfer "
+                          "has ended.")
         .arg(fileName, pluginSizeText(size));
 }
 

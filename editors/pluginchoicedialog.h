@@ -23,6 +23,14 @@ public:
     PluginChoiceDialog(const QString &pluginsDirectory, QWidget *parent = nullptr);
     ~PluginChoiceDialog() override;
 
+    // What start-up found where the catalogue belongs.
+    enum class Catalogue { Missing, Broken, Listed };
+    Catalogue catalogue() const { return catalogueFound; }
+    // Why there is nothing to choose from, for a message in place of the
+    // dialog: no catalogue, a broken one, or one that lists no plugin. Empty
+    // when the dialog has entries to offer.
+    QString unavailableText() const;
+
 signals:
     void pluginChoosen(QString path);
 
@@ -39,4 +47,5 @@ private:
     QStringList descriptions;
     QDir pluginsDir;
     bool deviceConnected = false;
+    Catalogue catalogueFound = Catalogue::Missing;
 };

@@ -102,9 +102,13 @@ void TestAdadctlValueText::goodValues_data()
     QTest::newRow("volume, exponent") << "Analog Input 1/Volume"
                                       << "-1e1"
                                       << "-10";
-    QTest::newRow("volume rounds to its decimal") << "Analog Input 1/Volume"
-                                                  << "2.55"
-                                                  << "2.6";
+    // Decimal text that binary cannot hold exactly is still on the step.
+    QTest::newRow("volume, binary noise") << "Analog Input 1/Volume"
+                                          << "-6.499999999999"
+                                          << "-6.5";
+    QTest::newRow("subwoofer volume on its half step") << "Subwoofer Volume"
+                                                       << "-15.5"
+                                                       << "-15.5";
     QTest::newRow("delay") << "Analog Output 8/Delay"
                            << "14.99"
                            << "14.99";
@@ -117,6 +121,15 @@ void TestAdadctlValueText::goodValues_data()
     QTest::newRow("item with its spaces") << "DAC SABRE/Filter"
                                           << "Brick  wall "
                                           << "Brick  wall ";
+    QTest::newRow("item, other case") << "DAC AK449X/Ch 1-2 Filter"
+                                      << "sharp roll-off"
+                                      << "Sharp roll-off";
+    QTest::newRow("item without its spaces") << "DAC SABRE/Filter"
+                                             << "Brick wall"
+                                             << "Brick  wall ";
+    QTest::newRow("item, other case and spaces") << "DAC SABRE/Filter"
+                                                 << " brick   WALL"
+                                                 << "Brick  wall ";
     QTest::newRow("item quoted as in a preset") << "DAC SABRE/Filter"
                                                 << "\"Hybrid fast minimum phase\""
                                                 << "Hybrid fast minimum phase";
@@ -203,12 +216,30 @@ void TestAdadctlValueText::badValues_data()
     QTest::newRow("ADD filter") << "DAC SABRE/ADD Filter"
                                 << "5"
                                 << "0..4";
-    QTest::newRow("item, other case") << "DAC AK449X/Ch 1-2 Filter"
-                                      << "sharp roll-off"
-                                      << "\"Sharp roll-off\"";
-    QTest::newRow("item without its spaces") << "DAC SABRE/Filter"
-                                             << "Brick wall"
-                                             << "\"Brick  wall \"";
+    QTest::newRow("item, other letters") << "DAC AK449X/Ch 1-2 Filter"
+                                         << "sharp rolloff"
+                                         << "\"Sharp roll-off\"";
+    QTest::newRow("item, a space inside a word") << "DAC SABRE/Filter"
+                                                 << "Brick wa ll"
+                                                 << "\"Brick  wall \"";
+    // A value between two steps would reach the device rounded.
+    QTest::newRow("volume finer than its step")
+        << "Analog Input 1/Volume"
+        << "2.55"
+        << "finer than the step of 0.1 dB; 2.5 or 2.6 would do";
+    QTest::newRow("negative volume finer than its step")
+        << "Analog Output 1/Volume"
+        << "-6.55"
+        << "finer than the step of 0.1 dB; -6.6 or -6.5 would do";
+    QTest::newRow("delay finer than its step") << "Analog Output 1/Delay"
+                                               << "1.234"
+                                               << "step of 0.01 ms; 1.23 or 1.24";
+    QTest::newRow("subwoofer volume finer than its step") << "Subwoofer Volume"
+                                                          << "0.3"
+                                                          << "step of 0.5 dB; 0 or 0.5";
+    QTest::newRow("harmonic finer than its step") << "DAC SABRE/2nd Harmonic"
+                                                  << "1.5"
+                                                  << "step of 1; 1 or 2";
     QTest::newRow("item by index") << "DAC SABRE/Filter"
                                    << "4"
                                    << "not one of";

@@ -41,9 +41,11 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -430,15 +432,15 @@ private slots:
         for (QAction *action : menu->actions())
             texts << action->text();
         QCOMPARE(texts,
-                 (QStringList {"   Read All  (F5)", "   Write Plugin",
+                 (QStringList {"   Read All  (F5)", QStringLiteral("   Write Plugin\u2026"),
                                QStringLiteral("   Write Plugin from Catalogue\u2026"),
                                "   Read Levels", "   Dark mode", "   Service", "   About"}));
         QCOMPARE(menu->layoutDirection(), Qt::RightToLeft);
-        // The catalogue entry opens the plugin choice.
-        QVERIFY(!window->pluginChoiceDialog()->isVisible());
-        menu->actions().at(2)->trigger();
-        QVERIFY(window->pluginChoiceDialog()->isVisible());
-        window->pluginChoiceDialog()->hide();
+        // The theme keys are named where the theme is chosen.
+        QVERIFY(menu->toolTipsVisible());
+        QVERIFY2(menu->actions().at(4)->toolTip().contains("F11")
+                     && menu->actions().at(4)->toolTip().contains("F12"),
+                 qPrintable(menu->actions().at(4)->toolTip()));
         QMenu *service = menu->actions().at(5)->menu();
         QVERIFY(service);
         QCOMPARE(service->actions().size(), 2);
@@ -453,6 +455,81 @@ private slots:
         QVERIFY(window->sequencer()->levelReading());
         levels->setChecked(false);
         QVERIFY(!window->sequencer()->levelReading());
+    }
+
+    // The catalogue entry opens the plugin choice only when there is something
+    // to choose; otherwise a message says what is missing and where it goes.
+    void pluginCatalogueEntry_data()
+    {
+        QTest::addColumn<QByteArray>("catalogue"); // null: none installed
+        QTest::addColumn<QString>("message"); // empty: the dialog opens
+        QTest::addColumn<QString>("logged");
+
+        QTest::newRow("none installed") << QByteArray() << "No plugin catalogue is installed."
+                                        << "no plugin catalogue found";
+        QTest::newRow("broken") << QByteArray("[{\"name\": ") << "cannot be used"
+                                << "Bad plugins list (JSON parsing error)";
+        QTest::newRow("lists nothing") << QByteArray("[]") << "lists no plugin" << QString();
+        QTest::newRow("lists a plugin")
+            << QByteArray(R"([{"name": "A", "file": "a.bin", "description": "d"}])") << QString()
+            << QString();
+    }
+
+    void pluginCatalogueEntry()
+    {
+        QFETCH(QByteArray, catalogue);
+        QFETCH(QString, message);
+        QFETCH(QString, logged);
+
+        // The catalogue is looked for in the data folders; point them at a
+        // folder of this test's own.
+        QTemporaryDir data;
+        const QByteArray home = qgetenv("XDG_DATA_HOME");
+        const QByteArray dirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        qputenv("XDG_DATA_DIRS", data.filePath("none").toUtf8());
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_DATA_HOME", home);
+            qputenv("XDG_DATA_DIRS", dirs);
+        });
+        if (!catalogue.isNull()) {
+            QVERIFY(QDir(data.path()).mkpath("ror-adad/plugins"));
+            QFile file(data.filePath("ror-adad/plugins/plugins.json"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(catalogue);
+        }
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &text) { lines << text; });
+        QLoggingCategory::setFilterRules(QStringLiteral("ror.*.debug=true"));
+        auto window = buildWindow(8);
+        QLoggingCategory::setFilterRules(QString());
+        qInstallMessageHandler(previous);
+        if (!logged.isEmpty())
+            QVERIFY2(lines.contains(logged), qPrintable(lines.join('\n')));
+        // One line at most about the catalogue, and the right one.
+        QVERIFY(!(lines.contains("no plugin catalogue found")
+                  && lines.contains("Bad plugins list (JSON parsing error)")));
+
+        QStringList messages;
+        window->setMessagePresenter([&messages](const QString &text) { messages << text; });
+        window->settingsMenu()->actions().at(2)->trigger();
+        if (message.isEmpty()) {
+            QVERIFY(window->pluginChoiceDialog()->isVisible());
+            QCOMPARE(messages, QStringList());
+            window->pluginChoiceDialog()->hide();
+            return;
+        }
+        QVERIFY(!window->pluginChoiceDialog()->isVisible());
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(message), qPrintable(messages.first()));
+        if (catalogue.isNull()) {
+            // Where a catalogue goes: the user's data folder is one place.
+            QVERIFY2(messages.first().contains(QDir::toNativeSeparators(data.path())),
+                     qPrintable(messages.first()));
+            QVERIFY(messages.first().contains("plugins.json"));
+        }
     }
 
     void firstShowSelectsTheFirstTab()
@@ -722,8 +799,15 @@ private slots:
             window->onActionRebootTriggered(false);
 
         QCOMPARE(title, QStringLiteral(" "));
-        QCOMPARE(text,
-                 bootloader ? QStringLiteral("Run bootloader?") : QStringLiteral("Reboot device?"));
+        if (bootloader) {
+            // What the bootloader does and the way back are said before it starts.
+            QVERIFY2(text.startsWith(QStringLiteral("Run bootloader?\n\n"))
+                         && text.contains(QStringLiteral("waits for new firmware"))
+                         && text.contains(QStringLiteral("switch the processor off and on again")),
+                     qPrintable(text));
+        } else {
+            QCOMPARE(text, QStringLiteral("Reboot device?"));
+        }
         const quint8 command = bootloader ? Protocol::CmdRunBootloader : Protocol::CmdReboot;
         if (yes) {
             QTRY_VERIFY_WITH_TIMEOUT(hasCommand(*processor, command), 5000);

@@ -15,6 +15,7 @@
 namespace {
 
 const char *const badListLine = "Bad plugins list (JSON parsing error)";
+const char *const missingLine = "no plugin catalogue found";
 
 // Four entries; the second has a number as its description and must be skipped.
 const QByteArray fourEntries = R"([
@@ -205,6 +206,9 @@ void TestPluginChoice::dialogListsCatalogue()
     MessageCapture capture;
     PluginChoiceDialog dialog(dir.path());
     QVERIFY(!capture.lines().contains(badListLine));
+    QVERIFY(!capture.lines().contains(missingLine));
+    QCOMPARE(dialog.catalogue(), PluginChoiceDialog::Catalogue::Listed);
+    QCOMPARE(dialog.unavailableText(), QString());
 
     auto *plugins = dialog.findChild<QComboBox *>("plugins");
     auto *description = dialog.findChild<QLabel *>("description");
@@ -229,21 +233,27 @@ void TestPluginChoice::badCatalogue_data()
 {
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<bool>("logged");
+    QTest::addColumn<QString>("logged"); // the line about the catalogue; empty: none
+    QTest::addColumn<int>("state");
 
-    QTest::newRow("missing file") << false << QByteArray() << true;
-    QTest::newRow("empty file") << true << QByteArray() << true;
-    QTest::newRow("malformed") << true << QByteArray("[{\"name\": ") << true;
+    // A catalogue that is not installed is no broken one.
+    QTest::newRow("missing file") << false << QByteArray() << QString(missingLine)
+                                  << int(PluginChoiceDialog::Catalogue::Missing);
+    QTest::newRow("empty file") << true << QByteArray() << QString(badListLine)
+                                << int(PluginChoiceDialog::Catalogue::Broken);
+    QTest::newRow("malformed") << true << QByteArray("[{\"name\": ") << QString(badListLine)
+                               << int(PluginChoiceDialog::Catalogue::Broken);
     QTest::newRow("top level is an object")
         << true << QByteArray(R"({"plugins": [{"name": "A", "file": "a", "description": "d"}]})")
-        << false;
+        << QString() << int(PluginChoiceDialog::Catalogue::Listed);
 }
 
 void TestPluginChoice::badCatalogue()
 {
     QFETCH(bool, fileExists);
     QFETCH(QByteArray, text);
-    QFETCH(bool, logged);
+    QFETCH(QString, logged);
+    QFETCH(int, state);
 
     QFile::remove(dir.filePath("plugins.json"));
     if (fileExists)
@@ -251,9 +261,13 @@ void TestPluginChoice::badCatalogue()
     MessageCapture capture;
     PluginChoiceDialog dialog(dir.path());
 
-    QCOMPARE(capture.lines().count(badListLine), logged ? 1 : 0);
+    QCOMPARE(capture.lines().count(badListLine), logged == badListLine ? 1 : 0);
+    QCOMPARE(capture.lines().count(missingLine), logged == missingLine ? 1 : 0);
+    QCOMPARE(int(dialog.catalogue()), state);
     QCOMPARE(dialog.findChild<QComboBox *>("plugins")->count(), 0);
     QVERIFY(dialog.findChild<QLabel *>("description")->text().isEmpty());
+    // Nothing to choose: the menu shows this instead of the empty dialog.
+    QVERIFY(!dialog.unavailableText().isEmpty());
 }
 
 void TestPluginChoice::acceptWithDevice_data()

@@ -3,6 +3,8 @@
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
+#include "params/channelnodes.h"
+#include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "protocol/filterrecords.h"
@@ -14,6 +16,7 @@
 #include "tools/adadctl/ctlcommand.h"
 #include "tools/adadctl/ctlmodel.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +29,13 @@
 namespace {
 
 constexpr int Outputs = 8;
+
+// The fixture's processor has 8 outputs, the window's count when no variant
+// was chosen; the device cannot report it, so the commands are told.
+CtlOutcome runFixed(const QStringList &arguments, int watchPasses = 0)
+{
+    return runCtl(QStringList {"--outputs", QString::number(Outputs)} + arguments, watchPasses);
+}
 
 } // namespace
 
@@ -48,6 +58,8 @@ private slots:
     void getJson();
     void dumpLoadsBack();
     void dumpToFileIsTheGuiDocument();
+    void dumpNamesWhyItCannotWrite_data();
+    void dumpNamesWhyItCannotWrite();
     void loadRefusesWhatIsNoPreset_data();
     void loadRefusesWhatIsNoPreset();
     void loadNamesWhatItIgnores();
@@ -65,8 +77,25 @@ private slots:
     void levelsWatchRepeats();
     void versions();
     void listNeedsNoDevice();
+    void outputCountIsFound_data();
+    void outputCountIsFound();
+    void outputsOptionOverrides();
+    void listWithoutADeviceNeedsTheCount();
+    void noDeviceToCount_data();
+    void noDeviceToCount();
+    void commandLineIsCheckedBeforeTheCount_data();
+    void commandLineIsCheckedBeforeTheCount();
+    void pathsBeyondTheFoundCount_data();
+    void pathsBeyondTheFoundCount();
+    void loadOfAWholePresetIsDone_data();
+    void loadOfAWholePresetIsDone();
+    void devicePathThatIsNotThere_data();
+    void devicePathThatIsNotThere();
+    void looseItemTextReachesTheDevice();
 
 private:
+    // A processor of the given size in place of the fixture's.
+    void replaceProcessor(int outputs);
     QByteArray pathOf(const QString &name) const;
     // The write requests (command 0x02) the processor saw, in order.
     QList<QByteArray> writtenPaths() const;
@@ -94,6 +123,14 @@ void TestAdadctlCommand::cleanup()
     m_processor.reset();
 }
 
+void TestAdadctlCommand::replaceProcessor(int outputs)
+{
+    VirtualHidBackend::detach();
+    m_processor = std::make_shared<VirtualProcessor>(outputs);
+    m_processor->setLevelSimulation(false);
+    VirtualHidBackend::attach(m_processor);
+}
+
 QByteArray TestAdadctlCommand::pathOf(const QString &name) const
 {
     for (const VirtualParameter &parameter : m_processor->parameters()) {
@@ -116,7 +153,7 @@ QList<QByteArray> TestAdadctlCommand::writtenPaths() const
 
 void TestAdadctlCommand::probesFirstThenReadsAll()
 {
-    const CtlOutcome outcome = runCtl({"get", "Preset"});
+    const CtlOutcome outcome = runFixed({"get", "Preset"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QVector<VirtualRequest> log = m_processor->requestLog();
     // The probe (the first level), then one read per parameter, in tree order.
@@ -130,7 +167,7 @@ void TestAdadctlCommand::probesFirstThenReadsAll()
 void TestAdadctlCommand::setWritesInTheGivenOrder()
 {
     const QString band = R"({"Type":"PEAK","Freq":1000,"Q":2,"Gain":-3})";
-    const CtlOutcome outcome = runCtl(
+    const CtlOutcome outcome = runFixed(
         {"set", "Analog Output 3/Volume", "-6.5", "Analog Input 1/Mute", "true", "DAC SABRE/Filter",
          "Brick  wall ", "Analog Output 1/PEQ/EQ2", band, "Analog Output 2/Xover/HP",
          R"({"Type":"LR_24","Freq":80})", "Master Volume", "-12"});
@@ -170,8 +207,8 @@ void TestAdadctlCommand::setSendsNothingWhenOneValueIsBad_data()
         << QStringList {"Analog Output 1/Mute", "true", "Analog Output 2/Volume", "4"}
         << "Analog Output 2/Volume: bad value \"4\"";
     QTest::newRow("first item unknown")
-        << QStringList {"DAC SABRE/Filter", "Brick wall", "Analog Output 1/Mute", "true"}
-        << "DAC SABRE/Filter: bad value \"Brick wall\"";
+        << QStringList {"DAC SABRE/Filter", "Brick wal", "Analog Output 1/Mute", "true"}
+        << "DAC SABRE/Filter: bad value \"Brick wal\"";
     QTest::newRow("malformed band")
         << QStringList {"Analog Output 1/Mute", "true", "Analog Output 1/PEQ/EQ1",
                         R"({"Type":"PEAK","Freq":1000})"}
@@ -190,7 +227,7 @@ void TestAdadctlCommand::setSendsNothingWhenOneValueIsBad()
     QFETCH(QStringList, pairs);
     QFETCH(QString, named);
     VirtualHidBackend::resetCounters();
-    const CtlOutcome outcome = runCtl(QStringList {"set"} + pairs);
+    const CtlOutcome outcome = runFixed(QStringList {"set"} + pairs);
     QCOMPARE(outcome.code, int(CtlCommand::UsageError));
     QVERIFY2(outcome.err.contains(named), qPrintable(outcome.err));
     QCOMPARE(outcome.out, QString());
@@ -212,8 +249,8 @@ void TestAdadctlCommand::getPrintsPresetForms()
                                   encodePEQRecord(shelf, designPEQ(shelf))));
 
     const CtlOutcome outcome =
-        runCtl({"get", "Analog Output 2/Volume", "Analog Output 2/Mute", "DAC SABRE/Filter",
-                "Analog Input 4/PEQ/EQ3", "Firmware Version"});
+        runFixed({"get", "Analog Output 2/Volume", "Analog Output 2/Mute", "DAC SABRE/Filter",
+                  "Analog Input 4/PEQ/EQ3", "Firmware Version"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(outcome.err, QString());
     const QStringList lines = outcome.out.split('\n');
@@ -234,7 +271,7 @@ void TestAdadctlCommand::getJson()
 {
     QVERIFY(m_processor->setValue(pathOf("Analog Output 1/Delay"), floatToBytes(1.25f)));
     const CtlOutcome outcome =
-        runCtl({"--json", "get", "Analog Output 1/Delay", "Analog Output 1/Sources"});
+        runFixed({"--json", "get", "Analog Output 1/Delay", "Analog Output 1/Sources"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QJsonObject values = QJsonDocument::fromJson(outcome.out.toUtf8()).object();
     QCOMPARE(values.value("Analog Output 1/Delay").toDouble(), 1.25);
@@ -251,7 +288,7 @@ void TestAdadctlCommand::dumpLoadsBack()
     QVERIFY(m_processor->setValue(pathOf("DAC AK449X/Ch 5-6 Filter"), QByteArray(1, '\x01')));
     QVERIFY(m_processor->setValue(pathOf("Analog Output 6/Sources/Digital Input 1"),
                                   QByteArray(1, '\x01')));
-    const CtlOutcome dumped = runCtl({"dump", "-"});
+    const CtlOutcome dumped = runFixed({"dump", "-"});
     QCOMPARE(dumped.code, int(CtlCommand::Done));
     QVERIFY(QJsonDocument::fromJson(dumped.out.toUtf8()).isObject());
 
@@ -272,7 +309,7 @@ void TestAdadctlCommand::dumpLoadsBack()
     m_processor = std::make_shared<VirtualProcessor>(Outputs);
     m_processor->setLevelSimulation(false);
     VirtualHidBackend::attach(m_processor);
-    const CtlOutcome loaded = runCtl({"load", file.fileName()});
+    const CtlOutcome loaded = runFixed({"load", file.fileName()});
     QCOMPARE(loaded.code, int(CtlCommand::Done));
     QCOMPARE(loaded.err, QString());
 
@@ -299,7 +336,7 @@ void TestAdadctlCommand::dumpLoadsBack()
 void TestAdadctlCommand::dumpToFileIsTheGuiDocument()
 {
     const QString path = m_dir.filePath("device.json");
-    const CtlOutcome outcome = runCtl({"dump", path});
+    const CtlOutcome outcome = runFixed({"dump", path});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(outcome.out, QString());
 
@@ -312,10 +349,31 @@ void TestAdadctlCommand::dumpToFileIsTheGuiDocument()
     const QJsonObject output = document.object().value("Analog Output 1").toObject();
     QCOMPARE(QStringList(output.keys()),
              QStringList({"Delay", "Invert", "Mute", "PEQ", "Sources", "Volume", "Xover"}));
+}
 
-    const CtlOutcome unwritable = runCtl({"dump", m_dir.filePath("missing/dir/x.json")});
+// As the window does, the message gives the system's reason.
+void TestAdadctlCommand::dumpNamesWhyItCannotWrite_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing folder") << "missing/dir/x.json"
+                                    << "(No such file or directory)";
+    QTest::newRow("a folder") << "folder"
+                              << "(Filename refers to a directory)";
+}
+
+void TestAdadctlCommand::dumpNamesWhyItCannotWrite()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    QVERIFY(QDir(m_dir.path()).mkpath("folder"));
+    const QString path = m_dir.filePath(target);
+    const CtlOutcome unwritable = runFixed({"dump", path});
     QCOMPARE(unwritable.code, int(CtlCommand::FileError));
-    QVERIFY(unwritable.err.contains("missing/dir/x.json"));
+    QVERIFY2(unwritable.err.startsWith("ror-adadctl: " + path + " was not written: ")
+                 && unwritable.err.endsWith(reason + "\n"),
+             qPrintable(unwritable.err));
+    QCOMPARE(unwritable.err.count('\n'), 1);
 }
 
 void TestAdadctlCommand::loadRefusesWhatIsNoPreset_data()
@@ -350,7 +408,7 @@ void TestAdadctlCommand::loadRefusesWhatIsNoPreset()
         file.write(content);
     }
     VirtualHidBackend::resetCounters();
-    const CtlOutcome outcome = runCtl({"load", path});
+    const CtlOutcome outcome = runFixed({"load", path});
     QCOMPARE(outcome.code, int(CtlCommand::FileError));
     QVERIFY2(outcome.err.contains(reason), qPrintable(outcome.err));
     QVERIFY2(outcome.err.contains(path), qPrintable(outcome.err));
@@ -369,8 +427,9 @@ void TestAdadctlCommand::loadNamesWhatItIgnores()
                    "Master Volume": -20})");
     file.close();
 
-    const CtlOutcome outcome = runCtl({"load", path});
-    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    const CtlOutcome outcome = runFixed({"load", path});
+    // Done in part: a script must not take it for a whole load.
+    QCOMPARE(outcome.code, int(CtlCommand::PartlyDone));
     QVERIFY2(outcome.err.contains("Skipped") && outcome.err.contains("Analog Output 12")
                  && outcome.err.contains("Master Volume"),
              qPrintable(outcome.err));
@@ -394,7 +453,7 @@ void TestAdadctlCommand::noDevice()
 {
     QFETCH(QStringList, arguments);
     VirtualHidBackend::detach();
-    const CtlOutcome outcome = runCtl(arguments);
+    const CtlOutcome outcome = runFixed(arguments);
     QCOMPARE(outcome.code, int(CtlCommand::NoDevice));
     QVERIFY2(outcome.err.contains("no device"), qPrintable(outcome.err));
     QCOMPARE(outcome.out, QString());
@@ -407,7 +466,7 @@ void TestAdadctlCommand::twoDevicesNeedAChoice()
     auto second = std::make_shared<VirtualProcessor>(Outputs);
     second->setLevelSimulation(false);
     VirtualHidBackend::attachAt("virtual/processor-2", second, {"Quorvel", "Zelt", ""});
-    const CtlOutcome refused = runCtl({"set", "Analog Output 1/Mute", "true"});
+    const CtlOutcome refused = runFixed({"set", "Analog Output 1/Mute", "true"});
     QCOMPARE(refused.code, int(CtlCommand::NoDevice));
     QCOMPARE(refused.err,
              QStringLiteral("ror-adadctl: 2 devices with the processor's USB ids are "
@@ -418,7 +477,7 @@ void TestAdadctlCommand::twoDevicesNeedAChoice()
     QVERIFY(second->requestLog().isEmpty());
 
     const CtlOutcome chosen =
-        runCtl({"--device", "virtual/processor-2", "set", "Analog Output 1/Mute", "true"});
+        runFixed({"--device", "virtual/processor-2", "set", "Analog Output 1/Mute", "true"});
     QCOMPARE(chosen.code, int(CtlCommand::Done));
     QVERIFY(m_processor->requestLog().isEmpty());
     QCOMPARE(second->value(pathOf("Analog Output 1/Mute")), QByteArray(1, '\1'));
@@ -429,7 +488,7 @@ void TestAdadctlCommand::foreignDeviceIsNamedAndNotWritten()
     VirtualHidBackend::detach();
     auto foreign = std::make_shared<VirtualForeignDevice>(VirtualForeignDevice::Behaviour::Echo);
     VirtualHidBackend::attachForeign("virtual/foreign", foreign, {"Acme", "Blinky", ""});
-    const CtlOutcome outcome = runCtl({"set", "Analog Output 1/Mute", "true"});
+    const CtlOutcome outcome = runFixed({"set", "Analog Output 1/Mute", "true"});
     QCOMPARE(outcome.code, int(CtlCommand::NoDevice));
     QVERIFY2(outcome.err.startsWith("ror-adadctl: Not using the device virtual/foreign (Acme "
                                     "Blinky): it answered the reads with values that are not "
@@ -444,8 +503,8 @@ void TestAdadctlCommand::refusedWriteNamesTheParameter()
     const QByteArray mute = pathOf("Analog Output 2/Mute");
     m_processor->injectStatus(mute, VirtualStatus::Injected);
     const CtlOutcome outcome =
-        runCtl({"set", "Analog Output 2/Volume", "-3", "Analog Output 2/Mute", "true",
-                "Analog Output 2/Invert", "true"});
+        runFixed({"set", "Analog Output 2/Volume", "-3", "Analog Output 2/Mute", "true",
+                  "Analog Output 2/Invert", "true"});
     QCOMPARE(outcome.code, int(CtlCommand::DeviceError));
     // The refused read of the same path during the read-all is not this
     // command's concern; the refused write is, with its status.
@@ -463,19 +522,19 @@ void TestAdadctlCommand::refusedReadFailsGetButNotSet()
 {
     m_processor->injectStatus(pathOf("Analog Output 4/Delay"), VirtualStatus::OutOfRange);
 
-    const CtlOutcome other = runCtl({"get", "Analog Output 4/Volume"});
+    const CtlOutcome other = runFixed({"get", "Analog Output 4/Volume"});
     QCOMPARE(other.code, int(CtlCommand::Done));
 
-    const CtlOutcome direct = runCtl({"get", "Analog Output 4/Volume", "Analog Output 4/Delay"});
+    const CtlOutcome direct = runFixed({"get", "Analog Output 4/Volume", "Analog Output 4/Delay"});
     QCOMPARE(direct.code, int(CtlCommand::DeviceError));
     QVERIFY2(direct.err.contains("Analog Output 4/Delay: the device refused the read (status 4)"),
              qPrintable(direct.err));
     QCOMPARE(direct.out, QString()); // no stale value
 
-    const CtlOutcome whole = runCtl({"get", "Analog Output 4"});
+    const CtlOutcome whole = runFixed({"get", "Analog Output 4"});
     QCOMPARE(whole.code, int(CtlCommand::DeviceError));
 
-    const CtlOutcome dumped = runCtl({"dump", "-"});
+    const CtlOutcome dumped = runFixed({"dump", "-"});
     QCOMPARE(dumped.code, int(CtlCommand::DeviceError));
     QCOMPARE(dumped.out, QString());
 }
@@ -499,7 +558,7 @@ void TestAdadctlCommand::silentDeviceIsReported()
             m_processor->setSilent(true);
     });
     watch.start(0);
-    const CtlOutcome outcome = runCtl(arguments);
+    const CtlOutcome outcome = runFixed(arguments);
     QCOMPARE(outcome.code, int(CtlCommand::DeviceError));
     QVERIFY2(outcome.err.contains("the device did not answer"), qPrintable(outcome.err));
     QVERIFY(m_processor->requestLog().size() < 133);
@@ -509,7 +568,7 @@ void TestAdadctlCommand::silentDeviceIsReported()
 
 void TestAdadctlCommand::presetSwitchesAndRereads()
 {
-    const CtlOutcome outcome = runCtl({"preset", "3"});
+    const CtlOutcome outcome = runFixed({"preset", "3"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(m_processor->activePreset(), 2);
     QCOMPARE(writtenPaths(), QList<QByteArray>({pathOf("Preset")}));
@@ -521,7 +580,7 @@ void TestAdadctlCommand::presetSwitchesAndRereads()
     QCOMPARE(readsAfter, 133 + 28 * Outputs);
 
     m_processor->injectStatus(pathOf("Preset"), VirtualStatus::OutOfRange);
-    const CtlOutcome refused = runCtl({"preset", "1"});
+    const CtlOutcome refused = runFixed({"preset", "1"});
     QCOMPARE(refused.code, int(CtlCommand::DeviceError));
     QVERIFY2(refused.err.contains("Preset: the device refused the write (status 4)"),
              qPrintable(refused.err));
@@ -530,12 +589,12 @@ void TestAdadctlCommand::presetSwitchesAndRereads()
 void TestAdadctlCommand::muteAndUnmuteAsTheKeys()
 {
     const QByteArray mute3 = pathOf("Analog Output 3/Mute");
-    QCOMPARE(runCtl({"mute", "3"}).code, int(CtlCommand::Done));
+    QCOMPARE(runFixed({"mute", "3"}).code, int(CtlCommand::Done));
     QCOMPARE(m_processor->value(mute3), QByteArray(1, '\x01'));
     QCOMPARE(writtenPaths(), QList<QByteArray>({mute3}));
 
     m_processor->clearRequestLog();
-    QCOMPARE(runCtl({"unmute", "3"}).code, int(CtlCommand::Done));
+    QCOMPARE(runFixed({"unmute", "3"}).code, int(CtlCommand::Done));
     QCOMPARE(m_processor->value(mute3), QByteArray(1, '\x00'));
     QCOMPARE(writtenPaths(), QList<QByteArray>({mute3}));
 }
@@ -544,7 +603,7 @@ void TestAdadctlCommand::levelsInDb()
 {
     QVERIFY(m_processor->setValue(pathOf("Analog Input 2/Level"), floatToBytes(-23.9f)));
     QVERIFY(m_processor->setValue(pathOf("Analog Output 8/Level"), floatToBytes(-200.0f)));
-    const CtlOutcome outcome = runCtl({"levels"});
+    const CtlOutcome outcome = runFixed({"levels"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QStringList lines = outcome.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.size(), 14 + Outputs);
@@ -552,7 +611,7 @@ void TestAdadctlCommand::levelsInDb()
     QCOMPARE(lines.at(3), QString("Analog Input 2\t-23"));
     QCOMPARE(lines.last(), QString("Analog Output 8\t-150"));
 
-    const CtlOutcome json = runCtl({"--json", "levels"});
+    const CtlOutcome json = runFixed({"--json", "levels"});
     const QJsonObject levels = QJsonDocument::fromJson(json.out.toUtf8()).object();
     QCOMPARE(levels.size(), 14 + Outputs);
     QCOMPARE(levels.value("Analog Input 2").toInt(), -23);
@@ -563,7 +622,7 @@ void TestAdadctlCommand::levelsWatchRepeats()
     const QByteArray level = pathOf("Analog Output 1/Level");
     QVERIFY(m_processor->setValue(level, floatToBytes(-40.0f)));
     m_processor->clearRequestLog();
-    const CtlOutcome outcome = runCtl({"--json", "levels", "--watch"}, 3);
+    const CtlOutcome outcome = runFixed({"--json", "levels", "--watch"}, 3);
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QStringList passes = outcome.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(passes.size(), 3);
@@ -579,12 +638,12 @@ void TestAdadctlCommand::levelsWatchRepeats()
 
 void TestAdadctlCommand::versions()
 {
-    const CtlOutcome outcome = runCtl({"versions"});
+    const CtlOutcome outcome = runFixed({"versions"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(outcome.out,
              QString("Firmware Version\t2.4.1\nPlugin Version\t1.0.7\nDAC Model\tSABRE\n"));
 
-    const CtlOutcome json = runCtl({"--json", "versions"});
+    const CtlOutcome json = runFixed({"--json", "versions"});
     const QJsonObject texts = QJsonDocument::fromJson(json.out.toUtf8()).object();
     QCOMPARE(texts.value("DAC Model").toString(), QString("SABRE"));
 }
@@ -600,10 +659,250 @@ void TestAdadctlCommand::listNeedsNoDevice()
     QVERIFY(lines.contains("Analog Output 16/Volume\tnumber\tstored\t-120..3 dB, step 0.1"));
     QCOMPARE(VirtualHidBackend::counters().openAttempts, 0);
 
-    const CtlOutcome json = runCtl({"--json", "list"});
+    const CtlOutcome json = runFixed({"--json", "list"});
     const QJsonArray described = QJsonDocument::fromJson(json.out.toUtf8()).array();
     QCOMPARE(described.size(), 133 + 28 * Outputs);
     QCOMPARE(described.at(2).toObject().value("path").toString(), QString("Master Volume"));
+}
+
+// Without --outputs the probe is followed by a read of Analog Output 13's
+// volume: a value means 16 outputs, anything else 12; then the window's
+// probe and read-all on the tree of that size.
+void TestAdadctlCommand::outputCountIsFound_data()
+{
+    QTest::addColumn<int>("processorOutputs");
+    QTest::addColumn<bool>("refuseOutput13");
+    QTest::addColumn<int>("found");
+    QTest::addColumn<QString>("said");
+
+    QTest::newRow("16") << 16 << false << 16
+                        << "16 outputs: the device has a value for Analog Output 13/Volume";
+    QTest::newRow("12") << 12 << false << 12
+                        << "12 outputs: the device has no value for Analog Output 13/Volume "
+                           "(refused, status 1)";
+    QTest::newRow("16, but Analog Output 13 refused")
+        << 16 << true << 12
+        << "12 outputs: the device has no value for Analog Output 13/Volume (refused, status 12)";
+}
+
+void TestAdadctlCommand::outputCountIsFound()
+{
+    QFETCH(int, processorOutputs);
+    QFETCH(bool, refuseOutput13);
+    QFETCH(int, found);
+    QFETCH(QString, said);
+    replaceProcessor(processorOutputs);
+    const CtlModel largest(16);
+    const QByteArray probe = largest.tree().levelParams.first()->addressPath();
+    const QByteArray output13 = largest.tree().output(12)->volume->addressPath();
+    if (refuseOutput13)
+        m_processor->injectStatus(output13, VirtualStatus::Injected);
+    QVERIFY(m_processor->setValue(pathOf("Analog Output 12/Volume"), floatToBytes(-4.5f)));
+
+    const CtlOutcome quiet = runCtl({"get", "Analog Output 12/Volume"});
+    QCOMPARE(quiet.code, int(CtlCommand::Done));
+    QCOMPARE(quiet.outputs, found);
+    QCOMPARE(quiet.out, QString("-4.5\n"));
+    QCOMPARE(quiet.err, QString()); // the count is said only when asked
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    QCOMPARE(log.size(), 2 + 1 + 133 + 28 * found);
+    QCOMPARE(log.at(0).path, probe);
+    QCOMPARE(log.at(1).path, output13);
+    QCOMPARE(log.at(2).path, probe);
+    for (const VirtualRequest &request : log)
+        QCOMPARE(request.command, Protocol::CmdReadParam);
+
+    const CtlOutcome verbose = runCtl({"--verbose", "get", "Analog Output 12/Volume"});
+    QCOMPARE(verbose.code, int(CtlCommand::Done));
+    QCOMPARE(verbose.err, "ror-adadctl: " + said + "\n");
+}
+
+// --outputs is believed: no question goes to the device.
+void TestAdadctlCommand::outputsOptionOverrides()
+{
+    replaceProcessor(16);
+    const CtlOutcome outcome = runCtl({"--verbose", "--outputs", "12", "get", "Preset"});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    QCOMPARE(outcome.outputs, 12);
+    QCOMPARE(outcome.err, QString("ror-adadctl: 12 outputs, as --outputs says\n"));
+    QCOMPARE(m_processor->requestLog().size(), 1 + 133 + 28 * 12);
+}
+
+void TestAdadctlCommand::listWithoutADeviceNeedsTheCount()
+{
+    VirtualHidBackend::detach();
+    const CtlOutcome refused = runCtl({"list"});
+    QCOMPARE(refused.code, int(CtlCommand::UsageError));
+    QCOMPARE(refused.out, QString());
+    QVERIFY2(refused.err.contains("--outputs 12") && refused.err.count('\n') == 1,
+             qPrintable(refused.err));
+
+    // With a device, its count; nothing is read beyond the two questions.
+    replaceProcessor(16);
+    const CtlOutcome listed = runCtl({"list"});
+    QCOMPARE(listed.code, int(CtlCommand::Done));
+    QCOMPARE(listed.out.count('\n'), 133 + 28 * 16);
+    QCOMPARE(m_processor->requestLog().size(), 2);
+}
+
+// Nothing answers the question for the count: the command says why, as it
+// does after the window's probe, and sends nothing more.
+void TestAdadctlCommand::noDeviceToCount_data()
+{
+    QTest::addColumn<bool>("second");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("none") << false << "ror-adadctl: no device found (USB 0483:5750)\n";
+    QTest::newRow("two to choose from")
+        << true
+        << "ror-adadctl: 2 devices with the processor's USB ids are attached; choose one with "
+           "--device PATH:\n  virtual/processor\n  virtual/processor-2 (Quorvel Zelt)\n";
+}
+
+void TestAdadctlCommand::noDeviceToCount()
+{
+    QFETCH(bool, second);
+    QFETCH(QString, said);
+    auto other = std::make_shared<VirtualProcessor>(16);
+    if (second)
+        VirtualHidBackend::attachAt("virtual/processor-2", other, {"Quorvel", "Zelt", ""});
+    else
+        VirtualHidBackend::detach();
+    const CtlOutcome outcome = runCtl({"set", "Analog Output 1/Mute", "true"});
+    QCOMPARE(outcome.code, int(CtlCommand::NoDevice));
+    QCOMPARE(outcome.err, said);
+    QCOMPARE(outcome.out, QString());
+    QVERIFY(m_processor->requestLog().isEmpty());
+    QVERIFY(other->requestLog().isEmpty());
+}
+
+// A bad path or value is found against the largest processor before the
+// device is even opened.
+void TestAdadctlCommand::commandLineIsCheckedBeforeTheCount_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("unknown path") << QStringList {"get", "Analog Output 17/Volume"}
+                                  << "\"Analog Output 17\"";
+    QTest::newRow("value finer than the step")
+        << QStringList {"set", "Analog Output 1/Mute", "true", "Analog Output 2/Volume", "-6.55"}
+        << "step of 0.1 dB";
+    QTest::newRow("not a PEQ") << QStringList {"eq-export", "Analog Output 1/Volume"}
+                               << "not a PEQ or Xover node";
+    QTest::newRow("not a preset file")
+        << QStringList {"load", "/nonexistent/preset.json"} << "could not be read";
+}
+
+void TestAdadctlCommand::commandLineIsCheckedBeforeTheCount()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, named);
+    replaceProcessor(16);
+    VirtualHidBackend::resetCounters();
+    const CtlOutcome outcome = runCtl(arguments);
+    QVERIFY(outcome.code == CtlCommand::UsageError || outcome.code == CtlCommand::FileError);
+    QVERIFY2(outcome.err.contains(named), qPrintable(outcome.err));
+    QCOMPARE(outcome.err.count('\n'), 1); // said once, not again after a count
+    QVERIFY(m_processor->requestLog().isEmpty());
+    QCOMPARE(VirtualHidBackend::counters().openAttempts, 0);
+}
+
+// Good for 16 outputs, but the device found has 12: refused with the count
+// named, and nothing written.
+void TestAdadctlCommand::pathsBeyondTheFoundCount_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("set") << QStringList {"set", "Analog Output 1/Mute", "true",
+                                         "Analog Output 13/Volume", "-3"};
+    QTest::newRow("get") << QStringList {"get", "Analog Output 16/Mute"};
+    QTest::newRow("mute") << QStringList {"mute", "14"};
+}
+
+void TestAdadctlCommand::pathsBeyondTheFoundCount()
+{
+    QFETCH(QStringList, arguments);
+    replaceProcessor(12);
+    const CtlOutcome outcome = runCtl(arguments);
+    QCOMPARE(outcome.code, int(CtlCommand::UsageError));
+    QVERIFY2(outcome.err.contains("the processor has 12 outputs"), qPrintable(outcome.err));
+    QCOMPARE(outcome.out, QString());
+    QVERIFY(writtenPaths().isEmpty());
+}
+
+// A preset saved from a processor loads whole into one of the same size;
+// into a smaller one it is done in part, exit code 6, with the outputs named.
+void TestAdadctlCommand::loadOfAWholePresetIsDone_data()
+{
+    QTest::addColumn<int>("loadInto");
+    QTest::addColumn<int>("code");
+    QTest::newRow("16 into 16") << 16 << int(CtlCommand::Done);
+    QTest::newRow("12 into 12") << 12 << int(CtlCommand::Done);
+    QTest::newRow("16 into 12") << 12 << int(CtlCommand::PartlyDone);
+}
+
+void TestAdadctlCommand::loadOfAWholePresetIsDone()
+{
+    QFETCH(int, loadInto);
+    QFETCH(int, code);
+    const int savedFrom = QByteArray(QTest::currentDataTag()).startsWith("16") ? 16 : 12;
+    replaceProcessor(savedFrom);
+    QVERIFY(m_processor->setValue(pathOf(QString("Analog Output %1/Volume").arg(savedFrom)),
+                                  floatToBytes(-21.5f)));
+    const QString path = m_dir.filePath("saved.json");
+    QCOMPARE(runCtl({"dump", path}).code, int(CtlCommand::Done));
+
+    replaceProcessor(loadInto);
+    const CtlOutcome outcome = runCtl({"load", path});
+    QCOMPARE(outcome.code, code);
+    QCOMPARE(outcome.outputs, loadInto);
+    if (code == CtlCommand::Done) {
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(m_processor->value(pathOf(QString("Analog Output %1/Volume").arg(savedFrom))),
+                 floatToBytes(-21.5f));
+    } else {
+        QVERIFY2(outcome.err.contains("Analog Output 13 to 16 were left out."),
+                 qPrintable(outcome.err));
+    }
+    QCOMPARE(writtenPaths().size(), 106 + 25 * loadInto);
+}
+
+// A path that names no attached device is said as given; the one device that
+// is attached gets nothing, though the transport would have taken it.
+void TestAdadctlCommand::devicePathThatIsNotThere_data()
+{
+    QTest::addColumn<QStringList>("count");
+    QTest::newRow("count asked") << QStringList();
+    QTest::newRow("count given") << QStringList {"--outputs", "8"};
+}
+
+void TestAdadctlCommand::devicePathThatIsNotThere()
+{
+    QFETCH(QStringList, count);
+    VirtualHidBackend::resetCounters();
+    const CtlOutcome outcome = runCtl(
+        count
+        + QStringList {"--device", "virtual/elsewhere", "set", "Analog Output 1/Mute", "true"});
+    QCOMPARE(outcome.code, int(CtlCommand::NoDevice));
+    QCOMPARE(outcome.err,
+             QString("ror-adadctl: --device virtual/elsewhere: no such device; "
+                     "attached with the processor's USB ids:\n"
+                     "  virtual/processor\n"));
+    QVERIFY(m_processor->requestLog().isEmpty());
+    QCOMPARE(VirtualHidBackend::counters().openAttempts, 0);
+
+    VirtualHidBackend::detach();
+    const CtlOutcome none = runCtl(count + QStringList {"--device", "/dev/hidraw9", "versions"});
+    QCOMPARE(none.code, int(CtlCommand::NoDevice));
+    QCOMPARE(none.err,
+             QString("ror-adadctl: --device /dev/hidraw9: no such device; no device "
+                     "with the processor's USB ids is attached\n"));
+}
+
+void TestAdadctlCommand::looseItemTextReachesTheDevice()
+{
+    const CtlOutcome outcome = runFixed({"set", "DAC SABRE/Filter", "brick wall"});
+    QCOMPARE(outcome.code, int(CtlCommand::Done));
+    QCOMPARE(writtenPaths(), QList<QByteArray>({pathOf("DAC SABRE/Filter")}));
+    QCOMPARE(m_processor->value(pathOf("DAC SABRE/Filter")), QByteArray(1, '\x04'));
 }
 
 QTEST_MAIN(TestAdadctlCommand)

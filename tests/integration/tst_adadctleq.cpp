@@ -27,6 +27,13 @@ namespace {
 
 constexpr int Outputs = 8;
 
+// The fixture's processor has 8 outputs, the window's count when no variant
+// was chosen; the device cannot report it, so the commands are told.
+CtlOutcome runFixed(const QStringList &arguments, int watchPasses = 0)
+{
+    return runCtl(QStringList {"--outputs", QString::number(Outputs)} + arguments, watchPasses);
+}
+
 } // namespace
 
 // eq-import and eq-export end to end, in process, against the virtual
@@ -102,7 +109,7 @@ int TestAdadctlEq::writeCount() const
 void TestAdadctlEq::importPrintsThePreviewReportAndSendsNothing()
 {
     const QString file = writeFile(QStringLiteral("room.txt"), roomCorrectionNineFilters());
-    const CtlOutcome outcome = runCtl({"eq-import", file, "Analog Output 1/PEQ"});
+    const CtlOutcome outcome = runFixed({"eq-import", file, "Analog Output 1/PEQ"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const EqImportPlan plan = EqImportPlan::build(EqTextParser::parse(roomCorrectionNineFilters()),
                                                   makeLogGrid(10.0, 30000.0, 0.01));
@@ -115,7 +122,7 @@ void TestAdadctlEq::importPrintsThePreviewReportAndSendsNothing()
 void TestAdadctlEq::importJson()
 {
     const QString file = writeFile(QStringLiteral("speaker.txt"), speakerCorrectionTwentyFilters());
-    const CtlOutcome outcome = runCtl({"--json", "eq-import", file, "Analog Input 2/PEQ"});
+    const CtlOutcome outcome = runFixed({"--json", "eq-import", file, "Analog Input 2/PEQ"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QJsonObject object = QJsonDocument::fromJson(outcome.out.toUtf8()).object();
     QCOMPARE(object.value("bands").toArray().size(), 5);
@@ -127,7 +134,7 @@ void TestAdadctlEq::importJson()
 void TestAdadctlEq::importApplyWritesTheFiveBands()
 {
     const QString file = writeFile(QStringLiteral("speaker.txt"), speakerCorrectionTwentyFilters());
-    const CtlOutcome outcome = runCtl({"eq-import", file, "Analog Output 2/PEQ", "--apply"});
+    const CtlOutcome outcome = runFixed({"eq-import", file, "Analog Output 2/PEQ", "--apply"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     // The preamp is named, not applied.
     QVERIFY(outcome.err.contains(QStringLiteral("Analog Output 2/Volume")));
@@ -179,7 +186,7 @@ void TestAdadctlEq::importRefuses()
     QFETCH(int, code);
     QFETCH(QString, named);
     const QString filePath = content.isEmpty() ? m_dir.filePath(file) : writeFile(file, content);
-    const CtlOutcome outcome = runCtl({"eq-import", filePath, path, "--apply"});
+    const CtlOutcome outcome = runFixed({"eq-import", filePath, path, "--apply"});
     QCOMPARE(outcome.code, code);
     QVERIFY2(outcome.err.contains(named), qPrintable(outcome.err));
     QCOMPARE(writeCount(), 0);
@@ -187,11 +194,11 @@ void TestAdadctlEq::importRefuses()
 
 void TestAdadctlEq::exportText()
 {
-    QCOMPARE(
-        runCtl({"set", "Analog Output 1/PEQ/EQ2", R"({"Type":"PEAK","Freq":1000,"Q":2,"Gain":-3})"})
-            .code,
-        int(CtlCommand::Done));
-    const CtlOutcome outcome = runCtl({"eq-export", "Analog Output 1/PEQ"});
+    QCOMPARE(runFixed({"set", "Analog Output 1/PEQ/EQ2",
+                       R"({"Type":"PEAK","Freq":1000,"Q":2,"Gain":-3})"})
+                 .code,
+             int(CtlCommand::Done));
+    const CtlOutcome outcome = runFixed({"eq-export", "Analog Output 1/PEQ"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QVERIFY2(outcome.out.contains(QStringLiteral("Filter 2: ON PK Fc 1000 Hz Gain -3 dB Q 2")),
              qPrintable(outcome.out));
@@ -205,10 +212,10 @@ void TestAdadctlEq::exportText()
 void TestAdadctlEq::exportBiquadsAreTheDevicesWords()
 {
     QCOMPARE(
-        runCtl({"set", "Analog Output 3/PEQ/EQ1", R"({"Type":"PEAK","Freq":63,"Q":4,"Gain":-6})"})
+        runFixed({"set", "Analog Output 3/PEQ/EQ1", R"({"Type":"PEAK","Freq":63,"Q":4,"Gain":-6})"})
             .code,
         int(CtlCommand::Done));
-    const CtlOutcome outcome = runCtl({"eq-export", "Analog Output 3/PEQ", "--biquad"});
+    const CtlOutcome outcome = runFixed({"eq-export", "Analog Output 3/PEQ", "--biquad"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     PEQSettings s;
     BiquadSection onDevice;
@@ -223,14 +230,14 @@ void TestAdadctlEq::exportBiquadsAreTheDevicesWords()
 
 void TestAdadctlEq::exportCrossover()
 {
-    QCOMPARE(runCtl({"set", "Analog Output 1/Xover/HP", R"({"Type":"LR_24","Freq":80})"}).code,
+    QCOMPARE(runFixed({"set", "Analog Output 1/Xover/HP", R"({"Type":"LR_24","Freq":80})"}).code,
              int(CtlCommand::Done));
-    const CtlOutcome text = runCtl({"eq-export", "Analog Output 1/Xover"});
+    const CtlOutcome text = runFixed({"eq-export", "Analog Output 1/Xover"});
     QCOMPARE(text.code, int(CtlCommand::Done));
     QCOMPARE(text.out.count(QStringLiteral(": ON HPQ Fc 80.0000 Hz Q 0.707107")), 2);
-    const CtlOutcome biquads = runCtl({"eq-export", "Analog Output 1/Xover", "--biquad"});
+    const CtlOutcome biquads = runFixed({"eq-export", "Analog Output 1/Xover", "--biquad"});
     QCOMPARE(biquads.out.count(QStringLiteral("b0=")), 2);
-    QCOMPARE(runCtl({"eq-export", "Analog Output 1/Volume"}).code, int(CtlCommand::UsageError));
+    QCOMPARE(runFixed({"eq-export", "Analog Output 1/Volume"}).code, int(CtlCommand::UsageError));
 }
 
 QTEST_GUILESS_MAIN(TestAdadctlEq)

@@ -251,7 +251,10 @@ void TestGoldenRequestLog::writePlugin()
         return true;
     });
     emit chooser->pluginChoosen(file.fileName());
-    QCOMPARE(questions, QStringList {"Write the plugin effect.bin (300 bytes) to the processor?"});
+    QCOMPARE(questions,
+             QStringList {"Write the plugin effect.bin (300 bytes) to the processor?\n\n"
+                          "Do not unplug the processor or switch it off until "
+                          "the transfer has ended."});
     QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), 30000);
     QVERIFY(waitIdle());
     QCOMPARE(m_processor->pluginMemory().left(image.size()), image);

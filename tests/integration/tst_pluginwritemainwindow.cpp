@@ -9,6 +9,7 @@
 #include "support/bytesread.h"
 #include "support/testsettings.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -18,6 +19,10 @@
 #include <memory>
 
 namespace {
+
+// The question before a write says what must not happen meanwhile.
+const QString transferWarning = QStringLiteral(
+    "\n\nDo not unplug the processor or switch it off until the transfer has ended.");
 
 QByteArray makeImage(int size)
 {
@@ -46,6 +51,7 @@ class TestPluginWriteMainWindow : public QObject
 private slots:
     void init();
     void cleanup();
+    void chosenPluginIsWrittenAndReported_data();
     void chosenPluginIsWrittenAndReported();
     void refusedFilesAreSaidAndStartNothing_data();
     void refusedFilesAreSaidAndStartNothing();
@@ -84,8 +90,18 @@ void TestPluginWriteMainWindow::cleanup()
     m_processor.reset();
 }
 
+// The outcome box offers the restart the new plugin needs; OK leaves the
+// processor running, "Reboot now" sends the reboot once the transfer is over.
+void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported_data()
+{
+    QTest::addColumn<bool>("reboot");
+    QTest::newRow("OK") << false;
+    QTest::newRow("Reboot now") << true;
+}
+
 void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
 {
+    QFETCH(bool, reboot);
     const QByteArray image = makeImage(1000);
     m_processor->setEraseBusyAnswers(2);
     m_processor->setExpectedPluginSize(image.size());
@@ -105,6 +121,7 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
 
     // The outcome box: what it says, and the state the sequencer holds meanwhile.
     QString boxText;
+    QStringList boxButtons;
     bool progressVisibleAtBox = true;
     DeviceSequencer::State stateAtBox = DeviceSequencer::State::Idle;
     QTimer watcher;
@@ -114,9 +131,17 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
             return;
         watcher.stop();
         boxText = box->text();
+        for (QAbstractButton *button : box->buttons())
+            boxButtons << button->text().remove(QLatin1Char('&'));
+        boxButtons.sort();
         progressVisibleAtBox = progress->isVisible();
         stateAtBox = m_window->sequencer()->state();
-        box->accept();
+        // Nothing may reach the device while the box is open.
+        QCOMPARE(countCommand(*m_processor, 0x05), 0);
+        for (QAbstractButton *button : box->buttons()) {
+            if (button->text().remove(QLatin1Char('&')) == (reboot ? "Reboot now" : "OK"))
+                button->click();
+        }
     });
     watcher.start(5);
 
@@ -128,7 +153,8 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
     });
     emit chooser->pluginChoosen(file.fileName());
     QCOMPARE(m_questions,
-             QStringList {"Write the plugin effect.bin (1000 bytes) to the processor?"});
+             QStringList {"Write the plugin effect.bin (1000 bytes) to the processor?"
+                          + transferWarning});
     QTRY_VERIFY_WITH_TIMEOUT(!boxText.isEmpty(), 30000);
 
     QCOMPARE(
@@ -140,6 +166,24 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
     QTRY_COMPARE(m_window->sequencer()->state(), DeviceSequencer::State::Idle);
     QCOMPARE(m_processor->pluginMemory().left(image.size()), image);
     QCOMPARE(progress->findChild<QProgressBar *>("progressBar")->value(), 100);
+    QCOMPARE(boxButtons, QStringList({"OK", "Reboot now"}));
+    if (reboot) {
+        QTRY_COMPARE_WITH_TIMEOUT(countCommand(*m_processor, 0x05), 1, 10000);
+        // The reboot came after the last read-back of the verification.
+        const QVector<VirtualRequest> log = m_processor->requestLog();
+        int rebootAt = -1;
+        int lastReadBack = -1;
+        for (int i = 0; i < log.size(); ++i) {
+            if (log.at(i).command == 0x05)
+                rebootAt = i;
+            if (log.at(i).command == 0x03)
+                lastReadBack = i;
+        }
+        QVERIFY(rebootAt > lastReadBack);
+    } else {
+        QTest::qWait(300);
+        QCOMPARE(countCommand(*m_processor, 0x05), 0);
+    }
 }
 
 // An empty file and one that cannot be read are refused with a message
@@ -198,7 +242,8 @@ void TestPluginWriteMainWindow::answeringNoSendsNothing()
         return false;
     });
     emit m_window->findChild<PluginChoiceDialog *>()->pluginChoosen(file.fileName());
-    QCOMPARE(m_questions, QStringList {"Write the plugin one.bin (1 byte) to the processor?"});
+    QCOMPARE(m_questions,
+             QStringList {"Write the plugin one.bin (1 byte) to the processor?" + transferWarning});
     QCOMPARE(m_messages, QStringList());
     QTest::qWait(100);
     QCOMPARE(countCommand(*m_processor, 0x04), 0);

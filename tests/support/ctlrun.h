@@ -2,7 +2,6 @@
 
 #include "tools/adadctl/ctlarguments.h"
 #include "tools/adadctl/ctlcommand.h"
-#include "tools/adadctl/ctlmodel.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,10 +13,11 @@ struct CtlOutcome
     int code = -1;
     QString out;
     QString err;
+    int outputs = 0; // the output count the command ran with
 };
 
 // Runs a command line in process, as the program's main does: parsed
-// arguments, a fresh model, the real HID thread and sequencer. `watchPasses`
+// arguments, the real HID thread and sequencer on a fresh model. `watchPasses`
 // ends a watch after that many passes, without waiting between them.
 inline CtlOutcome runCtl(const QStringList &arguments, int watchPasses = 0)
 {
@@ -25,10 +25,10 @@ inline CtlOutcome runCtl(const QStringList &arguments, int watchPasses = 0)
     CtlOutcome outcome;
     QTextStream out(&outcome.out);
     QTextStream err(&outcome.err);
-    CtlModel model(parsed.outputs);
-    CtlCommand command(parsed, model, out, err);
+    CtlCommand command(parsed, out, err);
     command.setWatchPasses(watchPasses);
     command.setWatchIntervalMs(0);
     outcome.code = command.run();
+    outcome.outputs = command.outputs();
     return outcome;
 }

@@ -46,16 +46,18 @@ const CommandForm *formNamed(const QString &name)
 }
 
 constexpr int PresetCount = 4;
+constexpr int MaxOutputs = 16;
 
 } // namespace
 
 QString CtlArguments::usage()
 {
     return QStringLiteral(
-        "usage: ror-adadctl [--outputs 8|12|16] [--device PATH] [--demo] [--json] COMMAND ...\n"
+        "usage: ror-adadctl [--outputs 8|12|16] [--device PATH] [--verbose] [--demo]\n"
+        "                   [--json] COMMAND ...\n"
         "       ror-adadctl --help | --version\n"
         "\n"
-        "  list                          paths, kinds and ranges (no device needed)\n"
+        "  list                          paths, kinds and ranges\n"
         "  get PATH...                   one value a line, as preset files hold it\n"
         "  set PATH VALUE [PATH VALUE...] check every value, then write them in order\n"
         "  dump FILE|-                   read everything, write the preset document\n"
@@ -70,11 +72,22 @@ QString CtlArguments::usage()
         "                                biquads the device runs (96000 Hz)\n"
         "\n"
         "PATH: node names from the root joined by '/', e.g. \"Analog Output 3/Volume\".\n"
-        "VALUE: a number, true/false, an item text, or a filter's JSON object.\n"
+        "VALUE: a number on the parameter's step, true/false, an item text (case and\n"
+        "runs of spaces do not matter), or a filter's JSON object.\n"
+        "--outputs: the processor's output count. Without it the device is asked: a\n"
+        "volume of Analog Output 13 means 16, anything else 12. list needs it when no\n"
+        "device answers.\n"
+        "--verbose: say on stderr what was found out, such as the output count.\n"
         "--device PATH: the device to use when two or more with the processor's USB ids\n"
         "are attached; without it the command then ends with exit code 3 and lists them.\n"
         "Exit codes: 0 done, 2 usage or bad path or value, 3 no device,\n"
-        "4 the device refused or did not answer, 5 a file that cannot be used.\n");
+        "4 the device refused or did not answer, 5 a file that cannot be used,\n"
+        "6 done in part: a load that skipped, left out or clamped values.\n");
+}
+
+QString CtlArguments::usageErrorText(const QString &error)
+{
+    return QStringLiteral("ror-adadctl: %1 (try --help)\n").arg(error);
 }
 
 QString CtlArguments::commandName(Command command)
@@ -114,6 +127,8 @@ bool CtlArguments::takeOption(const QStringList &arguments, int &i)
     const QString option = arguments.at(i++);
     if (option == QLatin1String("--demo")) {
         demo = true;
+    } else if (option == QLatin1String("--verbose") || option == QLatin1String("-v")) {
+        verbose = true;
     } else if (option == QLatin1String("--json")) {
         json = true;
     } else if (option == QLatin1String("--help") || option == QLatin1String("-h")) {
@@ -189,7 +204,9 @@ void CtlArguments::checkOperands()
         break;
     case Command::Mute:
     case Command::Unmute:
-        takeNumber(outputs, name + QStringLiteral(": output"));
+        // Without --outputs the largest processor's count; the one found on
+        // the device is checked once it is known.
+        takeNumber(outputs > 0 ? outputs : MaxOutputs, name + QStringLiteral(": output"));
         break;
     default:
         break;

@@ -28,9 +28,13 @@ public:
     // `arguments` without the program name.
     static CtlArguments parse(const QStringList &arguments);
     static QString usage();
+    // What a usage error prints: one line, and where the rest is.
+    static QString usageErrorText(const QString &error);
     static QString commandName(Command command);
 
-    int outputs = 8;
+    // --outputs; 0 when not given: the device is asked how many it has.
+    int outputs = 0;
+    bool verbose = false; // --verbose: say on stderr what was found out
     bool demo = false;
     bool json = false;
     bool help = false;

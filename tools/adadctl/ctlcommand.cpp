@@ -1,6 +1,7 @@
 #include "tools/adadctl/ctlcommand.h"
 
 #include "device/devicesequencer.h"
+#include "device/hiddeviceinfo.h"
 #include "dsp/eqimportplan.h"
 #include "params/channelnodes.h"
 #include "params/eqtextfile.h"
@@ -15,6 +16,7 @@
 #include "params/settingnodes.h"
 #include "params/versionnode.h"
 #include "protocol/protocol.h"
+#include "protocol/requests.h"
 #include "tools/adadctl/ctlmodel.h"
 #include "tools/adadctl/parampath.h"
 #include "tools/adadctl/valuetext.h"
@@ -27,6 +29,10 @@
 #include <QTimer>
 
 namespace {
+
+// The two processors: Analog Output 13 exists only on the larger.
+constexpr int SmallOutputCount = 12;
+constexpr int LargestOutputCount = 16;
 
 const QString programName = QStringLiteral("ror-adadctl");
 const QString standardStream = QStringLiteral("-");
@@ -58,72 +64,139 @@ bool isWithin(Node *node, const QList<Node *> &nodes)
 
 } // namespace
 
-CtlCommand::CtlCommand(const CtlArguments &arguments, CtlModel &model, QTextStream &out,
-                       QTextStream &err)
+CtlCommand::CtlCommand(const CtlArguments &arguments, QTextStream &out, QTextStream &err)
     : m_arguments(arguments)
-    , m_model(model)
     , m_out(out)
     , m_err(err)
 { }
 
-CtlCommand::~CtlCommand() = default;
+CtlCommand::~CtlCommand()
+{
+    // The device's sequencer works on the model: it goes first.
+    m_device.reset();
+}
+
+int CtlCommand::outputs() const
+{
+    return m_model ? m_model->tree().analogOutputCount() : 0;
+}
 
 int CtlCommand::run()
 {
-    using Command = CtlArguments::Command;
-    if (!m_arguments.error.isEmpty())
-        return fail(UsageError, m_arguments.error);
     int code = Done;
-    switch (m_arguments.command) {
-    case Command::List:
-        code = list();
-        break;
-    case Command::Get:
-        code = get();
-        break;
-    case Command::Set:
-        code = set();
-        break;
-    case Command::Dump:
-        code = dump();
-        break;
-    case Command::Load:
-        code = load();
-        break;
-    case Command::Preset:
-        code = preset();
-        break;
-    case Command::Mute:
-        code = mute(true);
-        break;
-    case Command::Unmute:
-        code = mute(false);
-        break;
-    case Command::Levels:
-        code = levels();
-        break;
-    case Command::Versions:
-        code = versions();
-        break;
-    case Command::EqImport:
-        code = eqImport();
-        break;
-    case Command::EqExport:
-        code = eqExport();
-        break;
-    case Command::None:
-        code = fail(UsageError, QStringLiteral("no command given"));
-        break;
+    int count = m_arguments.outputs;
+    if (!m_arguments.error.isEmpty()) {
+        code = fail(UsageError, m_arguments.error);
+    } else if (count == 0 && !needsDevice()) {
+        // Nothing goes to a device: every output's path is good.
+        count = LargestOutputCount;
+    } else if (count == 0) {
+        // The whole command line is checked before anything is opened.
+        m_model = std::make_unique<CtlModel>(LargestOutputCount);
+        m_checking = true;
+        code = runCommand();
+        m_checking = false;
+        if (code == Done)
+            count = findOutputs(&code);
+    } else {
+        note(QStringLiteral("%1 outputs, as --outputs says").arg(count));
+    }
+    if (code == Done && count > 0) {
+        // A fresh model: the check above may have set values in the other.
+        m_model = std::make_unique<CtlModel>(count);
+        code = runCommand();
     }
     m_out.flush();
     m_err.flush();
     return code;
 }
 
+int CtlCommand::runCommand()
+{
+    using Command = CtlArguments::Command;
+    switch (m_arguments.command) {
+    case Command::List:
+        return list();
+    case Command::Get:
+        return get();
+    case Command::Set:
+        return set();
+    case Command::Dump:
+        return dump();
+    case Command::Load:
+        return load();
+    case Command::Preset:
+        return preset();
+    case Command::Mute:
+        return mute(true);
+    case Command::Unmute:
+        return mute(false);
+    case Command::Levels:
+        return levels();
+    case Command::Versions:
+        return versions();
+    case Command::EqImport:
+        return eqImport();
+    case Command::EqExport:
+        return eqExport();
+    case Command::None:
+        break;
+    }
+    return fail(UsageError, QStringLiteral("no command given"));
+}
+
+bool CtlCommand::needsDevice() const
+{
+    // list names the paths of the processor at hand, so it counts outputs too.
+    return !(m_arguments.command == CtlArguments::Command::EqImport && !m_arguments.apply);
+}
+
+int CtlCommand::findOutputs(int *code)
+{
+    CtlDevice *device = openDevice(code);
+    if (!device)
+        return 0;
+    // The window's probe first, then the volume of the first output only the
+    // larger processor has.
+    const ParamTree &largest = model().tree();
+    const QByteArray probe =
+        device->exchange(Requests::readParameter(largest.levelParams.first()->addressPath()));
+    if (!Requests::parseReadResponse(probe, false, {}).received) {
+        if (m_arguments.command == CtlArguments::Command::List) {
+            *code = fail(UsageError,
+                         QStringLiteral("list: no device answered, so the output count is not "
+                                        "known; give it with --outputs 12 or --outputs 16"));
+            return 0;
+        }
+        *code = reportNoDevice();
+        return 0;
+    }
+    Node *volume = largest.output(SmallOutputCount)->volume;
+    const QByteArray answer = device->exchange(Requests::readParameter(volume->addressPath()));
+    const Requests::ReadResult read = Requests::parseReadResponse(
+        answer, true, [volume](const QByteArray &bytes) { return volume->setFromBytes(bytes); });
+    const QString asked = ParamPath::of(volume);
+    if (read.applied) {
+        note(QStringLiteral("%1 outputs: the device has a value for %2")
+                 .arg(LargestOutputCount)
+                 .arg(asked));
+        return LargestOutputCount;
+    }
+    QString why = QStringLiteral("no answer");
+    if (read.received && !read.ok)
+        why = QStringLiteral("refused, status %1").arg(int(qint8(answer.at(1))));
+    else if (read.ok)
+        why = QStringLiteral("a value that does not fit");
+    note(QStringLiteral("%1 outputs: the device has no value for %2 (%3)")
+             .arg(SmallOutputCount)
+             .arg(asked, why));
+    return SmallOutputCount;
+}
+
 int CtlCommand::list()
 {
     QJsonArray described;
-    for (const Node *node : m_model.tree().params) {
+    for (const Node *node : model().tree().params) {
         const QString path = ParamPath::of(node);
         if (m_arguments.json) {
             QJsonObject object = ValueText::describe(node);
@@ -131,7 +204,7 @@ int CtlCommand::list()
             described.append(object);
             continue;
         }
-        m_out << path << '\t' << ValueText::kindName(ValueText::kindOf(node)) << '\t'
+        out() << path << '\t' << ValueText::kindName(ValueText::kindOf(node)) << '\t'
               << ValueText::accessText(node) << '\t' << ValueText::rangeText(node) << '\n';
     }
     if (m_arguments.json)
@@ -161,7 +234,7 @@ int CtlCommand::get()
         if (m_arguments.json)
             values.insert(m_arguments.operands.at(i), value);
         else
-            m_out << ValueText::toText(value) << '\n';
+            out() << ValueText::toText(value) << '\n';
     }
     if (m_arguments.json)
         printJson(values);
@@ -209,24 +282,26 @@ int CtlCommand::dump()
     int code = Done;
     if (!connectDevice(&code))
         return code;
-    const QList<Node *> &stored = m_model.tree().storedParams;
+    const QList<Node *> &stored = model().tree().storedParams;
     code = checkFailures(0, [&stored](Node *node) { return stored.contains(node); });
     if (code != Done)
         return code;
 
     if (target == standardStream) {
-        m_out << QString::fromUtf8(presetFileText(m_model.tree()));
+        out() << QString::fromUtf8(presetFileText(model().tree()));
         return Done;
     }
-    if (!savePresetFile(m_model.tree(), target))
-        return fail(FileError, QStringLiteral("cannot write %1").arg(target));
+    QString why;
+    if (!savePresetFile(model().tree(), target, &why))
+        return fail(FileError, QStringLiteral("%1 was not written: %2").arg(target, why));
     return Done;
 }
 
 int CtlCommand::load()
 {
     QJsonDocument document;
-    const int code = readPresetDocument(m_arguments.operands.constFirst(), &document);
+    PresetLoadReport report;
+    const int code = readPresetDocument(m_arguments.operands.constFirst(), &document, &report);
     if (code != Done)
         return code;
 
@@ -235,10 +310,15 @@ int CtlCommand::load()
     if (!device)
         return connectCode;
     const int first = device->failures().size();
-    m_model.tree().readDocument(document);
+    model().tree().readDocument(document);
     device->writeAll();
-    const QList<Node *> &stored = m_model.tree().storedParams;
-    return checkFailures(first, [&stored](Node *node) { return stored.contains(node); });
+    const QList<Node *> &stored = model().tree().storedParams;
+    const int written =
+        checkFailures(first, [&stored](Node *node) { return stored.contains(node); });
+    // A script must not take a load that left values behind for a whole one.
+    const bool inPart =
+        !report.skipped.isEmpty() || !report.clamped.isEmpty() || !report.leftOutOutputs.isEmpty();
+    return written == Done && inPart ? PartlyDone : written;
 }
 
 int CtlCommand::preset()
@@ -247,7 +327,7 @@ int CtlCommand::preset()
     CtlDevice *device = connectDevice(&code);
     if (!device)
         return code;
-    Node *presetNode = m_model.tree().presetParam();
+    Node *presetNode = model().tree().presetParam();
     const int first = device->failures().size();
     // The preset's item texts are its numbers.
     ValueText::apply(presetNode, QString::number(m_arguments.number));
@@ -257,8 +337,17 @@ int CtlCommand::preset()
 
 int CtlCommand::mute(bool muted)
 {
+    // Checked against 16 before the count was known.
+    const int outputCount = model().tree().analogOutputCount();
+    if (m_arguments.number > outputCount)
+        return fail(UsageError,
+                    QStringLiteral("%1: output \"%2\" is not a number from 1 to %3: the "
+                                   "processor has %3 outputs")
+                        .arg(CtlArguments::commandName(m_arguments.command))
+                        .arg(m_arguments.number)
+                        .arg(outputCount));
     // The output's mute switch, as its key in the window toggles it.
-    Node *muteNode = m_model.tree().output(m_arguments.number - 1)->mute;
+    Node *muteNode = model().tree().output(m_arguments.number - 1)->mute;
     int code = Done;
     CtlDevice *device = connectDevice(&code);
     if (!device)
@@ -275,7 +364,7 @@ int CtlCommand::levels()
     CtlDevice *device = connectDevice(&code);
     if (!device)
         return code;
-    const QList<Node *> &levelNodes = m_model.tree().levelParams;
+    const QList<Node *> &levelNodes = model().tree().levelParams;
     code = checkFailures(0, [&levelNodes](Node *node) { return levelNodes.contains(node); });
     if (code != Done)
         return code;
@@ -297,7 +386,7 @@ int CtlCommand::versions()
     CtlDevice *device = connectDevice(&code);
     if (!device)
         return code;
-    const ParamTree &tree = m_model.tree();
+    const ParamTree &tree = model().tree();
     const QList<Node *> versionNodes {tree.firmwareVersion.get(), tree.pluginVersion.get(),
                                       tree.dacModel.get()};
     code = checkFailures(0, [&versionNodes](Node *node) { return versionNodes.contains(node); });
@@ -309,7 +398,7 @@ int CtlCommand::versions()
         if (m_arguments.json)
             texts.insert(node->name, text);
         else
-            m_out << node->name << '\t' << text << '\n';
+            out() << node->name << '\t' << text << '\n';
     }
     if (m_arguments.json)
         printJson(texts);
@@ -348,7 +437,7 @@ int CtlCommand::eqImport()
             report.insert(QStringLiteral("preampDb"), plan.preampDb);
         printJson(report);
     } else {
-        m_out << plan.reportText();
+        out() << plan.reportText();
     }
     if (!m_arguments.apply)
         return Done;
@@ -391,7 +480,7 @@ int CtlCommand::eqExport()
     code = checkFailures(0, [node](Node *n) { return isWithin(n, {node}); });
     if (code != Done)
         return code;
-    m_out << (peq ? peqExportText(*peq, path, m_arguments.biquad)
+    out() << (peq ? peqExportText(*peq, path, m_arguments.biquad)
                   : xoverExportText(*xover, path, m_arguments.biquad));
     return Done;
 }
@@ -403,47 +492,104 @@ int CtlCommand::fail(int code, const QString &message)
     return code;
 }
 
+void CtlCommand::note(const QString &message)
+{
+    if (m_arguments.verbose && !m_checking)
+        fail(Done, message);
+}
+
+QTextStream &CtlCommand::out()
+{
+    return m_checking ? m_discard : m_out;
+}
+
 Node *CtlCommand::resolve(const QString &path)
 {
     QString error;
-    Node *node = ParamPath::resolve(m_model.tree(), path, &error);
-    if (!node)
+    Node *node = ParamPath::resolve(model().tree(), path, &error);
+    if (!node) {
+        // The count came from the device: say so when the path is beyond it.
+        const int count = model().tree().analogOutputCount();
+        const QString output = path.section(ParamPath::Separator, 0, 0);
+        const QString prefix = QStringLiteral("Analog Output ");
+        if (output.startsWith(prefix) && output.mid(prefix.size()).toInt() > count)
+            error += QStringLiteral(": the processor has %1 outputs").arg(count);
         fail(UsageError, error);
+    }
     return node;
+}
+
+CtlDevice *CtlCommand::openDevice(int *code)
+{
+    if (m_device)
+        return m_device.get();
+    const QByteArray path = m_arguments.devicePath.toLocal8Bit();
+    if (!path.isEmpty()) {
+        // With one device attached the transport would take it whatever the
+        // path: a mistyped path must not reach another processor.
+        QStringList attached;
+        bool found = false;
+        for (const HidDeviceInfo &device : enumerateProcessorCandidates()) {
+            found |= device.path == path;
+            attached << QStringLiteral("  ") + device.label();
+        }
+        if (!found) {
+            const QString others = attached.isEmpty()
+                ? QStringLiteral("; no device with the processor's USB ids is attached")
+                : QStringLiteral("; attached with the processor's USB ids:\n")
+                    + attached.join(QLatin1Char('\n'));
+            *code = fail(NoDevice,
+                         QStringLiteral("--device %1: no such device%2")
+                             .arg(m_arguments.devicePath, others));
+            return nullptr;
+        }
+    }
+    m_device = std::make_unique<CtlDevice>(path);
+    return m_device.get();
 }
 
 CtlDevice *CtlCommand::connectDevice(int *code)
 {
-    m_device = std::make_unique<CtlDevice>(m_model, m_arguments.devicePath.toLocal8Bit());
-    const bool answered = m_device->connectAndReadAll();
+    *code = Done;
+    if (m_checking)
+        return nullptr;
+    CtlDevice *device = openDevice(code);
+    if (!device)
+        return nullptr;
+    device->attach(model());
+    const bool answered = device->connectAndReadAll();
     // Gone during the read-all: nothing further would be answered either.
-    if (m_device->lost()) {
+    if (device->lost()) {
         *code = checkFailures(0, [](Node *) { return false; });
         return nullptr;
     }
     if (!answered) {
-        // Two candidates are not guessed between: a write to the wrong board
-        // could do harm, so the user names the processor.
-        QStringList lines;
-        for (const HidDeviceInfo &device : m_device->candidates())
-            lines << QStringLiteral("  ") + device.label();
-        if (!lines.isEmpty()) {
-            *code = fail(NoDevice,
-                         QStringLiteral("%1 devices with the processor's USB ids are "
-                                        "attached; choose one with --device PATH:\n%2")
-                             .arg(lines.size())
-                             .arg(lines.join(QLatin1Char('\n'))));
-            return nullptr;
-        }
-        for (const QString &refusal : m_device->refusals())
-            fail(NoDevice, refusal);
-        *code = fail(NoDevice,
-                     QStringLiteral("no device found (USB %1:%2)")
-                         .arg(Protocol::VendorId, 4, 16, QLatin1Char('0'))
-                         .arg(Protocol::ProductId, 4, 16, QLatin1Char('0')));
+        *code = reportNoDevice();
         return nullptr;
     }
-    return m_device.get();
+    return device;
+}
+
+int CtlCommand::reportNoDevice()
+{
+    // Two candidates are not guessed between: a write to the wrong board
+    // could do harm, so the user names the processor.
+    QStringList lines;
+    for (const HidDeviceInfo &device : m_device->candidates())
+        lines << QStringLiteral("  ") + device.label();
+    if (!lines.isEmpty()) {
+        return fail(NoDevice,
+                    QStringLiteral("%1 devices with the processor's USB ids are "
+                                   "attached; choose one with --device PATH:\n%2")
+                        .arg(lines.size())
+                        .arg(lines.join(QLatin1Char('\n'))));
+    }
+    for (const QString &refusal : m_device->refusals())
+        fail(NoDevice, refusal);
+    return fail(NoDevice,
+                QStringLiteral("no device found (USB %1:%2)")
+                    .arg(Protocol::VendorId, 4, 16, QLatin1Char('0'))
+                    .arg(Protocol::ProductId, 4, 16, QLatin1Char('0')));
 }
 
 int CtlCommand::checkFailures(int first, const Concerns &concerns)
@@ -458,16 +604,18 @@ int CtlCommand::checkFailures(int first, const Concerns &concerns)
     return code;
 }
 
-int CtlCommand::readPresetDocument(const QString &path, QJsonDocument *document)
+int CtlCommand::readPresetDocument(const QString &path, QJsonDocument *document,
+                                   PresetLoadReport *report)
 {
     // The window's reading and judging of a preset file, before anything is sent.
-    PresetLoadReport report = readPresetFile(path, document);
-    if (report.ok())
-        report = analysePresetDocument(*document, m_model.tree());
-    if (!report.ok())
-        return fail(FileError, QStringLiteral("%1: %2").arg(path, report.summary()));
-    if (!report.clean())
-        m_err << programName << ": " << path << ": " << report.summary() << '\n';
+    *report = readPresetFile(path, document);
+    if (report->ok())
+        *report = analysePresetDocument(*document, model().tree());
+    if (!report->ok())
+        return fail(FileError, QStringLiteral("%1: %2").arg(path, report->summary()));
+    // Said once, for the model of the processor at hand.
+    if (!report->clean() && !m_checking)
+        m_err << programName << ": " << path << ": " << report->summary() << '\n';
     return Done;
 }
 
@@ -475,23 +623,23 @@ void CtlCommand::printJson(const QJsonValue &value)
 {
     const QJsonDocument document =
         value.isArray() ? QJsonDocument(value.toArray()) : QJsonDocument(value.toObject());
-    m_out << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
+    out() << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
 }
 
 void CtlCommand::printLevels()
 {
     QJsonObject levels;
-    for (const Node *node : m_model.tree().levelParams) {
+    for (const Node *node : model().tree().levelParams) {
         const QString channel = ParamPath::of(node->parent);
         const QJsonValue level = ValueText::current(node);
         if (m_arguments.json)
             levels.insert(channel, level);
         else
-            m_out << channel << '\t' << ValueText::toText(level) << '\n';
+            out() << channel << '\t' << ValueText::toText(level) << '\n';
     }
     if (m_arguments.json)
         printJson(levels);
     else if (m_arguments.watch)
-        m_out << '\n';
-    m_out.flush();
+        out() << '\n';
+    out().flush();
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "params/presetloadreport.h"
 #include "tools/adadctl/ctlarguments.h"
 #include "tools/adadctl/ctldevice.h"
 
 #include <QList>
+#include <QString>
+#include <QTextStream>
 
 #include <functional>
 #include <memory>
@@ -12,25 +15,32 @@ class CtlModel;
 class Node;
 class QJsonDocument;
 class QJsonValue;
-class QTextStream;
 
 // Runs one command line on the model and the device: values go to `out`,
 // messages to `err`, and the result is the program's exit code.
+//
+// Without --outputs the model waits for the device: the command line is first
+// checked against the largest processor, so a bad path or value opens
+// nothing; then the device is asked whether it has an Analog Output 13, and
+// the command runs on the model of the count found.
 class CtlCommand
 {
 public:
     enum ExitCode {
         Done = 0,
-        UsageError = 2, // a bad command line, path or value: nothing was sent
+        UsageError = 2, // a bad command line, path or value: nothing was written
         NoDevice = 3,
         DeviceError = 4, // the device refused a request or did not answer
         FileError = 5, // a file that cannot be read or written, or not a preset document
+        PartlyDone = 6, // done, but with values skipped, left out or clamped
     };
 
-    CtlCommand(const CtlArguments &arguments, CtlModel &model, QTextStream &out, QTextStream &err);
+    CtlCommand(const CtlArguments &arguments, QTextStream &out, QTextStream &err);
     ~CtlCommand();
 
     int run();
+    // The output count the command ran with (0 before it ran on a model).
+    int outputs() const;
 
     // How many passes `levels --watch` shows before it ends; 0 (the default)
     // means until the program is stopped.
@@ -40,6 +50,12 @@ public:
 
 private:
     using Concerns = std::function<bool(Node *)>;
+
+    int runCommand();
+    bool needsDevice() const;
+    // Asks the device for its output count; 0, with the exit code in `code`,
+    // when the command cannot go on.
+    int findOutputs(int *code);
 
     int list();
     int get();
@@ -55,23 +71,40 @@ private:
 
     // Prints "ror-adadctl: message" on err; returns `code`.
     int fail(int code, const QString &message);
+    // With --verbose, "ror-adadctl: message" on err.
+    void note(const QString &message);
+    // Values go here: nowhere while the command line is only being checked.
+    QTextStream &out();
     Node *resolve(const QString &path);
+    // The device of --device (or the only one), not yet opened; null, with
+    // the exit code in `code`, when the path names no attached device.
+    CtlDevice *openDevice(int *code);
     // Opens the device and reads everything, as the window does when it finds
-    // the device. Null, with the exit code in `code`, when that failed.
+    // the device. Null, with the exit code in `code`, when that failed, and
+    // while the command line is only being checked (code Done).
     CtlDevice *connectDevice(int *code);
+    // Says why no device answered; NoDevice.
+    int reportNoDevice();
     // Reports the failures from `first` on that concern the command (and any
     // unanswered request); DeviceError when there was one, else Done.
     int checkFailures(int first, const Concerns &concerns);
-    // The preset document in `path` (FileError when it cannot be used).
-    int readPresetDocument(const QString &path, QJsonDocument *document);
+    // The preset document in `path` (FileError when it cannot be used), and
+    // what reading it into this model would do.
+    int readPresetDocument(const QString &path, QJsonDocument *document, PresetLoadReport *report);
 
     void printJson(const QJsonValue &value);
     void printLevels();
 
+    CtlModel &model() const { return *m_model; }
+
     const CtlArguments &m_arguments;
-    CtlModel &m_model;
     QTextStream &m_out;
     QTextStream &m_err;
+    QString m_discarded;
+    QTextStream m_discard {&m_discarded};
+    // True while the command runs only to check its command line.
+    bool m_checking = false;
+    std::unique_ptr<CtlModel> m_model;
     std::unique_ptr<CtlDevice> m_device;
     int m_watchPasses = 0;
     int m_watchIntervalMs = 1000;

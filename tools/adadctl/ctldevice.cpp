@@ -8,16 +8,10 @@
 
 #include <QEventLoop>
 
-CtlDevice::CtlDevice(const CtlModel &model, const QByteArray &devicePath, QObject *parent)
+CtlDevice::CtlDevice(const QByteArray &devicePath, QObject *parent)
     : QObject(parent)
-    , m_model(model)
-    , m_session(std::make_unique<DeviceSession>(&model.tree(), model.hub()))
-    , m_sequencer(m_session->sequencer())
+    , m_session(std::make_unique<DeviceSession>())
 {
-    connect(m_sequencer, &DeviceSequencer::writeFailed, this,
-            [this](int paramIndex, int status) { onFailed(paramIndex, status, true); });
-    connect(m_sequencer, &DeviceSequencer::readFailed, this,
-            [this](int paramIndex, int status) { onFailed(paramIndex, status, false); });
     if (!devicePath.isEmpty())
         m_session->chooseDevice(devicePath);
     // No one to ask: none is opened, and the command says which there are.
@@ -33,6 +27,24 @@ CtlDevice::CtlDevice(const CtlModel &model, const QByteArray &devicePath, QObjec
 
 CtlDevice::~CtlDevice() = default;
 
+QByteArray CtlDevice::exchange(const QByteArray &request)
+{
+    Q_ASSERT(!m_sequencer);
+    return m_session->exchange(request);
+}
+
+void CtlDevice::attach(const CtlModel &model)
+{
+    Q_ASSERT(!m_sequencer);
+    m_model = &model;
+    m_session->attach(&model.tree(), model.hub());
+    m_sequencer = m_session->sequencer();
+    connect(m_sequencer, &DeviceSequencer::writeFailed, this,
+            [this](int paramIndex, int status) { onFailed(paramIndex, status, true); });
+    connect(m_sequencer, &DeviceSequencer::readFailed, this,
+            [this](int paramIndex, int status) { onFailed(paramIndex, status, false); });
+}
+
 bool CtlDevice::connectAndReadAll()
 {
     m_session->probeNow();
@@ -45,7 +57,7 @@ void CtlDevice::write(const QList<Node *> &nodes)
     if (m_lost)
         return;
     for (const Node *node : nodes)
-        m_model.enqueue(node);
+        m_model->enqueue(node);
     waitIdle();
 }
 

@@ -14,8 +14,8 @@ class DeviceSession;
 class Node;
 class QEventLoop;
 
-// The device as the command line uses it: a device session, as the main
-// window has one, with calls that run the event loop
+// The device as the command line uses it: the HID thread and the sequencer,
+// wired as the main window wires them, with calls that run the event loop
 // until the sequencer has nothing left to do. So the same rules hold as in
 // the window: the probe comes first, the read-all follows when the device
 // answers, and one request is in flight at a time.
@@ -32,10 +32,17 @@ public:
     };
 
     // With a path, that device is used when two or more could be the processor.
-    explicit CtlDevice(const CtlModel &model, const QByteArray &devicePath = QByteArray(),
-                       QObject *parent = nullptr);
+    explicit CtlDevice(const QByteArray &devicePath = QByteArray(), QObject *parent = nullptr);
     // Joins the HID thread.
     ~CtlDevice() override;
+
+    // One request straight to the transport, before attach(): the answer, or
+    // an empty array when none came. For questions that decide which model
+    // to build, such as the output count.
+    QByteArray exchange(const QByteArray &request);
+    // Wires the sequencer to the model, as the main window does; the calls
+    // below need it. Once only.
+    void attach(const CtlModel &model);
 
     // The window's first tick: probes, and when the device answers reads
     // every parameter. Whether the device answered.
@@ -66,9 +73,9 @@ private:
     void waitIdle();
     void onFailed(int paramIndex, int status, bool write);
 
-    const CtlModel &m_model;
+    const CtlModel *m_model = nullptr;
     std::unique_ptr<DeviceSession> m_session;
-    DeviceSequencer *m_sequencer;
+    DeviceSequencer *m_sequencer = nullptr; // the session's, once attached
     QList<Failure> m_failures;
     bool m_lost = false;
     QVector<HidDeviceInfo> m_candidates;

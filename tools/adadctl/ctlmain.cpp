@@ -36,7 +36,7 @@ int runAdadctl(int argc, char *argv[], const DemoAttach &attachDemo)
         return CtlCommand::Done;
     }
     if (!arguments.error.isEmpty()) {
-        err << "ror-adadctl: " << arguments.error << '\n' << CtlArguments::usage();
+        err << CtlArguments::usageErrorText(arguments.error);
         return CtlCommand::UsageError;
     }
     if (arguments.demo) {
@@ -45,10 +45,10 @@ int runAdadctl(int argc, char *argv[], const DemoAttach &attachDemo)
                    "the virtual processor comes with ror-adadctl-demo\n";
             return CtlCommand::UsageError;
         }
-        attachDemo(arguments.outputs);
+        // The demo's processor has all 16 outputs unless told otherwise.
+        attachDemo(arguments.outputs > 0 ? arguments.outputs : 16);
     }
 
-    CtlModel model(arguments.outputs);
-    CtlCommand command(arguments, model, out, err);
+    CtlCommand command(arguments, out, err);
     return command.run();
 }

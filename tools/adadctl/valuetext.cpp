@@ -25,10 +25,25 @@ namespace {
 
 constexpr int LevelFloorDb = -150;
 constexpr int LabelLength = 16;
+// How far from a whole number of steps a typed number may lie and still be on
+// one: far below any step, far above the error of decimal text in binary.
+constexpr double StepTolerance = 1e-6;
 
 QString number(double value)
 {
     return ValueText::toText(QJsonValue(value));
+}
+
+double roundTo(double value, int decimals)
+{
+    const double scale = std::pow(10.0, decimals);
+    return std::round(value * scale) / scale;
+}
+
+// An item text as a match sees it: no case, single spaces, no spaces at the ends.
+QString looseText(const QString &text)
+{
+    return text.simplified().toCaseFolded();
 }
 
 QString quoted(const QString &text)
@@ -221,13 +236,24 @@ QJsonValue ValueText::parseNumber(const Node *node, const QString &text, QString
         *error = QStringLiteral("not a number");
         return QJsonValue::Undefined;
     }
+    const QString unit = unitOf(static_cast<const DoubleSpinBoxNode *>(node));
     if (value < limits.minimum || value > limits.maximum) {
-        *error = QStringLiteral("outside ")
-            + rangeOf(limits.minimum, limits.maximum,
-                      unitOf(static_cast<const DoubleSpinBoxNode *>(node)));
+        *error = QStringLiteral("outside ") + rangeOf(limits.minimum, limits.maximum, unit);
         return QJsonValue::Undefined;
     }
-    return value;
+    // The device would get a rounded value: a script must know which. The
+    // tolerance takes in what decimal text cannot say exactly in binary.
+    const double steps = (value - limits.minimum) / limits.step;
+    if (std::abs(steps - std::round(steps)) > StepTolerance) {
+        const double below = limits.minimum + std::floor(steps) * limits.step;
+        const double above = std::min(limits.maximum, below + limits.step);
+        *error = QStringLiteral("finer than the step of %1%2; %3 or %4 would do")
+                     .arg(number(limits.step), unit.isEmpty() ? QString() : QLatin1Char(' ') + unit,
+                          number(roundTo(below, limits.decimals)),
+                          number(roundTo(above, limits.decimals)));
+        return QJsonValue::Undefined;
+    }
+    return roundTo(value, limits.decimals);
 }
 
 QJsonValue ValueText::parseItem(const Node *node, const QString &text, QString *error)
@@ -242,6 +268,19 @@ QJsonValue ValueText::parseItem(const Node *node, const QString &text, QString *
     }
     if (items.contains(item))
         return item;
+    // Item texts carry stray spaces and capitals that nobody types.
+    QStringList matches;
+    for (const QString &candidate : items) {
+        if (looseText(candidate) == looseText(item))
+            matches << candidate;
+    }
+    if (matches.size() == 1)
+        return matches.first();
+    if (matches.size() > 1) {
+        *error = QStringLiteral("matches ") + quotedAll(matches).join(QStringLiteral(", "))
+            + QStringLiteral("; give one exactly");
+        return QJsonValue::Undefined;
+    }
     *error = QStringLiteral("not one of ") + quotedAll(items).join(QStringLiteral(", "));
     return QJsonValue::Undefined;
 }
