@@ -33,23 +33,30 @@
 #include "params/sourcesnode.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
+#include "widgets/custompushbutton.h"
 #include "widgets/lazytabpages.h"
 #include "widgets/parameterbinding.h"
 #include "widgets/stickyheadings.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QTreeView>
 
 namespace {
@@ -136,7 +143,22 @@ void MainWindow::makeScrollAreasTransparent()
                               ui->analogInputScrollArea, ui->routingScrollArea}) {
         area->viewport()->setAutoFillBackground(false);
         area->widget()->setAutoFillBackground(false);
+        // No stop of its own for Tab, and no focus from a click on its
+        // background: a focused control scrolls itself into view.
+        area->setFocusPolicy(Qt::NoFocus);
     }
+}
+
+bool MainWindow::textFieldHasFocus()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return false;
+    return qobject_cast<const QLineEdit *>(focused)
+        || qobject_cast<const QAbstractSpinBox *>(focused)
+        || qobject_cast<const QAbstractSpinBox *>(focused->parentWidget())
+        || qobject_cast<const QTextEdit *>(focused)
+        || qobject_cast<const QPlainTextEdit *>(focused);
 }
 
 void MainWindow::buildSettingsMenu()
@@ -182,10 +204,14 @@ void MainWindow::addOutputStrips()
             for (int i = 8; i < m_channelCount; ++i)
                 addOutputStrip(i);
         });
-    // Muting by key works before the strip's tab was ever opened.
+    // Muting by key works before the strip's tab was ever opened. A digit
+    // meant for a number field never mutes: while a field has the focus the
+    // keys are its own.
     for (int i = 0; i < qMin(m_channelCount, 16); ++i)
-        connect(new QShortcut(muteKey(i), this), &QShortcut::activated, this,
-                [this, i] { outputStrips().at(i)->toggleMute(); });
+        connect(new QShortcut(muteKey(i), this), &QShortcut::activated, this, [this, i] {
+            if (!textFieldHasFocus())
+                outputStrips().at(i)->toggleMute();
+        });
 }
 
 void MainWindow::addOutputStrip(int index)
@@ -194,6 +220,9 @@ void MainWindow::addOutputStrip(int index)
     auto *strip = new ChannelControl(QStringLiteral("  Output %0  ").arg(index + 1), false,
                                      firstTab ? ui->outputContents : ui->output2Contents);
     strip->setOutputNode(m_paramTree->output(index));
+    if (index < 16)
+        strip->muteButton()->setToolTip(
+            QStringLiteral("Mute (key %1)").arg(muteKey(index).toString(QKeySequence::NativeText)));
     if (!m_paramTree->output(index)->label->text().isEmpty())
         strip->setLabelTitle(channelLabel(index));
     QBoxLayout *row = firstTab ? ui->outputChannels : ui->outputChannels2;
@@ -756,7 +785,18 @@ void MainWindow::showEvent(QShowEvent *event)
     if (!m_firstShowDone) {
         m_firstShowDone = true;
         ui->tabs->setCurrentIndex(0);
+        // The keyboard starts on the tabs: an arrow key pressed at once
+        // changes the page, never a setting of the device.
+        ui->tabs->tabBar()->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused->window() == this)
+        focused->clearFocus();
+    QMainWindow::mousePressEvent(event);
 }
 
 void MainWindow::timerEvent(QTimerEvent *event)

@@ -145,9 +145,14 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    // A press that no control took (a label, the space between strips) takes
+    // the keyboard focus away, so that keys go to the window again.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void makeScrollAreasTransparent();
+    // Whether the keyboard focus is in a field that takes typed text.
+    static bool textFieldHasFocus();
     void buildSettingsMenu();
     void bindTopBar();
     void addOutputStrips();
