@@ -6,6 +6,7 @@
 
 #include "app/aboutdialog.h"
 #include "app/channelcount.h"
+#include "app/channelschoice.h"
 #include "app/devicechooser.h"
 #include "app/devicestatuspanel.h"
 #include "app/offlineeditsquestion.h"
@@ -15,6 +16,7 @@
 
 #include "app/presetfiledialogs.h"
 #include "device/hidthread.h"
+#include "device/missingoutputscheck.h"
 #include "device/plugintransfer.h"
 #include "dsp/response.h"
 #include "editors/channelcontrol.h"
@@ -179,6 +181,16 @@ void MainWindow::buildSettingsMenu()
     m_darkModeAction = m_settingsMenu->addAction(QStringLiteral("   Dark mode"));
     m_darkModeAction->setCheckable(true);
     connect(m_darkModeAction, &QAction::toggled, this, &MainWindow::changestyle);
+
+    // Only offered while a variant is remembered; the next start asks again.
+    m_forgetVariantAction = m_settingsMenu->addAction(QStringLiteral("   Forget variant choice"));
+    m_forgetVariantAction->setObjectName(QStringLiteral("actionForgetVariant"));
+    m_forgetVariantAction->setVisible(ChannelsChoice::rememberedChannelCount(m_settings) > 0);
+    connect(m_forgetVariantAction, &QAction::triggered, this, [this] {
+        ChannelsChoice::forgetChoice(m_settings);
+        m_forgetVariantAction->setVisible(false);
+        statusBar()->showMessage(QStringLiteral("The variant will be asked at the next start."));
+    });
 
     QMenu *service = m_settingsMenu->addMenu(QStringLiteral("   Service"));
     connect(service->addAction(QStringLiteral("Reboot")), &QAction::triggered, this,
@@ -423,7 +435,10 @@ void MainWindow::connectParts()
 
     connect(m_sequencer, &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
-    statusBar()->addPermanentWidget(new DeviceStatusPanel(m_sequencer, m_paramTree.get(), this));
+    auto *statusPanel = new DeviceStatusPanel(m_sequencer, m_paramTree.get(), this);
+    statusBar()->addPermanentWidget(statusPanel);
+    connect(new MissingOutputsCheck(m_sequencer, m_paramTree.get(), this),
+            &MissingOutputsCheck::found, statusPanel, &DeviceStatusPanel::showFailure);
     m_sequencer->setOfflineEditsQuestion(offlineEditsQuestion(this));
     ui->connectButton->setToolTip(connectionIndicator(false).toolTip);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);

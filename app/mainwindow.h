@@ -59,6 +59,7 @@ public:
     QMenu *settingsMenu() const { return m_settingsMenu; }
     QAction *darkModeAction() const { return m_darkModeAction; }
     QAction *readLevelsAction() const { return m_readLevelsAction; }
+    QAction *forgetVariantAction() const { return m_forgetVariantAction; }
 
     ParamTree *paramTree() const { return m_paramTree.get(); }
     ParamHub *paramHub() const { return m_paramHub; }
@@ -213,6 +214,7 @@ private:
     QMenu *m_settingsMenu = nullptr;
     QAction *m_readLevelsAction = nullptr;
     QAction *m_darkModeAction = nullptr;
+    QAction *m_forgetVariantAction = nullptr;
 
     LazyTabPages *m_lazyPages = nullptr;
     QList<QLabel *> m_routingLabels;
