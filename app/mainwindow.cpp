@@ -182,6 +182,12 @@ void MainWindow::buildSettingsMenu()
     m_darkModeAction->setCheckable(true);
     connect(m_darkModeAction, &QAction::toggled, this, &MainWindow::changestyle);
 
+    QMenu *service = m_settingsMenu->addMenu(QStringLiteral("   Service"));
+    connect(service->addAction(QStringLiteral("Reboot")), &QAction::triggered, this,
+            &MainWindow::onActionRebootTriggered);
+    connect(service->addAction(QStringLiteral("Run Bootloader")), &QAction::triggered, this,
+            &MainWindow::onActionRunBootloaderTriggered);
+
     // Only offered while a variant is remembered; the next start asks again.
     m_forgetVariantAction = m_settingsMenu->addAction(QStringLiteral("   Forget variant choice"));
     m_forgetVariantAction->setObjectName(QStringLiteral("actionForgetVariant"));
@@ -191,12 +197,6 @@ void MainWindow::buildSettingsMenu()
         m_forgetVariantAction->setVisible(false);
         statusBar()->showMessage(QStringLiteral("The variant will be asked at the next start."));
     });
-
-    QMenu *service = m_settingsMenu->addMenu(QStringLiteral("   Service"));
-    connect(service->addAction(QStringLiteral("Reboot")), &QAction::triggered, this,
-            &MainWindow::onActionRebootTriggered);
-    connect(service->addAction(QStringLiteral("Run Bootloader")), &QAction::triggered, this,
-            &MainWindow::onActionRunBootloaderTriggered);
     connect(m_settingsMenu->addAction(QStringLiteral("   About")), &QAction::triggered, this,
             &MainWindow::onActionAboutTriggered);
 

@@ -87,9 +87,8 @@ int runRorAdad(int argc, char *argv[])
     // closed without a choice, the program ends: no window is built for a
     // variant nobody has.
     ChannelsChoice choice(nullptr, &channelCount);
-    const int remembered =
-        ChannelsChoice::rememberedChannelCount(QSettings(QStringLiteral("Quorvel"),
-                                                         QStringLiteral("ROR Adad")));
+    const int remembered = ChannelsChoice::rememberedChannelCount(
+        QSettings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad")));
     if (remembered > 0) {
         channelCount = remembered;
     } else {

@@ -143,14 +143,12 @@ private slots:
         QTest::newRow("closed without choice, no theme")
             << QString() << true << QVariant() << QVariant() << 0 << -1 << ":/light.qss"
             << QString() << QVariant();
-        QTest::newRow("Zelt-8, dark")
-            << "_12channelsButton" << false << QVariant() << QVariant("dark") << 3 << 12
-            << ":/blue.qss"
-            << "dark" << QVariant();
-        QTest::newRow("Zelt-12, capital Dark")
-            << "_16channelsButton" << false << QVariant() << QVariant("Dark") << 5 << 16
-            << ":/light.qss"
-            << "light" << QVariant();
+        QTest::newRow("Zelt-8, dark") << "_12channelsButton" << false << QVariant()
+                                      << QVariant("dark") << 3 << 12 << ":/blue.qss"
+                                      << "dark" << QVariant();
+        QTest::newRow("Zelt-12, capital Dark") << "_16channelsButton" << false << QVariant()
+                                               << QVariant("Dark") << 5 << 16 << ":/light.qss"
+                                               << "light" << QVariant();
         QTest::newRow("Zelt-12 remembered")
             << "_16channelsButton" << true << QVariant() << QVariant() << 0 << 16 << ":/light.qss"
             << "light" << QVariant(16);
@@ -158,8 +156,7 @@ private slots:
             << QString() << false << QVariant(12) << QVariant("dark") << 0 << 12 << ":/blue.qss"
             << "dark" << QVariant(12);
         QTest::newRow("remembered nonsense: asked again")
-            << "_12channelsButton" << false << QVariant(9) << QVariant() << 0 << 12
-            << ":/light.qss"
+            << "_12channelsButton" << false << QVariant(9) << QVariant() << 0 << 12 << ":/light.qss"
             << "light" << QVariant(9);
     }
 
