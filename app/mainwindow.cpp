@@ -399,6 +399,7 @@ void MainWindow::fillRemotePage()
 {
     Ui::RemotePage *form = fillPage(ui->remoteTab, m_remotePage);
     form->remoteScrollArea->viewport()->setAutoFillBackground(false);
+    form->remoteScrollArea->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own
     form->remoteContents->setAutoFillBackground(false);
     for (CustomComboBox *list : {form->volumeSourceValue, form->presetSourceValue,
                                  form->remoteDisplayValue, form->subwooferModeValue})
