@@ -20,6 +20,20 @@ ChannelsChoice::ChannelsChoice(QWidget *parent, int *channelCount)
 
 ChannelsChoice::~ChannelsChoice() = default;
 
+const QString ChannelsChoice::rememberedKey = QStringLiteral("variantOutputs");
+
+int ChannelsChoice::rememberedChannelCount(const QSettings &settings)
+{
+    // Anything but a variant's count, say from an older or edited file, asks again.
+    const int count = settings.value(rememberedKey).toInt();
+    return count == 12 || count == 16 ? count : 0;
+}
+
+void ChannelsChoice::forgetChoice(QSettings &settings)
+{
+    settings.remove(rememberedKey);
+}
+
 void ChannelsChoice::on__12channelsButton_clicked()
 {
     choose(12);
@@ -39,5 +53,8 @@ void ChannelsChoice::choose(int count)
 {
     if (m_channelCount)
         *m_channelCount = count;
+    m_chosen = true;
+    if (ui->rememberChoice->isChecked() && (count == 12 || count == 16))
+        m_settings.setValue(rememberedKey, count);
     close();
 }

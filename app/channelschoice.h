@@ -9,9 +9,10 @@ namespace Ui {
 class channelschoice;
 }
 
-// The first window of every start: asks which hardware variant is attached and
+// The first window of a start: asks which hardware variant is attached and
 // writes the number of output channels it has. Closing it without a choice
-// leaves the count as it was (8 at start-up).
+// leaves the count as it was and ends the program. A choice can be
+// remembered: later starts then skip the window until it is forgotten.
 class ChannelsChoice : public QMainWindow
 {
     Q_OBJECT
@@ -19,6 +20,14 @@ class ChannelsChoice : public QMainWindow
 public:
     ChannelsChoice(QWidget *parent, int *channelCount);
     ~ChannelsChoice() override;
+
+    // Whether a variant was chosen (the window was not just closed).
+    bool hasChosen() const { return m_chosen; }
+
+    // The remembered number of output channels (12 or 16), or 0.
+    static int rememberedChannelCount(const QSettings &settings);
+    static void forgetChoice(QSettings &settings);
+    static const QString rememberedKey;
 
 public slots:
     // Connected by name to the buttons' clicked() signals.
@@ -37,4 +46,5 @@ private:
     std::unique_ptr<Ui::channelschoice> ui;
     int *m_channelCount;
     QSettings m_settings;
+    bool m_chosen = false;
 };

@@ -6,6 +6,7 @@
 
 #include "app/aboutdialog.h"
 #include "app/channelcount.h"
+#include "app/channelschoice.h"
 #include "app/devicechooser.h"
 #include "app/devicepresentation.h"
 #include "app/devicestatuspanel.h"
@@ -16,6 +17,7 @@
 
 #include "app/presetfiledialogs.h"
 #include "device/devicesession.h"
+#include "device/missingoutputscheck.h"
 #include "device/plugintransfer.h"
 #include "dsp/response.h"
 #include "editors/channelcontrol.h"
@@ -34,24 +36,31 @@
 #include "params/sourcesnode.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
+#include "widgets/custompushbutton.h"
 #include "widgets/lazytabpages.h"
 #include "widgets/parameterbinding.h"
 #include "widgets/stickyheadings.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QTreeView>
 
 namespace {
@@ -136,7 +145,22 @@ void MainWindow::makeScrollAreasTransparent()
                               ui->analogInputScrollArea, ui->routingScrollArea}) {
         area->viewport()->setAutoFillBackground(false);
         area->widget()->setAutoFillBackground(false);
+        // No stop of its own for Tab, and no focus from a click on its
+        // background: a focused control scrolls itself into view.
+        area->setFocusPolicy(Qt::NoFocus);
     }
+}
+
+bool MainWindow::textFieldHasFocus()
+{
+    const QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return false;
+    return qobject_cast<const QLineEdit *>(focused)
+        || qobject_cast<const QAbstractSpinBox *>(focused)
+        || qobject_cast<const QAbstractSpinBox *>(focused->parentWidget())
+        || qobject_cast<const QTextEdit *>(focused)
+        || qobject_cast<const QPlainTextEdit *>(focused);
 }
 
 void MainWindow::buildSettingsMenu()
@@ -166,6 +190,16 @@ void MainWindow::buildSettingsMenu()
             &MainWindow::onActionRebootTriggered);
     connect(service->addAction(QStringLiteral("Run Bootloader")), &QAction::triggered, this,
             &MainWindow::onActionRunBootloaderTriggered);
+
+    // Only offered while a variant is remembered; the next start asks again.
+    m_forgetVariantAction = m_settingsMenu->addAction(QStringLiteral("   Forget variant choice"));
+    m_forgetVariantAction->setObjectName(QStringLiteral("actionForgetVariant"));
+    m_forgetVariantAction->setVisible(ChannelsChoice::rememberedChannelCount(m_settings) > 0);
+    connect(m_forgetVariantAction, &QAction::triggered, this, [this] {
+        ChannelsChoice::forgetChoice(m_settings);
+        m_forgetVariantAction->setVisible(false);
+        statusBar()->showMessage(QStringLiteral("The variant will be asked at the next start."));
+    });
     connect(m_settingsMenu->addAction(QStringLiteral("   About")), &QAction::triggered, this,
             &MainWindow::onActionAboutTriggered);
 
@@ -185,10 +219,14 @@ void MainWindow::addOutputStrips()
             for (int i = 8; i < m_channelCount; ++i)
                 addOutputStrip(i);
         });
-    // Muting by key works before the strip's tab was ever opened.
+    // Muting by key works before the strip's tab was ever opened. A digit
+    // meant for a number field never mutes: while a field has the focus the
+    // keys are its own.
     for (int i = 0; i < qMin(m_channelCount, 16); ++i)
-        connect(new QShortcut(muteKey(i), this), &QShortcut::activated, this,
-                [this, i] { outputStrips().at(i)->toggleMute(); });
+        connect(new QShortcut(muteKey(i), this), &QShortcut::activated, this, [this, i] {
+            if (!textFieldHasFocus())
+                outputStrips().at(i)->toggleMute();
+        });
 }
 
 void MainWindow::addOutputStrip(int index)
@@ -197,6 +235,9 @@ void MainWindow::addOutputStrip(int index)
     auto *strip = new ChannelControl(QStringLiteral("  Output %0  ").arg(index + 1), false,
                                      firstTab ? ui->outputContents : ui->output2Contents);
     strip->setOutputNode(m_paramTree->output(index));
+    if (index < 16)
+        strip->muteButton()->setToolTip(
+            QStringLiteral("Mute (key %1)").arg(muteKey(index).toString(QKeySequence::NativeText)));
     if (!m_paramTree->output(index)->label->text().isEmpty())
         strip->setLabelTitle(channelLabel(index));
     QBoxLayout *row = firstTab ? ui->outputChannels : ui->outputChannels2;
@@ -361,6 +402,7 @@ void MainWindow::fillRemotePage()
 {
     Ui::RemotePage *form = fillPage(ui->remoteTab, m_remotePage);
     form->remoteScrollArea->viewport()->setAutoFillBackground(false);
+    form->remoteScrollArea->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own
     form->remoteContents->setAutoFillBackground(false);
     for (CustomComboBox *list : {form->volumeSourceValue, form->presetSourceValue,
                                  form->remoteDisplayValue, form->subwooferModeValue})
@@ -394,7 +436,10 @@ void MainWindow::connectParts()
 
     connect(sequencer(), &DeviceSequencer::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
-    statusBar()->addPermanentWidget(new DeviceStatusPanel(sequencer(), m_paramTree.get(), this));
+    auto *statusPanel = new DeviceStatusPanel(sequencer(), m_paramTree.get(), this);
+    statusBar()->addPermanentWidget(statusPanel);
+    connect(new MissingOutputsCheck(sequencer(), m_paramTree.get(), this),
+            &MissingOutputsCheck::found, statusPanel, &DeviceStatusPanel::showFailure);
     sequencer()->setOfflineEditsQuestion(offlineEditsQuestion(this));
     ui->connectButton->setToolTip(connectionIndicator(false).toolTip);
     connect(m_readLevelsAction, &QAction::toggled, sequencer(), &DeviceSequencer::setLevelReading);
@@ -791,7 +836,18 @@ void MainWindow::showEvent(QShowEvent *event)
     if (!m_firstShowDone) {
         m_firstShowDone = true;
         ui->tabs->setCurrentIndex(0);
+        // The keyboard starts on the tabs: an arrow key pressed at once
+        // changes the page, never a setting of the device.
+        ui->tabs->tabBar()->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void MainWindow::mousePressEvent(QMouseEvent *event)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && focused->window() == this)
+        focused->clearFocus();
+    QMainWindow::mousePressEvent(event);
 }
 
 void MainWindow::updateDacTabs()

@@ -59,6 +59,7 @@ public:
     QMenu *settingsMenu() const { return m_settingsMenu; }
     QAction *darkModeAction() const { return m_darkModeAction; }
     QAction *readLevelsAction() const { return m_readLevelsAction; }
+    QAction *forgetVariantAction() const { return m_forgetVariantAction; }
 
     ParamTree *paramTree() const { return m_paramTree.get(); }
     ParamHub *paramHub() const { return m_paramHub; }
@@ -149,12 +150,17 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // A press that no control took (a label, the space between strips) takes
+    // the keyboard focus away, so that keys go to the window again.
+    void mousePressEvent(QMouseEvent *event) override;
 
 private:
     void makeScrollAreasTransparent();
     // The plugin transfer's outcome; after a verified write the box offers
     // the restart the new plugin needs.
     void showPluginOutcome(const QString &message, bool succeeded);
+    // Whether the keyboard focus is in a field that takes typed text.
+    static bool textFieldHasFocus();
     void buildSettingsMenu();
     void bindTopBar();
     void addOutputStrips();
@@ -214,6 +220,7 @@ private:
     QMenu *m_settingsMenu = nullptr;
     QAction *m_readLevelsAction = nullptr;
     QAction *m_darkModeAction = nullptr;
+    QAction *m_forgetVariantAction = nullptr;
 
     LazyTabPages *m_lazyPages = nullptr;
     QList<QLabel *> m_routingLabels;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QSettings>
 
 #include <csignal>
 #include <cstdio>
@@ -81,11 +82,21 @@ int runRorAdad(int argc, char *argv[])
     QApplication app(argc, argv);
     useResourceFont();
 
-    // First phase: the variant choice, asked at every start. Its event loop
-    // ends when the window closes, by a button or by the close control.
+    // First phase: the variant choice, unless one is remembered. Its event
+    // loop ends when the window closes, by a button or by the close control;
+    // closed without a choice, the program ends: no window is built for a
+    // variant nobody has.
     ChannelsChoice choice(nullptr, &channelCount);
-    choice.show();
-    app.exec();
+    const int remembered = ChannelsChoice::rememberedChannelCount(
+        QSettings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad")));
+    if (remembered > 0) {
+        channelCount = remembered;
+    } else {
+        choice.show();
+        app.exec();
+        if (!choice.hasChosen())
+            return 0;
+    }
 
     // Second phase: the main window, built for the chosen channel count.
     // Destroyed first: main window, choice, application.

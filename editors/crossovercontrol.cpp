@@ -200,12 +200,12 @@ void CrossoverControl::on_graphVisible_stateChanged(int)
     emit changed(m_index, GraphVisibleChanged);
 }
 
-void CrossoverControl::on_highpassFrequency_editingFinished()
+void CrossoverControl::on_highpassFrequency_editingFinishedWithValue(double)
 {
     emit changed(m_index, HighpassChanged);
 }
 
-void CrossoverControl::on_lowpassFrequency_editingFinished()
+void CrossoverControl::on_lowpassFrequency_editingFinishedWithValue(double)
 {
     emit changed(m_index, LowpassChanged);
 }

@@ -66,8 +66,8 @@ public slots:
     void on_highpassType_currentIndexChanged(int comboIndex);
     void on_lowpassType_currentIndexChanged(int comboIndex);
     void on_graphVisible_stateChanged(int state);
-    void on_highpassFrequency_editingFinished();
-    void on_lowpassFrequency_editingFinished();
+    void on_highpassFrequency_editingFinishedWithValue(double value);
+    void on_lowpassFrequency_editingFinishedWithValue(double value);
 
 private:
     void startAwayFromFloor(bool highpass);

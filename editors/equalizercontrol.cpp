@@ -69,17 +69,17 @@ void EqualizerControl::on_type_currentIndexChanged(int)
     emit changed(m_index);
 }
 
-void EqualizerControl::on_frequency_editingFinished()
+void EqualizerControl::on_frequency_editingFinishedWithValue(double)
 {
     emit changed(m_index);
 }
 
-void EqualizerControl::on_q_editingFinished()
+void EqualizerControl::on_q_editingFinishedWithValue(double)
 {
     emit changed(m_index);
 }
 
-void EqualizerControl::on_gain_editingFinished()
+void EqualizerControl::on_gain_editingFinishedWithValue(double)
 {
     emit changed(m_index);
 }

@@ -36,9 +36,9 @@ signals:
 
 public slots:
     void on_type_currentIndexChanged(int comboIndex);
-    void on_frequency_editingFinished();
-    void on_q_editingFinished();
-    void on_gain_editingFinished();
+    void on_frequency_editingFinishedWithValue(double value);
+    void on_q_editingFinishedWithValue(double value);
+    void on_gain_editingFinishedWithValue(double value);
 
 private:
     std::unique_ptr<Ui::EqualizerControl> ui;

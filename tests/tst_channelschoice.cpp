@@ -1,7 +1,9 @@
 #include "app/channelschoice.h"
 #include "support/testsettings.h"
 
+#include <QCheckBox>
 #include <QPushButton>
+#include <QSettings>
 #include <QTranslator>
 #include <QtTest>
 
@@ -37,9 +39,9 @@ private slots:
         QTest::addColumn<int>("channels");
 
         QTest::newRow("Zelt-8") << "_12channelsButton"
-                                << "Zelt-8" << 12;
+                                << "Zelt-8 · 12 outputs" << 12;
         QTest::newRow("Zelt-12") << "_16channelsButton"
-                                 << "Zelt-12" << 16;
+                                 << "Zelt-12 · 16 outputs" << 16;
     }
 
     void buttonSetsChannelCount()
@@ -58,17 +60,108 @@ private slots:
 
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(count, channels);
+        QVERIFY(choice.hasChosen());
         QVERIFY(!choice.isVisible());
+        // Not remembered unless asked for.
+        QCOMPARE(ChannelsChoice::rememberedChannelCount(QSettings("Quorvel", "ROR Adad")), 0);
+    }
+
+    void returnTakesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("buttonName");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("channels");
+
+        QTest::newRow("Zelt-8, Return") << "_12channelsButton" << int(Qt::Key_Return) << 12;
+        QTest::newRow("Zelt-12, Return") << "_16channelsButton" << int(Qt::Key_Return) << 16;
+        QTest::newRow("Zelt-12, Enter") << "_16channelsButton" << int(Qt::Key_Enter) << 16;
+    }
+
+    void returnTakesTheFocusedButton()
+    {
+        QFETCH(QString, buttonName);
+        QFETCH(int, key);
+        QFETCH(int, channels);
+
+        int count = 8;
+        ChannelsChoice choice(nullptr, &count);
+        choice.show();
+        choice.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&choice));
+        auto *button = choice.findChild<QPushButton *>(buttonName);
+        button->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key(key));
+        QCOMPARE(count, channels);
+        QVERIFY(!choice.isVisible());
+    }
+
+    void rememberTheChoice_data()
+    {
+        QTest::addColumn<QString>("buttonName");
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<int>("remembered");
+
+        QTest::newRow("Zelt-8 remembered") << "_12channelsButton" << true << 12;
+        QTest::newRow("Zelt-12 remembered") << "_16channelsButton" << true << 16;
+        QTest::newRow("Zelt-12 not remembered") << "_16channelsButton" << false << 0;
+    }
+
+    void rememberTheChoice()
+    {
+        QFETCH(QString, buttonName);
+        QFETCH(bool, remember);
+        QFETCH(int, remembered);
+
+        int count = 8;
+        ChannelsChoice choice(nullptr, &count);
+        auto *box = choice.findChild<QCheckBox *>("rememberChoice");
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("Remember this choice"));
+        QVERIFY(!box->isChecked());
+        box->setChecked(remember);
+        choice.findChild<QPushButton *>(buttonName)->click();
+        QSettings settings("Quorvel", "ROR Adad");
+        QCOMPARE(ChannelsChoice::rememberedChannelCount(settings), remembered);
+        ChannelsChoice::forgetChoice(settings);
+        QCOMPARE(ChannelsChoice::rememberedChannelCount(settings), 0);
+        QVERIFY(!settings.contains(ChannelsChoice::rememberedKey));
+    }
+
+    void onlyAVariantIsRemembered_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("remembered");
+
+        QTest::newRow("12") << QVariant(12) << 12;
+        QTest::newRow("16 as text") << QVariant("16") << 16;
+        QTest::newRow("8") << QVariant(8) << 0;
+        QTest::newRow("not a number") << QVariant("twelve") << 0;
+        QTest::newRow("missing") << QVariant() << 0;
+    }
+
+    void onlyAVariantIsRemembered()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, remembered);
+
+        QSettings settings("Quorvel", "ROR Adad");
+        if (stored.isValid())
+            settings.setValue(ChannelsChoice::rememberedKey, stored);
+        QCOMPARE(ChannelsChoice::rememberedChannelCount(settings), remembered);
     }
 
     void closingWithoutChoiceKeepsEight()
     {
         int count = 8;
         ChannelsChoice choice(nullptr, &count);
+        choice.findChild<QCheckBox *>("rememberChoice")->setChecked(true);
         choice.show();
         QVERIFY(QTest::qWaitForWindowExposed(&choice));
         QVERIFY(choice.close());
         QCOMPARE(count, 8);
+        QVERIFY(!choice.hasChosen());
+        QCOMPARE(ChannelsChoice::rememberedChannelCount(QSettings("Quorvel", "ROR Adad")), 0);
     }
 
     void eightChannelHandlerSetsEight()
@@ -103,10 +196,14 @@ private slots:
 
         QCOMPARE(choice.windowTitle(), QStringLiteral("[Variant choice]"));
         QCOMPARE(choice.findChild<QPushButton *>("_12channelsButton")->text(),
-                 QStringLiteral("[Zelt-8]"));
+                 QStringLiteral("[Zelt-8 · 12 outputs]"));
         QCOMPARE(choice.findChild<QPushButton *>("_16channelsButton")->text(),
-                 QStringLiteral("[Zelt-12]"));
+                 QStringLiteral("[Zelt-12 · 16 outputs]"));
+        QCOMPARE(choice.findChild<QCheckBox *>("rememberChoice")->text(),
+                 QStringLiteral("[Remember this choice]"));
     }
+
+    void cleanup() { m_settings.clear(); }
 
 private:
     TestSettings m_settings;

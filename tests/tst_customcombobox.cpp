@@ -1,6 +1,8 @@
 #include "support/testsettings.h"
+#include "support/wheelturn.h"
 #include "widgets/customcombobox.h"
 
+#include <QAbstractItemView>
 #include <QFrame>
 #include <QPointer>
 #include <QPushButton>
@@ -60,6 +62,10 @@ private slots:
     void standardPopupWithoutCustom();
     void frameGoesWithTheComboBox();
     void popupStaysOnTheScreen();
+    void closedBoxIgnoresKeysAndWheel_data();
+    void closedBoxIgnoresKeysAndWheel();
+    void openedBoxChoosesByKeys_data();
+    void openedBoxChoosesByKeys();
 
 private:
     TestSettings settings;
@@ -259,6 +265,114 @@ void TestCustomComboBox::popupStaysOnTheScreen()
                             .arg(popup.width())
                             .arg(popup.height())));
     w.combo->hidePopup();
+}
+
+void TestCustomComboBox::closedBoxIgnoresKeysAndWheel_data()
+{
+    QTest::addColumn<bool>("customPopup");
+    QTest::addColumn<int>("key"); // 0: a wheel turn
+    QTest::addColumn<QString>("text");
+
+    for (const bool custom : {true, false}) {
+        const char *kind = custom ? "custom pop-up" : "list pop-up";
+        const auto row = [&](const char *what) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(kind, what)));
+        };
+        row("Down") << custom << int(Qt::Key_Down) << QString();
+        row("Up") << custom << int(Qt::Key_Up) << QString();
+        row("Page Down") << custom << int(Qt::Key_PageDown) << QString();
+        row("End") << custom << int(Qt::Key_End) << QString();
+        row("Home") << custom << int(Qt::Key_Home) << QString();
+        row("a letter") << custom << int(Qt::Key_P) << QStringLiteral("p");
+        row("wheel") << custom << 0 << QString();
+    }
+}
+
+// A closed box keeps its item: the pointer passing over it, or an arrow key
+// meant for the page, must not switch a device setting.
+void TestCustomComboBox::closedBoxIgnoresKeysAndWheel()
+{
+    QFETCH(bool, customPopup);
+    QFETCH(int, key);
+    QFETCH(QString, text);
+
+    WheelPage page;
+    page.resize(300, 200);
+    auto *combo = new CustomComboBox(&page);
+    combo->addItems({"Preset 1", "Preset 2", "Preset 3", "Preset 4"});
+    combo->setGeometry(20, 20, 120, 30);
+    combo->setCustomPopup(customPopup);
+    combo->setCurrentIndexSilently(1);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    combo->setFocus();
+    QTRY_VERIFY(combo->hasFocus());
+    QSignalSpy changes(combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
+
+    if (key == 0) {
+        QCOMPARE(turnWheel(combo), &page);
+        QCOMPARE(turnWheel(combo, -1), &page);
+        QCOMPARE(page.turns, 2);
+    } else {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(combo, &press);
+        QVERIFY(!press.isAccepted()); // left to the page
+    }
+    QCOMPARE(combo->currentIndex(), 1);
+    QCOMPARE(changes.count(), 0);
+    QVERIFY(!combo->view()->isVisible());
+    QVERIFY(!combo->popupFrame() || !combo->popupFrame()->isVisible());
+}
+
+void TestCustomComboBox::openedBoxChoosesByKeys_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<int>("chosen"); // -1: none, the box stays at 1
+
+    QTest::newRow("Down, Return") << QList<int> {Qt::Key_Down, Qt::Key_Return} << 2;
+    QTest::newRow("Down, Down, Space")
+        << QList<int> {Qt::Key_Down, Qt::Key_Down, Qt::Key_Space} << 3;
+    QTest::newRow("Up, Enter") << QList<int> {Qt::Key_Up, Qt::Key_Enter} << 0;
+    QTest::newRow("past the end") << QList<int> {Qt::Key_End, Qt::Key_Down, Qt::Key_Return} << 3;
+    QTest::newRow("Down, Escape") << QList<int> {Qt::Key_Down, Qt::Key_Escape} << -1;
+    QTest::newRow("arrows alone") << QList<int> {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << -1;
+}
+
+// Opened with Space, the custom pop-up takes arrow keys as a list does: they
+// move the mark, and only Return, Enter or Space choose.
+void TestCustomComboBox::openedBoxChoosesByKeys()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(int, chosen);
+
+    PresetWindow w;
+    w.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w.window));
+    w.combo->setCurrentIndexSilently(1);
+    w.combo->setFocus();
+    QTRY_VERIFY(w.combo->hasFocus());
+    QSignalSpy changes(w.combo, QOverload<int>::of(&QComboBox::currentIndexChanged));
+    QTest::keyClick(w.combo, Qt::Key_Space);
+    QFrame *frame = w.combo->popupFrame();
+    QVERIFY(frame && frame->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    for (const int key : keys) {
+        QWidget *target = QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key(key));
+        if (frame->isVisible())
+            QCOMPARE(changes.count(), 0); // nothing chosen while it is open
+    }
+    if (chosen < 0) {
+        QCOMPARE(changes.count(), 0);
+        QCOMPARE(w.combo->currentIndex(), 1);
+        w.combo->hidePopup();
+    } else {
+        QVERIFY(!frame->isVisible());
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(w.combo->currentIndex(), chosen);
+    }
 }
 
 QTEST_MAIN(TestCustomComboBox)

@@ -1,7 +1,9 @@
 #include "support/testsettings.h"
+#include "support/wheelturn.h"
 #include "widgets/customdoublespinbox.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyleOptionSpinBox>
 #include <QtTest>
 
@@ -92,9 +94,13 @@ private slots:
     void refusedStepRestoresSilently();
     void typedEditAndRefusal_data();
     void typedEditAndRefusal();
-    void returnThenLeaveSendsTheValueAgain();
-    void silentSetThenLeaving_data();
-    void silentSetThenLeaving();
+    void returnThenLeaveSendsOnce();
+    void silentSetThenLeavingSendsNothing_data();
+    void silentSetThenLeavingSendsNothing();
+    void escapePutsBackTheValueBeforeTyping_data();
+    void escapePutsBackTheValueBeforeTyping();
+    void wheelTurnsOnlyAFocusedBox_data();
+    void wheelTurnsOnlyAFocusedBox();
     void silentSetKeepsBlockingState_data();
     void silentSetKeepsBlockingState();
     void setValueAndNotify_data();
@@ -206,7 +212,7 @@ void TestCustomDoubleSpinBox::typedEditAndRefusal()
     }
 }
 
-void TestCustomDoubleSpinBox::returnThenLeaveSendsTheValueAgain()
+void TestCustomDoubleSpinBox::returnThenLeaveSendsOnce()
 {
     CustomDoubleSpinBox box;
     configureVolume(box);
@@ -216,24 +222,27 @@ void TestCustomDoubleSpinBox::returnThenLeaveSendsTheValueAgain()
     QTest::keyClicks(&box, "-5");
     QTest::keyClick(&box, Qt::Key_Return);
     sendFocus(&box, QEvent::FocusOut);
-    QCOMPARE(recorder.emissions.size(), 6);
+    QCOMPARE(recorder.emissions.size(), 3);
     QVERIFY(recorder.acceptedEdit(0, 5.0, -5.0));
-    QVERIFY(recorder.acceptedEdit(3, 0.0, -5.0));
+    // A second Return without typing is no edit either.
+    sendFocus(&box, QEvent::FocusIn);
+    QTest::keyClick(&box, Qt::Key_Return);
+    QCOMPARE(recorder.emissions.size(), 3);
 }
 
-void TestCustomDoubleSpinBox::silentSetThenLeaving_data()
+void TestCustomDoubleSpinBox::silentSetThenLeavingSendsNothing_data()
 {
     QTest::addColumn<bool>("focusedBefore");
     QTest::addColumn<bool>("notified");
 
     QTest::newRow("set, enter, leave") << false << false;
     // A value from the device, or from a grouped peer, while the field has
-    // focus must not be passed on as the user's delta when it is left.
+    // focus must not be passed on as the user's edit when it is left.
     QTest::newRow("enter, set, leave") << true << false;
     QTest::newRow("enter, grouped set, leave") << true << true;
 }
 
-void TestCustomDoubleSpinBox::silentSetThenLeaving()
+void TestCustomDoubleSpinBox::silentSetThenLeavingSendsNothing()
 {
     QFETCH(bool, focusedBefore);
     QFETCH(bool, notified);
@@ -256,8 +265,101 @@ void TestCustomDoubleSpinBox::silentSetThenLeaving()
     if (!focusedBefore)
         sendFocus(&box, QEvent::FocusIn);
     sendFocus(&box, QEvent::FocusOut);
-    QCOMPARE(recorder.emissions.size(), 3);
-    QVERIFY(recorder.acceptedEdit(0, 0.0, -42.0));
+    QVERIFY(recorder.emissions.isEmpty());
+    QCOMPARE(box.value(), -42.0);
+    QCOMPARE(box.lastValue(), -42.0);
+}
+
+void TestCustomDoubleSpinBox::escapePutsBackTheValueBeforeTyping_data()
+{
+    QTest::addColumn<QString>("confirmed"); // typed and confirmed with Return first
+    QTest::addColumn<QString>("typed"); // then typed and taken back
+    QTest::addColumn<double>("restored");
+    QTest::addColumn<bool>("escapeUsed");
+
+    QTest::newRow("a number") << QString() << "-25" << -10.0 << true;
+    QTest::newRow("only a minus sign") << QString() << "-" << -10.0 << true;
+    QTest::newRow("after a confirmed edit") << "-5"
+                                            << "-60" << -5.0 << true;
+    // Nothing to take back: Escape is the window's (a dialog closes).
+    QTest::newRow("nothing typed") << QString() << QString() << -10.0 << false;
+}
+
+void TestCustomDoubleSpinBox::escapePutsBackTheValueBeforeTyping()
+{
+    QFETCH(QString, confirmed);
+    QFETCH(QString, typed);
+    QFETCH(double, restored);
+    QFETCH(bool, escapeUsed);
+
+    CustomDoubleSpinBox box;
+    configureVolume(box);
+    sendFocus(&box, QEvent::FocusIn);
+    EditRecorder recorder(box);
+    if (!confirmed.isEmpty()) {
+        box.selectAll();
+        QTest::keyClicks(&box, confirmed);
+        QTest::keyClick(&box, Qt::Key_Return);
+        QCOMPARE(recorder.emissions.size(), 3);
+        recorder.emissions.clear();
+    }
+    if (!typed.isEmpty()) {
+        box.selectAll();
+        QTest::keyClicks(&box, typed);
+        QVERIFY(box.text() != box.textFromValue(restored) + box.suffix());
+    }
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&box, &escape);
+    QCOMPARE(escape.isAccepted(), escapeUsed);
+    QCOMPARE(box.value(), restored);
+    QCOMPARE(box.text(), box.textFromValue(restored) + box.suffix());
+    // Taking it back is no edit, and neither is leaving afterwards.
+    sendFocus(&box, QEvent::FocusOut);
+    QVERIFY(recorder.emissions.isEmpty());
+}
+
+void TestCustomDoubleSpinBox::wheelTurnsOnlyAFocusedBox_data()
+{
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("without focus: the page scrolls") << false;
+    QTest::newRow("with focus: one step") << true;
+}
+
+void TestCustomDoubleSpinBox::wheelTurnsOnlyAFocusedBox()
+{
+    QFETCH(bool, focused);
+
+    WheelPage page;
+    page.resize(200, 100);
+    auto *box = new CustomDoubleSpinBox(&page);
+    configureVolume(*box);
+    box->setGeometry(10, 10, 120, 30);
+    auto *other = new QPushButton(QStringLiteral("elsewhere"), &page);
+    other->setGeometry(10, 50, 120, 30);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    // A wheel turn never takes the focus on its own.
+    QVERIFY((box->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
+    QVERIFY(box->focusPolicy() & Qt::ClickFocus);
+    (focused ? static_cast<QWidget *>(box) : other)->setFocus();
+    QTRY_COMPARE(box->hasFocus(), focused);
+    EditRecorder recorder(*box);
+
+    QWidget *taker = turnWheel(box);
+    if (focused) {
+        QCOMPARE(taker, box);
+        QCOMPARE(page.turns, 0);
+        QCOMPARE(box->value(), -9.9);
+        QVERIFY(recorder.acceptedEdit(0, 0.1, -9.9));
+    } else {
+        QCOMPARE(taker, &page);
+        QCOMPARE(page.turns, 1);
+        QCOMPARE(box->value(), -10.0);
+        QVERIFY(recorder.emissions.isEmpty());
+        QVERIFY(!box->hasFocus());
+    }
 }
 
 void TestCustomDoubleSpinBox::silentSetKeepsBlockingState_data()

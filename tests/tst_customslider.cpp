@@ -1,6 +1,8 @@
 #include "support/testsettings.h"
+#include "support/wheelturn.h"
 #include "widgets/customslider.h"
 
+#include <QPushButton>
 #include <QtTest>
 
 class TestCustomSlider : public QObject
@@ -14,6 +16,8 @@ private slots:
     void enteringIsReported();
     void rectsFollowTheLayout_data();
     void rectsFollowTheLayout();
+    void wheelMovesOnlyAFocusedSlider_data();
+    void wheelMovesOnlyAFocusedSlider();
 
 private:
     TestSettings settings;
@@ -111,6 +115,41 @@ void TestCustomSlider::rectsFollowTheLayout()
         QVERIFY(atMaximum.top() < atMinimum.top());
     else
         QVERIFY(atMaximum.left() > atMinimum.left());
+}
+
+void TestCustomSlider::wheelMovesOnlyAFocusedSlider_data()
+{
+    QTest::addColumn<bool>("focused");
+    QTest::newRow("without focus: the page scrolls") << false;
+    QTest::newRow("with focus: it moves") << true;
+}
+
+void TestCustomSlider::wheelMovesOnlyAFocusedSlider()
+{
+    QFETCH(bool, focused);
+
+    WheelPage page;
+    page.resize(200, 260);
+    auto *slider = new CustomSlider(&page);
+    slider->setRange(0, 100);
+    slider->setValue(50);
+    slider->setGeometry(10, 10, 30, 200);
+    auto *other = new QPushButton(QStringLiteral("elsewhere"), &page);
+    other->setGeometry(60, 10, 120, 30);
+    page.show();
+    page.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    QVERIFY((slider->focusPolicy() & Qt::WheelFocus) != Qt::WheelFocus);
+    QVERIFY(slider->focusPolicy() & Qt::ClickFocus);
+    (focused ? static_cast<QWidget *>(slider) : other)->setFocus();
+    QTRY_COMPARE(slider->hasFocus(), focused);
+    QSignalSpy finished(slider, &CustomSlider::editingFinishedWithValue);
+
+    QWidget *taker = turnWheel(slider);
+    QCOMPARE(taker, focused ? static_cast<QWidget *>(slider) : &page);
+    QCOMPARE(page.turns, focused ? 0 : 1);
+    QCOMPARE(slider->value() != 50, focused);
+    QCOMPARE(finished.count() > 0, focused);
 }
 
 QTEST_MAIN(TestCustomSlider)

@@ -429,8 +429,10 @@ private slots:
         auto window = buildWindow(8);
         QMenu *menu = window->settingsMenu();
         QStringList texts;
+        // What the menu shows (nothing remembered to forget).
         for (QAction *action : menu->actions())
-            texts << action->text();
+            if (action->isVisible())
+                texts << action->text();
         QCOMPARE(texts,
                  (QStringList {"   Read All  (F5)", QStringLiteral("   Write Plugin\u2026"),
                                QStringLiteral("   Write Plugin from Catalogue\u2026"),

@@ -5,6 +5,7 @@
 #include "support/testsettings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
 #include <QSettings>
@@ -23,11 +24,13 @@ struct Scenario
 {
     QString button; // the choice window's button to press; empty: close the window
     int exitCode = 0; // the main window's loop ends with this code; 0: close the window
+    bool remember = false; // check "Remember this choice" first
 };
 
 struct Observed
 {
     QString style;
+    bool choiceShown = false;
     QString choiceSheet;
     bool choiceHiddenWhenMainShown = false;
     int windowChannels = -1;
@@ -64,14 +67,22 @@ void playUser()
         if (!*choiceDone) {
             if (auto *choice = visibleTopLevel<ChannelsChoice>()) {
                 *choiceDone = true;
+                observed.choiceShown = true;
                 observed.style = QApplication::style()->objectName();
                 observed.choiceSheet = choice->styleSheet();
+                choice->findChild<QCheckBox *>(QStringLiteral("rememberChoice"))
+                    ->setChecked(scenario.remember);
                 if (scenario.button.isEmpty())
                     choice->close();
                 else
                     choice->findChild<QPushButton *>(scenario.button)->click();
+                return;
             }
-            return;
+            // A remembered variant: straight to the main window. (Its theme
+            // may have wrapped the style in the style sheet's already.)
+            if (!visibleTopLevel<MainWindow>())
+                return;
+            *choiceDone = true;
         }
         if (auto *window = visibleTopLevel<MainWindow>()) {
             timer->stop();
@@ -118,40 +129,59 @@ private slots:
     void run_data()
     {
         QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("remember");
+        QTest::addColumn<QVariant>("storedVariant");
         QTest::addColumn<QVariant>("storedTheme");
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("channels"); // -1: no main window
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<QString>("themeAfter");
+        QTest::addColumn<QVariant>("variantAfter");
 
+        // Closing the choice ends the program: no window for a variant
+        // nobody has, and nothing connects to the device.
         QTest::newRow("closed without choice, no theme")
-            << QString() << QVariant() << 0 << 8 << ":/light.qss"
-            << "light";
-        QTest::newRow("Zelt-8, dark")
-            << "_12channelsButton" << QVariant("dark") << 3 << 12 << ":/blue.qss"
-            << "dark";
-        QTest::newRow("Zelt-12, capital Dark")
-            << "_16channelsButton" << QVariant("Dark") << 5 << 16 << ":/light.qss"
-            << "light";
+            << QString() << true << QVariant() << QVariant() << 0 << -1 << ":/light.qss"
+            << QString() << QVariant();
+        QTest::newRow("Zelt-8, dark") << "_12channelsButton" << false << QVariant()
+                                      << QVariant("dark") << 3 << 12 << ":/blue.qss"
+                                      << "dark" << QVariant();
+        QTest::newRow("Zelt-12, capital Dark") << "_16channelsButton" << false << QVariant()
+                                               << QVariant("Dark") << 5 << 16 << ":/light.qss"
+                                               << "light" << QVariant();
+        QTest::newRow("Zelt-12 remembered")
+            << "_16channelsButton" << true << QVariant() << QVariant() << 0 << 16 << ":/light.qss"
+            << "light" << QVariant(16);
+        QTest::newRow("remembered 12: no choice window")
+            << QString() << false << QVariant(12) << QVariant("dark") << 0 << 12 << ":/blue.qss"
+            << "dark" << QVariant(12);
+        QTest::newRow("remembered nonsense: asked again")
+            << "_12channelsButton" << false << QVariant(9) << QVariant() << 0 << 12 << ":/light.qss"
+            << "light" << QVariant(9);
     }
 
     void run()
     {
         QFETCH(QString, button);
+        QFETCH(bool, remember);
+        QFETCH(QVariant, storedVariant);
         QFETCH(QVariant, storedTheme);
         QFETCH(int, exitCode);
         QFETCH(int, channels);
         QFETCH(QString, sheet);
         QFETCH(QString, themeAfter);
+        QFETCH(QVariant, variantAfter);
 
         TestSettings settings;
         if (storedTheme.isValid())
             QSettings("Quorvel", "ROR Adad").setValue("theme", storedTheme);
+        if (storedVariant.isValid())
+            QSettings("Quorvel", "ROR Adad").setValue(ChannelsChoice::rememberedKey, storedVariant);
         channelCount = 8; // as at process start
 #ifdef SIGXFSZ
         std::signal(SIGXFSZ, SIG_DFL);
 #endif
-        scenario = Scenario {button, exitCode};
+        scenario = Scenario {button, exitCode, remember};
         observed = Observed();
 
         QTest::ignoreMessage(QtDebugMsg, "Font \"Roboto\" loaded");
@@ -161,15 +191,24 @@ private slots:
 
         QVERIFY(!observed.timedOut);
         QCOMPARE(result, exitCode);
-        QCOMPARE(observed.style, QStringLiteral("fusion"));
-        QVERIFY(observed.choiceHiddenWhenMainShown);
+        // Only a variant's own count skips the window.
+        const bool asked = storedVariant.toInt() != 12 && storedVariant.toInt() != 16;
+        QCOMPARE(observed.choiceShown, asked);
+        if (asked) {
+            QCOMPARE(observed.style, QStringLiteral("fusion"));
+            QCOMPARE(observed.choiceSheet, fileText(sheet));
+        }
         QCOMPARE(observed.windowChannels, channels);
-        QCOMPARE(observed.globalChannels, channels);
-        QCOMPARE(observed.choiceSheet, fileText(sheet));
-        QCOMPARE(observed.windowSheet, fileText(sheet));
-        // A save beyond `ulimit -f` fails with its message instead of killing the tool.
-        QVERIFY(observed.fileSizeSignalIgnored);
+        if (channels > 0) {
+            QVERIFY(observed.choiceHiddenWhenMainShown);
+            QCOMPARE(observed.globalChannels, channels);
+            QCOMPARE(observed.windowSheet, fileText(sheet));
+            // A save beyond `ulimit -f` fails with its message instead of killing the tool.
+            QVERIFY(observed.fileSizeSignalIgnored);
+        }
         QCOMPARE(QSettings("Quorvel", "ROR Adad").value("theme").toString(), themeAfter);
+        QCOMPARE(QSettings("Quorvel", "ROR Adad").value(ChannelsChoice::rememberedKey),
+                 variantAfter);
     }
 };
 

@@ -12,6 +12,11 @@ class QVBoxLayout;
 // A combo box that can show an index from the device without reporting it,
 // and that can replace its list pop-up by a frame of styled, checkable buttons
 // (the preset choice).
+//
+// Closed, it changes only by being opened and chosen from: arrow keys, typed
+// letters and the wheel leave its item alone (the wheel scrolls the page
+// under it). Opened, the arrow keys move between the entries and Return or
+// Space chooses one.
 class CustomComboBox : public QComboBox
 {
 public:
@@ -35,7 +40,14 @@ public:
 
     void onPopupButtonClicked();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // A key of the pop-up's entries; whether it was used.
+    bool popupKey(QPushButton *entry, int key);
     void buildPopup();
     QPoint popupPosition(const QSize &popupSize) const;
 

@@ -1,10 +1,15 @@
 #include "widgets/customdoublespinbox.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QWheelEvent>
 
 CustomDoubleSpinBox::CustomDoubleSpinBox(QWidget *parent)
     : QDoubleSpinBox(parent)
 {
+    // Not WheelFocus: a wheel turn on the way down the page must not take the
+    // focus and with it the right to change the value.
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QAbstractSpinBox::editingFinished, this,
             &CustomDoubleSpinBox::onEditingFinished);
 }
@@ -30,6 +35,10 @@ void CustomDoubleSpinBox::setValueSilently(double value)
 
 void CustomDoubleSpinBox::onEditingFinished()
 {
+    // Return and then leaving the field, or leaving it untouched, finish an
+    // edit without a change: the value is where it was and is not sent again.
+    if (value() == m_lastValue)
+        return;
     const double delta = value() - m_lastValue;
     bool possible = true;
     emit editingFinishedWithDelta(delta, &possible);
@@ -42,8 +51,21 @@ void CustomDoubleSpinBox::onEditingFinished()
     m_lastValue = value();
 }
 
+bool CustomDoubleSpinBox::isEdited() const
+{
+    return value() != m_lastValue || text() != prefix() + textFromValue(m_lastValue) + suffix();
+}
+
 void CustomDoubleSpinBox::keyPressEvent(QKeyEvent *event)
 {
+    // Escape takes back what was typed. With nothing typed it is left to the
+    // window (a dialog closes).
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && isEdited()) {
+        setValueSilently(m_lastValue);
+        selectAll();
+        event->accept();
+        return;
+    }
     // Typing after the suffix would go nowhere; start at the number instead.
     QLineEdit *edit = lineEdit();
     if (!suffix().isEmpty() && edit->cursorPosition() == edit->text().length())
@@ -55,6 +77,15 @@ void CustomDoubleSpinBox::focusInEvent(QFocusEvent *event)
 {
     m_lastValue = value();
     QDoubleSpinBox::focusInEvent(event);
+}
+
+void CustomDoubleSpinBox::wheelEvent(QWheelEvent *event)
+{
+    if (!hasFocus()) {
+        event->ignore(); // to the scroll area beneath
+        return;
+    }
+    QDoubleSpinBox::wheelEvent(event);
 }
 
 void CustomDoubleSpinBox::stepBy(int steps)

@@ -5,6 +5,11 @@
 // A spin box whose finished edits carry the new value and the change since the
 // edit began. Before a change is kept, listeners may refuse it through the
 // changePossible flag of editingFinishedWithDelta (grouped channel strips).
+//
+// Only a change is an edit: confirming with Return and then leaving the field
+// reports the value once. The wheel turns it only while it has the keyboard
+// focus; otherwise the page under it scrolls. Escape puts back the value the
+// field held before typing.
 class CustomDoubleSpinBox : public QDoubleSpinBox
 {
     Q_OBJECT
@@ -34,8 +39,12 @@ public slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void stepBy(int steps) override;
 
 private:
+    // Whether the field shows something else than the value the edit began with.
+    bool isEdited() const;
+
     double m_lastValue = 0.0;
 };

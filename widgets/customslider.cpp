@@ -2,10 +2,14 @@
 
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 
 CustomSlider::CustomSlider(QWidget *parent)
     : QSlider(parent)
 {
+    // Click or Tab, never the wheel: a wheel turn on the way down the page
+    // must not take the focus and with it the right to move the slider.
+    setFocusPolicy(Qt::StrongFocus);
     connect(this, &QSlider::valueChanged, this, &CustomSlider::sliderValueChanged);
 }
 
@@ -25,6 +29,15 @@ void CustomSlider::enterEvent(QEvent *event)
 {
     QSlider::enterEvent(event);
     emit entered();
+}
+
+void CustomSlider::wheelEvent(QWheelEvent *event)
+{
+    if (!hasFocus()) {
+        event->ignore(); // to the scroll area beneath
+        return;
+    }
+    QSlider::wheelEvent(event);
 }
 
 void CustomSlider::paintEvent(QPaintEvent *event)

@@ -4,7 +4,9 @@
 #include <QSlider>
 
 // A slider that reports where the style put its groove and handle (the fader
-// prints its scale against them) and that can be set without signals.
+// prints its scale against them) and that can be set without signals. The
+// wheel moves it only while it has the keyboard focus; otherwise the page
+// under it scrolls.
 class CustomSlider : public QSlider
 {
     Q_OBJECT
@@ -25,6 +27,7 @@ public slots:
 
 protected:
     void enterEvent(QEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 

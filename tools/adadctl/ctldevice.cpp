@@ -107,7 +107,7 @@ void CtlDevice::waitIdle()
 
 void CtlDevice::onFailed(int paramIndex, int status, bool write)
 {
-    m_failures.append({m_model.tree().nodeAt(ParamTree::AllParams, paramIndex), write, status});
+    m_failures.append({m_model->tree().nodeAt(ParamTree::AllParams, paramIndex), write, status});
     if (status == DeviceSequencer::NoAnswer) {
         m_lost = true;
         if (m_waiting)
