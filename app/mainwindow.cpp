@@ -38,6 +38,7 @@
 #include "widgets/stickyheadings.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -400,6 +401,7 @@ void MainWindow::connectParts()
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
     connect(m_readLevelsAction, &QAction::toggled, ui->masterVolumeControl,
             &ChannelControl::setLevelsLive);
+    addReadLevelsSwitch();
 
     connect(m_sequencer, &DeviceSequencer::pluginProgressLabelChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setLabelText);
@@ -410,6 +412,20 @@ void MainWindow::connectParts()
     // Direct: the sequencer sets its state around the modal box.
     connect(m_sequencer, &DeviceSequencer::pluginTransferFinished, this, &MainWindow::showMessage,
             Qt::DirectConnection);
+}
+
+// The menu's "Read Levels" again, where the meters are: at the tab bar's
+// right end, over every page of strips.
+void MainWindow::addReadLevelsSwitch()
+{
+    m_readLevelsSwitch = new QCheckBox(QStringLiteral("Read levels"), ui->tabs);
+    m_readLevelsSwitch->setObjectName(QStringLiteral("readLevelsSwitch"));
+    m_readLevelsSwitch->setToolTip(
+        QStringLiteral("Read the signal levels for the meters (also in the settings menu)"));
+    m_readLevelsSwitch->setChecked(m_readLevelsAction->isChecked());
+    connect(m_readLevelsSwitch, &QCheckBox::toggled, m_readLevelsAction, &QAction::setChecked);
+    connect(m_readLevelsAction, &QAction::toggled, m_readLevelsSwitch, &QCheckBox::setChecked);
+    ui->tabs->setCornerWidget(m_readLevelsSwitch, Qt::TopRightCorner);
 }
 
 void MainWindow::useCustomPopups()

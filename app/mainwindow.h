@@ -31,6 +31,7 @@ class ParamTreeDialog;
 class PluginChoiceDialog;
 class PluginWritingProgress;
 class QAction;
+class QCheckBox;
 class QLabel;
 class QMenu;
 
@@ -59,6 +60,8 @@ public:
     QMenu *settingsMenu() const { return m_settingsMenu; }
     QAction *darkModeAction() const { return m_darkModeAction; }
     QAction *readLevelsAction() const { return m_readLevelsAction; }
+    // The same switch beside the strips.
+    QCheckBox *readLevelsSwitch() const { return m_readLevelsSwitch; }
 
     ParamTree *paramTree() const { return m_paramTree.get(); }
     ParamHub *paramHub() const { return m_paramHub; }
@@ -169,6 +172,7 @@ private:
     template<typename Form> Form *fillPage(QWidget *page, std::unique_ptr<Form> &form);
     static void useCustomPopup(CustomComboBox *list);
     void connectParts();
+    void addReadLevelsSwitch();
     void useCustomPopups();
     void addShortcuts();
     bool storedThemeIsDark() const;
@@ -208,6 +212,7 @@ private:
     QMenu *m_settingsMenu = nullptr;
     QAction *m_readLevelsAction = nullptr;
     QAction *m_darkModeAction = nullptr;
+    QCheckBox *m_readLevelsSwitch = nullptr;
 
     LazyTabPages *m_lazyPages = nullptr;
     QList<QLabel *> m_routingLabels;

@@ -49,7 +49,8 @@ ChannelControl::ChannelControl(QWidget *parent)
     m_levelReadout = new QLabel(meter->readoutText(), this);
     m_levelReadout->setObjectName(QStringLiteral("levelReadout"));
     m_levelReadout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_levelReadout->setToolTip(QStringLiteral("Signal level"));
+    m_levelReadout->setToolTip(
+        QStringLiteral("Signal level; \"Read levels\" above the strips turns the reading on"));
     ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->volumeSlider) + 1,
                                      m_levelReadout);
     connect(meter, &VolumeMeter::readoutChanged, m_levelReadout, &QLabel::setText);
@@ -60,8 +61,7 @@ ChannelControl::~ChannelControl() = default;
 void ChannelControl::setLevelsLive(bool live)
 {
     // Readings switch the meter on; without them it goes dark by itself.
-    if (!live)
-        ui->volumeSlider->meter()->setLive(false);
+    ui->volumeSlider->meter()->setLevelsRead(live);
 }
 
 void ChannelControl::setInputNode(InputNode *node)

@@ -84,8 +84,8 @@ public:
     CustomComboBox *spdifCableComboBox() const;
     QPushButton *xoverButton() const;
     QPushButton *peqButton() const;
-    // The meter's level in dB under the fader ("-12 dB", or a dash while
-    // levels are not read).
+    // The meter's level in dB under the fader ("-12 dB"; "levels off" while
+    // levels are not read, a dash while no reading came).
     QLabel *levelReadout() const { return m_levelReadout; }
 
     // Applies an edit that came from another strip. A plain member, not a
@@ -110,7 +110,8 @@ public slots:
     void onVolumeChangedByDelta(double delta, bool *changePossible);
     void onDelayChangedByDelta(double delta, bool *changePossible);
     void onVolumeSliderChangedByDelta(double delta, bool *changePossible);
-    // Whether levels are being read: off, the meter shows no bar and a dash.
+    // Whether levels are being read: off, the meter shows an empty track and
+    // "levels off".
     void setLevelsLive(bool live);
 
 protected:

@@ -565,22 +565,26 @@ private slots:
         QVERIFY(std::abs(master.volumeSlider()->value() + 25.0) < 0.2);
     }
 
-    // The level in dB under the meter follows the level readings; without
-    // them, and with levels switched off, it is a dash, never an old value.
+    // The level in dB under the meter follows the level readings; with
+    // levels switched off it says so, and while none came it is a dash,
+    // never an old value.
     void levelReadoutUnderTheMeter()
     {
         Strips s;
         ChannelControl *strip = s.at(1);
         const QString dash = QStringLiteral("\u2014");
-        QCOMPARE(strip->levelReadout()->text(), dash);
+        const QString off = QStringLiteral("levels off");
+        QCOMPARE(strip->levelReadout()->text(), off);
         QVERIFY(!strip->levelReadout()->isHidden());
+        strip->setLevelsLive(true);
+        QCOMPARE(strip->levelReadout()->text(), dash);
 
         QVERIFY(s.output(1)->level->setFromBytes(QByteArray::fromHex("00004cc1"))); // -12.75
         QCOMPARE(strip->levelReadout()->text(), QStringLiteral("\u221212 dB"));
         QVERIFY(strip->volumeSlider()->meter()->isLive());
 
         strip->setLevelsLive(false);
-        QCOMPARE(strip->levelReadout()->text(), dash);
+        QCOMPARE(strip->levelReadout()->text(), off);
         QVERIFY(!strip->volumeSlider()->meter()->isLive());
 
         ChannelControl master;

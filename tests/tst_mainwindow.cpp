@@ -18,6 +18,7 @@
 #include "params/filters/xovernode.h"
 #include "params/inputnode.h"
 #include "params/labelnode.h"
+#include "params/levelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
@@ -32,7 +33,10 @@
 #include "widgets/customcombobox.h"
 #include "widgets/customdoublespinbox.h"
 #include "widgets/custompushbutton.h"
+#include "widgets/volumemeter.h"
+#include "widgets/volumeslider.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -453,6 +457,56 @@ private slots:
         QVERIFY(window->sequencer()->levelReading());
         levels->setChecked(false);
         QVERIFY(!window->sequencer()->levelReading());
+    }
+
+    // The switch beside the strips is the menu's "Read Levels": either turns
+    // the reading on, and the meters show levels only while it is on.
+    void readLevelsSwitchBesideTheMeters()
+    {
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        auto window = buildWindow(8);
+        window->resize(1280, 680);
+        window->show();
+        QCheckBox *box = window->readLevelsSwitch();
+        QVERIFY(box);
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
+        QCOMPARE(tabs->cornerWidget(Qt::TopRightCorner), box);
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isChecked());
+        ChannelControl *strip = window->outputStrips().at(2);
+        QCOMPARE(strip->levelReadout()->text(), QStringLiteral("levels off"));
+
+        VirtualHidBackend::attach(processor);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        const QByteArray levelPath = window->paramTree()->output(2)->level->addressPath();
+        const auto levelReads = [&processor, &levelPath] {
+            int count = 0;
+            const QVector<VirtualRequest> log = processor->requestLog();
+            for (const VirtualRequest &request : log)
+                count += request.command == Protocol::CmdReadParam && request.path == levelPath;
+            return count;
+        };
+        // The read-all's own reading of the level goes stale: the meter
+        // empties and says why.
+        QTRY_VERIFY_WITH_TIMEOUT(!strip->volumeSlider()->meter()->isLive(), 5000);
+        QCOMPARE(strip->levelReadout()->text(), QStringLiteral("levels off"));
+        const int readsBefore = levelReads();
+
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(box->isChecked());
+        QVERIFY(window->readLevelsAction()->isChecked());
+        QVERIFY(window->sequencer()->levelReading());
+        QTRY_VERIFY_WITH_TIMEOUT(strip->volumeSlider()->meter()->isLive(), 5000);
+        QVERIFY(levelReads() > readsBefore);
+        QVERIFY(strip->levelReadout()->text().endsWith(QStringLiteral(" dB")));
+
+        // Off from the menu: the switch follows, the meters empty at once.
+        window->readLevelsAction()->setChecked(false);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!window->sequencer()->levelReading());
+        QVERIFY(!strip->volumeSlider()->meter()->isLive());
+        QCOMPARE(strip->levelReadout()->text(), QStringLiteral("levels off"));
+        QVERIFY(processor->protocolViolations().isEmpty());
     }
 
     void firstShowSelectsTheFirstTab()
