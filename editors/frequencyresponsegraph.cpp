@@ -120,6 +120,8 @@ void FrequencyResponseGraph::renewItems(Curve &curve, int index)
     curve.phase = new CurveSegmentsItem(shown);
     curve.magnitude->setZValue(curveZ + index);
     curve.phase->setZValue(curveZ + index);
+    curve.magnitude->setClipRect(m_plot);
+    curve.phase->setClipRect(m_plot);
     m_scene->addItem(curve.magnitude);
     m_scene->addItem(curve.phase);
 }
@@ -140,6 +142,11 @@ void FrequencyResponseGraph::setupAxes(int bottom, int top, int step)
 {
     const int h = top - bottom;
     m_scene->setSceneRect(plotLeft, bottom, plotWidth, h);
+    m_plot = m_scene->sceneRect();
+    for (Curve &curve : m_curves) {
+        curve.magnitude->setClipRect(m_plot);
+        curve.phase->setClipRect(m_plot);
+    }
     m_bottom = bottom;
     m_top = top;
     m_phaseScale = h / 360.0;

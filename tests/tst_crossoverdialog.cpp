@@ -19,6 +19,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -179,25 +180,68 @@ private slots:
     }
 
     // The curve is the response the device runs; a row whose response
-    // strays more than 0.5 dB from the design says by how much, and where.
+    // strays more than 0.5 dB from the design within 40 dB of its pass band
+    // says by how much, and where. Deeper in the stop band nothing counts.
+    void deviceNoteBesideTheChannel_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<bool>("noted");
+        // 2.3 dB apart at 10 Hz, but 70 dB and more down there.
+        QTest::newRow("LR 24 at 80 Hz") << 6 << 80.0 << false;
+        QTest::newRow("LR 24 at 40 Hz") << 6 << 40.0 << true;
+        QTest::newRow("CH 12 at 20 Hz") << 7 << 20.0 << true;
+        QTest::newRow("LR 24 at 1 kHz") << 6 << 1000.0 << false;
+    }
     void deviceNoteBesideTheChannel()
+    {
+        QFETCH(int, type);
+        QFETCH(double, frequency);
+        QFETCH(bool, noted);
+        Fixture f(8);
+        XoverNode *xover = f.tree->outputXovers().at(2);
+        store(xover, settings(quint32(type), true, frequency));
+        f.dialog->open(2);
+
+        const QVector<FreqPair> device =
+            addResponses(xover->filterResponse(true), xover->filterResponse(false));
+        const QVector<FreqPair> designed =
+            addResponses(xover->filterDesignedResponse(true), xover->filterDesignedResponse(false));
+        QCOMPARE(f.curve(2)->segments().first().y1(), device.first().first);
+        QVERIFY(f.row(0)->deviceNote().isEmpty());
+        const QString note = f.row(2)->deviceNote();
+        QCOMPARE(!note.isEmpty(), noted);
+        if (!noted)
+            return;
+        // "1.3 dB off at 14 Hz": a grid point of the pass band, and the
+        // difference there.
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^(\\d+\\.\\d) dB off at (\\d+) Hz$")).match(note);
+        QVERIFY2(match.hasMatch(), qPrintable(note));
+        double top = -1000.0;
+        for (const FreqPair &point : designed)
+            top = std::max(top, point.first);
+        int at = -1;
+        for (int i = 0; i < f.frequencies->size(); ++i)
+            if (QString::number(f.frequencies->at(i).first, 'f', 0) == match.captured(2))
+                at = i;
+        QVERIFY(at >= 0);
+        QVERIFY(designed[at].first >= top - 40.0);
+        QCOMPARE(QString::number(std::abs(device[at].first - designed[at].first), 'f', 1),
+                 match.captured(1));
+        QVERIFY(child<QLabel>(f.row(2), "deviceNote")
+                    ->toolTip()
+                    .contains(QStringLiteral("within 40 dB of its pass band")));
+    }
+
+    // Moved up to 1 kHz a filter survives the conversion: the note goes.
+    void deviceNoteGoesWhenTheFilterMoves()
     {
         Fixture f(8);
         XoverNode *xover = f.tree->outputXovers().at(2);
-        store(xover, settings(6, true, 80.0)); // LR 24 high-pass at 80 Hz
+        store(xover, settings(6, true, 40.0));
         f.dialog->open(2);
-
-        const double device =
-            xover->filterResponse(true).first().first + xover->filterResponse(false).first().first;
-        const double designed = xover->filterDesignedResponse(true).first().first
-            + xover->filterDesignedResponse(false).first().first;
-        QVERIFY(std::abs(device - designed) > 2.0);
-        QCOMPARE(f.curve(2)->segments().first().y1(), device);
-        QCOMPARE(f.row(2)->deviceNote(),
-                 QStringLiteral("%1 dB off at 10 Hz").arg(std::abs(device - designed), 0, 'f', 1));
-        QVERIFY(f.row(0)->deviceNote().isEmpty());
-
-        // Moved up to 1 kHz the filter survives the conversion: no note.
+        QVERIFY(!f.row(2)->deviceNote().isEmpty());
         typeValue(child<CustomDoubleSpinBox>(f.row(2), "highpassFrequency"), 1000.0);
         QCOMPARE(xover->filterSettings(true).frequency, 1000.0);
         QVERIFY(f.row(2)->deviceNote().isEmpty());
