@@ -513,6 +513,19 @@ int shots(int argc, char **argv, const QString &directory)
     tabs->setCurrentIndex(0);
     wait(300);
     save(window.get(), directory, QStringLiteral("dark-long-labels"));
+    // The same labels in the crossover rows, in both themes.
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        if (theme == QLatin1String("dark"))
+            window->reloadStyleblue();
+        else
+            window->reloadStyle();
+        window->outputStrips().at(2)->xoverButton()->click();
+        wait(300);
+        if (auto *crossover = window->findChild<CrossoverDialog *>()) {
+            save(crossover, directory, theme + QStringLiteral("-xover-long-labels"));
+            crossover->hide();
+        }
+    }
     // What the status bar says when the device refuses an edit and another
     // edit waits for it.
     auto *volume = window->paramTree()->output(0)->volume;

@@ -8,11 +8,12 @@
 #include "params/filters/filterexporttext.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xovernode.h"
-#include "widgets/devicetext.h"
 #include "widgets/screenfit.h"
 
+#include <QEvent>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
@@ -60,9 +61,25 @@ CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
     // sideways, beside a graph that keeps its place.
     ui->controlsScrollArea->viewport()->setAutoFillBackground(false);
     ui->controlsContents->setAutoFillBackground(false);
-    ui->controlsScrollArea->setMinimumWidth(
-        ui->controlsContents->sizeHint().width()
-        + ui->controlsScrollArea->verticalScrollBar()->sizeHint().width());
+    // Exactly as wide as the rows and the scroll bar: the rows' width
+    // changes with the theme's fonts and with a note, and any room left
+    // over belongs to the graph.
+    ui->controlsContents->installEventFilter(this);
+    fitRowsWidth();
+}
+
+bool CrossoverDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->controlsContents && event->type() == QEvent::Resize)
+        fitRowsWidth();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CrossoverDialog::fitRowsWidth()
+{
+    QScrollArea *area = ui->controlsScrollArea;
+    area->setFixedWidth(ui->controlsContents->sizeHint().width()
+                        + area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
 }
 
 CrossoverDialog::~CrossoverDialog() = default;
@@ -191,8 +208,7 @@ void CrossoverDialog::onChannelLabelChanged(int channelIndex, const QString &tex
 {
     if (channelIndex < 0 || channelIndex >= m_controls.size())
         return;
-    // A label from the device: an ampersand in it is no shortcut.
-    m_controls.at(channelIndex)->setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(text)));
+    m_controls.at(channelIndex)->setChannelTitle(text);
     ui->graph->setCurveLabel(channelIndex,
                              text.trimmed().isEmpty()
                                  ? QStringLiteral("Output %1").arg(channelIndex + 1)

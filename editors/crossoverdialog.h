@@ -57,8 +57,12 @@ public slots:
     void on_showPhase_toggled(bool checked);
     void onExportClicked();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     XoverNode *xoverAt(int channel) const;
+    void fitRowsWidth();
     void fitScreen();
     void storeFilter(int channel, int subcontrol);
     void updateDeviceNote(int channel);

@@ -603,10 +603,15 @@ void FrequencyResponseGraph::drawForeground(QPainter *painter, const QRectF &)
     const QFontMetrics metrics(font());
     const int lineHeight = metrics.height();
     const int swatch = 18;
-    int textWidth = 0;
-    for (int i : qAsConst(entries))
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(m_curves[i].label));
     const QRect area = plotRect();
+    // Long channel labels give way ("…") before the legend covers the plot.
+    const int widest = std::max(metrics.averageCharWidth() * 6, area.width() / 3);
+    QStringList names;
+    int textWidth = 0;
+    for (int i : qAsConst(entries)) {
+        names << metrics.elidedText(m_curves[i].label, Qt::ElideRight, widest);
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(names.last()));
+    }
     const QRect box(area.right() - textWidth - swatch - 16, area.top() + 6, textWidth + swatch + 12,
                     lineHeight * entries.size() + 6);
     QColor fill = backgroundColour();
@@ -615,7 +620,8 @@ void FrequencyResponseGraph::drawForeground(QPainter *painter, const QRectF &)
     painter->setBrush(fill);
     painter->drawRect(box);
     int y = box.top() + 3;
-    for (int i : qAsConst(entries)) {
+    for (int n = 0; n < entries.size(); ++n) {
+        const int i = entries.at(n);
         QPen pen = m_curves[i].magnitude->pen();
         pen.setCosmetic(true);
         painter->setPen(pen);
@@ -623,7 +629,7 @@ void FrequencyResponseGraph::drawForeground(QPainter *painter, const QRectF &)
                           y + lineHeight / 2);
         painter->setPen(labelColour());
         painter->drawText(QRect(box.left() + swatch + 8, y, textWidth, lineHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter, m_curves[i].label);
+                          Qt::AlignLeft | Qt::AlignVCenter, names.at(n));
         y += lineHeight;
     }
     painter->restore();

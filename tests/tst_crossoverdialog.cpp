@@ -1,3 +1,4 @@
+#include "app/stylesheet.h"
 #include "dsp/response.h"
 #include "editors/crossovercontrol.h"
 #include "editors/crossoverdialog.h"
@@ -245,6 +246,45 @@ private slots:
         typeValue(child<CustomDoubleSpinBox>(f.row(2), "highpassFrequency"), 1000.0);
         QCOMPARE(xover->filterSettings(true).frequency, 1000.0);
         QVERIFY(f.row(2)->deviceNote().isEmpty());
+    }
+
+    // A label too wide for the room left of the type box is elided, in
+    // either theme, and shown whole in the row's tool tip.
+    void longLabelsAreElided_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("light, 16 wide") << false << QString(16, QLatin1Char('W')) << true;
+        QTest::newRow("dark, 16 wide") << true << QString(16, QLatin1Char('W')) << true;
+        QTest::newRow("light, short") << false << QStringLiteral("Sub") << false;
+        QTest::newRow("dark, default") << true << QStringLiteral("Output 16") << false;
+        QTest::newRow("ampersand") << false << QStringLiteral("Bass & Mid Left!") << true;
+    }
+    void longLabelsAreElided()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, label);
+        QFETCH(bool, elided);
+        QVERIFY(applyApplicationTheme(dark));
+        Fixture f(8);
+        f.dialog->onChannelLabelChanged(2, label);
+        f.dialog->open(2);
+        QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
+        CrossoverControl *row = f.row(2);
+        QComboBox *type = child<QComboBox>(row, "highpassType");
+        QTRY_VERIFY(row->titleRect().right() < type->geometry().left());
+        if (elided) {
+            QVERIFY2(row->title().endsWith(QStringLiteral("\u2026  ")), qPrintable(row->title()));
+            QCOMPARE(row->toolTip(), label);
+        } else {
+            QCOMPARE(row->title(), QStringLiteral("  %1  ").arg(label));
+            QVERIFY(row->toolTip().isEmpty());
+        }
+        // The first row's heading does not change the room.
+        QVERIFY(f.row(0)->titleRect().right()
+                < child<QComboBox>(f.row(0), "highpassType")->geometry().left());
+        qApp->setStyleSheet(QString());
     }
 
     void rowWidgets()
