@@ -33,6 +33,8 @@
 #include "params/sourcesnode.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
+#include "widgets/customdoublespinbox.h"
+#include "widgets/customslider.h"
 #include "widgets/lazytabpages.h"
 #include "widgets/parameterbinding.h"
 #include "widgets/stickyheadings.h"
@@ -342,6 +344,32 @@ void MainWindow::fillSabrePage()
     ParameterBinding::bindSabre(*m_paramTree, form->sabreFilterSettingsValue,
                                 form->sabre2ndHarmonicValue, form->sabre2ndHarmonicSlider,
                                 form->sabre3rdHarmonicValue, form->sabre3rdHarmonicSlider);
+    // The harmonics run both ways from 0, as a share of the DAC's full
+    // correction: the sliders fill from 0 and the fields name unit and range.
+    const struct
+    {
+        CustomDoubleSpinBox *value;
+        CustomSlider *slider;
+        QLabel *range;
+        const char *name;
+    } harmonics[] = {
+        {form->sabre2ndHarmonicValue, form->sabre2ndHarmonicSlider, form->sabre2ndHarmonicRange,
+         "2nd"},
+        {form->sabre3rdHarmonicValue, form->sabre3rdHarmonicSlider, form->sabre3rdHarmonicRange,
+         "3rd"},
+    };
+    for (const auto &harmonic : harmonics) {
+        const QString range = QStringLiteral("\u2212%1 % to +%2 %")
+                                  .arg(-harmonic.value->minimum(), 0, 'f', 0)
+                                  .arg(harmonic.value->maximum(), 0, 'f', 0);
+        const QString toolTip =
+            QStringLiteral("%1 harmonic correction, %2").arg(QLatin1String(harmonic.name), range);
+        harmonic.value->setSuffix(QStringLiteral(" %"));
+        harmonic.value->setToolTip(toolTip);
+        harmonic.slider->setToolTip(toolTip);
+        harmonic.slider->setFillFromCentre(true);
+        harmonic.range->setText(range);
+    }
 }
 
 void MainWindow::fillAk449xPage()

@@ -13,6 +13,7 @@
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
+#include "params/dacnodes.h"
 #include "params/doublespinboxnode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/filters/xovernode.h"
@@ -33,6 +34,7 @@
 #include "widgets/customcombobox.h"
 #include "widgets/customdoublespinbox.h"
 #include "widgets/custompushbutton.h"
+#include "widgets/customslider.h"
 #include "widgets/volumemeter.h"
 #include "widgets/volumeslider.h"
 
@@ -822,6 +824,41 @@ private slots:
         auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
         QTRY_VERIFY_WITH_TIMEOUT(tabs->isTabVisible(6), 5000);
         QVERIFY(!tabs->isTabVisible(5));
+        QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
+    // The harmonics run both ways from 0: the sliders fill from 0, the
+    // fields carry their unit and range, and a typed value reaches the DAC.
+    void sabreHarmonicsFromZero()
+    {
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        processor->setDacModel(QStringLiteral("SABRE"));
+        auto window = buildWindow(8);
+        VirtualHidBackend::attach(processor);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        openTab(*window, "sabreTab");
+        auto *value =
+            window->findChild<CustomDoubleSpinBox *>(QStringLiteral("sabre2ndHarmonicValue"));
+        auto *slider = window->findChild<CustomSlider *>(QStringLiteral("sabre2ndHarmonicSlider"));
+        auto *range = window->findChild<QLabel *>(QStringLiteral("sabre2ndHarmonicRange"));
+        QVERIFY(value && slider && range);
+        QCOMPARE(value->suffix(), QStringLiteral(" %"));
+        QCOMPARE(range->text(), QStringLiteral("\u2212100 % to +100 %"));
+        QVERIFY(value->toolTip().contains(range->text()));
+        QVERIFY(slider->fillsFromCentre());
+
+        value->setFocus();
+        value->selectAll();
+        QTest::keyClicks(value, QStringLiteral("-40"));
+        QTest::keyClick(value, Qt::Key_Return);
+        auto *node = window->paramTree()->dacSabre->harmonic(2).get();
+        QCOMPARE(node->value(), -40.0);
+        QCOMPARE(slider->value(), -40);
+        QTRY_VERIFY_WITH_TIMEOUT(wasWritten(*processor, node->addressPath(), node->valueBytes()),
+                                 5000);
+        // Filled from 0 leftwards to the handle.
+        QVERIFY(slider->centreFillRect().right() > slider->handleRect().center().x());
+        QCOMPARE(slider->centreFillRect().left(), slider->handleRect().center().x());
         QVERIFY(processor->protocolViolations().isEmpty());
     }
 
