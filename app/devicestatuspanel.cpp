@@ -3,6 +3,7 @@
 #include "device/devicesequencer.h"
 #include "params/node.h"
 #include "params/paramtree.h"
+#include "params/screennames.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -152,7 +153,9 @@ void DeviceStatusPanel::dismissFailure()
 void DeviceStatusPanel::onWriteFailed(int paramIndex, int status)
 {
     const Node *node = m_tree->nodeAt(ParamTree::AllParams, paramIndex);
-    showFailure(writeFailureText(node ? node->path() : QStringLiteral("?"), status));
+    // The channel as its strip names it: "Out 3 label (Output 3)/Volume".
+    showFailure(
+        writeFailureText(node ? ScreenNames::path(*m_tree, node) : QStringLiteral("?"), status));
 }
 
 void DeviceStatusPanel::onProgress(int kind, int done, int total)

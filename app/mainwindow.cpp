@@ -30,6 +30,7 @@
 #include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
+#include "params/screennames.h"
 #include "params/sourcesnode.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
@@ -266,14 +267,7 @@ void MainWindow::addInputStrips(int kind)
 
 QStringList MainWindow::inputNames() const
 {
-    // Both kinds count from 1: the name says which kind it is.
-    QStringList names;
-    int digital = 0;
-    int analog = 0;
-    for (InputNode *input : m_paramTree->inputs())
-        names << (input->kind == InputNode::Digital ? QStringLiteral("D-Input %0").arg(++digital)
-                                                    : QStringLiteral("A-Input %0").arg(++analog));
-    return names;
+    return ScreenNames::inputNames(*m_paramTree);
 }
 
 void MainWindow::addRoutingMatrix()
@@ -721,6 +715,9 @@ EqualizerDialog *MainWindow::equalizerDialog()
         m_equalizerDialog = new EqualizerDialog(this);
         m_equalizerDialog->setFrequencyGrid(m_frequencyGrid);
         m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree));
+        // The import lists the channels by the names their strips show.
+        connect(m_paramHub, &ParamHub::channelLabelChanged, m_equalizerDialog,
+                [this] { m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree)); });
         showLabelsIn(m_equalizerDialog, &EqualizerDialog::onChannelLabelChanged);
     }
     return m_equalizerDialog;

@@ -18,16 +18,16 @@ const char *const typeItems[] = {"None",  "BW 6",  "BW 12", "BW 18", "BW 24", "L
 
 const char *const typeDescriptions[] = {
     "",
-    ", Butterworth, 6 db/oct",
-    ", Butterworth, 12 db/oct",
-    ", Butterworth, 18 db/oct",
-    ", Butterworth, 24 db/oct",
-    ", Linkwitz-Riley, 12 db/oct",
-    ", Linkwitz-Riley, 24 db/oct",
-    ", Chebyshev, 12 db/oct",
-    ", Chebyshev, 24 db/oct",
-    ", Bessel, 12 db/oct",
-    ", Bessel, 24 db/oct",
+    ", Butterworth, 6 dB/oct",
+    ", Butterworth, 12 dB/oct",
+    ", Butterworth, 18 dB/oct",
+    ", Butterworth, 24 dB/oct",
+    ", Linkwitz-Riley, 12 dB/oct",
+    ", Linkwitz-Riley, 24 dB/oct",
+    ", Chebyshev, 12 dB/oct",
+    ", Chebyshev, 24 dB/oct",
+    ", Bessel, 12 dB/oct",
+    ", Bessel, 24 dB/oct",
 };
 
 constexpr int typeCount = int(sizeof typeItems / sizeof typeItems[0]);

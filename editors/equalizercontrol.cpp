@@ -4,8 +4,9 @@
 #include <QVariant>
 
 namespace {
-const char *const typeItems[] = {"None",         "Low Shelf",    "High Shelf",    "Peak",
-                                 "All Pass 180", "All Pass 360", "Low pass 12db", "High pass 12db"};
+const char *const typeItems[] = {"None",           "Low Shelf",      "High Shelf",
+                                 "Peak",           "All Pass 180",   "All Pass 360",
+                                 "Low pass 12 dB", "High pass 12 dB"};
 constexpr int typeCount = int(sizeof typeItems / sizeof typeItems[0]);
 const QString subwooferItem = QStringLiteral("Subwoofer");
 constexpr int subwooferType = int(PEQType::Subwoofer);

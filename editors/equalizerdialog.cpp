@@ -228,7 +228,7 @@ bool EqualizerDialog::exportTo(const QString &path, bool biquad)
 void EqualizerDialog::onImportClicked()
 {
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Import equaliser settings"), QString(),
+        QFileDialog::getOpenFileName(this, QStringLiteral("Import equalizer settings"), QString(),
                                      QStringLiteral("Filter text (*.txt);;All files (*)"));
     if (!path.isEmpty())
         importFile(path);
@@ -238,7 +238,7 @@ void EqualizerDialog::onExportClicked()
 {
     QString chosen;
     const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Export equaliser settings"), QString(),
+        QFileDialog::getSaveFileName(this, QStringLiteral("Export equalizer settings"), QString(),
                                      textFilter + QStringLiteral(";;") + biquadFilter, &chosen);
     if (!path.isEmpty())
         exportTo(path, chosen == biquadFilter);

@@ -351,16 +351,16 @@ private slots:
         QTest::addColumn<QString>("tip");
         QTest::newRow("hp none") << true << 0 << "No filter";
         QTest::newRow("lp none") << false << 0 << "No filter";
-        QTest::newRow("hp BW 6") << true << 1 << "Highpass Filter, Butterworth, 6 db/oct";
-        QTest::newRow("lp BW 12") << false << 2 << "Lowpass Filter, Butterworth, 12 db/oct";
-        QTest::newRow("hp BW 18") << true << 3 << "Highpass Filter, Butterworth, 18 db/oct";
-        QTest::newRow("lp BW 24") << false << 4 << "Lowpass Filter, Butterworth, 24 db/oct";
-        QTest::newRow("hp LR 12") << true << 5 << "Highpass Filter, Linkwitz-Riley, 12 db/oct";
-        QTest::newRow("lp LR 24") << false << 6 << "Lowpass Filter, Linkwitz-Riley, 24 db/oct";
-        QTest::newRow("hp CH 12") << true << 7 << "Highpass Filter, Chebyshev, 12 db/oct";
-        QTest::newRow("lp CH 24") << false << 8 << "Lowpass Filter, Chebyshev, 24 db/oct";
-        QTest::newRow("hp BS 12") << true << 9 << "Highpass Filter, Bessel, 12 db/oct";
-        QTest::newRow("lp BS 24") << false << 10 << "Lowpass Filter, Bessel, 24 db/oct";
+        QTest::newRow("hp BW 6") << true << 1 << "Highpass Filter, Butterworth, 6 dB/oct";
+        QTest::newRow("lp BW 12") << false << 2 << "Lowpass Filter, Butterworth, 12 dB/oct";
+        QTest::newRow("hp BW 18") << true << 3 << "Highpass Filter, Butterworth, 18 dB/oct";
+        QTest::newRow("lp BW 24") << false << 4 << "Lowpass Filter, Butterworth, 24 dB/oct";
+        QTest::newRow("hp LR 12") << true << 5 << "Highpass Filter, Linkwitz-Riley, 12 dB/oct";
+        QTest::newRow("lp LR 24") << false << 6 << "Lowpass Filter, Linkwitz-Riley, 24 dB/oct";
+        QTest::newRow("hp CH 12") << true << 7 << "Highpass Filter, Chebyshev, 12 dB/oct";
+        QTest::newRow("lp CH 24") << false << 8 << "Lowpass Filter, Chebyshev, 24 dB/oct";
+        QTest::newRow("hp BS 12") << true << 9 << "Highpass Filter, Bessel, 12 dB/oct";
+        QTest::newRow("lp BS 24") << false << 10 << "Lowpass Filter, Bessel, 24 dB/oct";
     }
     void toolTips()
     {

@@ -142,8 +142,9 @@ private slots:
         EqualizerControl control;
         auto *type = control.findChild<QComboBox *>("type");
         QVERIFY(type);
-        const QStringList texts {"None",         "Low Shelf",    "High Shelf",    "Peak",
-                                 "All Pass 180", "All Pass 360", "Low pass 12db", "High pass 12db"};
+        const QStringList texts {"None",           "Low Shelf",      "High Shelf",
+                                 "Peak",           "All Pass 180",   "All Pass 360",
+                                 "Low pass 12 dB", "High pass 12 dB"};
         QCOMPARE(type->count(), texts.size());
         for (int i = 0; i < texts.size(); ++i) {
             QCOMPARE(type->itemText(i), texts.at(i));

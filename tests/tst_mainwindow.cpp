@@ -188,7 +188,7 @@ private slots:
         QCOMPARE(window->outputChannelCount(), channels);
         auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
         QVERIFY(tabs);
-        const QStringList texts {firstTab,  secondTab,   "Inputs",     "A-Inputs",
+        const QStringList texts {firstTab,  secondTab,   "D-Inputs",   "A-Inputs",
                                  "Routing", "DAC Sabre", "DAC Ak449x", "Remote"};
         for (int i = 0; i < texts.size(); ++i)
             QCOMPARE(tabs->tabText(i), texts.at(i));
@@ -1085,7 +1085,8 @@ private slots:
         volume->setValue(-9.0);
         QTRY_VERIFY_WITH_TIMEOUT(!panel->failureText().isEmpty(), 5000);
         processor->clearInjectedStatuses();
-        QVERIFY2(panel->failureText().startsWith(volume->path() + QStringLiteral(": refused")),
+        // The channel as its strip names it, not the node's own name.
+        QVERIFY2(panel->failureText().startsWith(QStringLiteral("Output 1/Volume: refused")),
                  qPrintable(panel->failureText()));
         QVERIFY(panel->failureText().contains(QStringLiteral("error 12")));
         QCOMPARE(volume->valueBytes(), deviceValue);
