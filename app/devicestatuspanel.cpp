@@ -5,6 +5,7 @@
 #include "params/paramtree.h"
 #include "params/screennames.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -80,12 +81,11 @@ DeviceStatusPanel::DeviceStatusPanel(DeviceSequencer *sequencer, const ParamTree
     m_progressBar->setFixedWidth(ProgressBarWidth);
     m_state = plainLabel(this);
     m_state->setObjectName(QStringLiteral("deviceStateLabel"));
-    for (QWidget *part : {static_cast<QWidget *>(m_failure), static_cast<QWidget *>(m_dismiss),
-                          static_cast<QWidget *>(m_progressLabel),
-                          static_cast<QWidget *>(m_progressBar), static_cast<QWidget *>(m_state)}) {
+    for (QWidget *part : parts()) {
         row->addWidget(part);
         part->hide();
     }
+    fixHeight();
 
     connect(m_dismiss, &QToolButton::clicked, this, &DeviceStatusPanel::dismissFailure);
     connect(sequencer, &DeviceSequencer::writeFailed, this, &DeviceStatusPanel::onWriteFailed);
@@ -102,6 +102,32 @@ DeviceStatusPanel::DeviceStatusPanel(DeviceSequencer *sequencer, const ParamTree
         refreshState();
     });
     refreshState();
+}
+
+QList<QWidget *> DeviceStatusPanel::parts() const
+{
+    return {m_failure, m_dismiss, m_progressLabel, m_progressBar, m_state};
+}
+
+// As tall as the tallest part, shown or not: the status bar keeps its height
+// when the progress bar or the dismiss button comes and goes, and the window
+// above it does not jump.
+void DeviceStatusPanel::fixHeight()
+{
+    int height = 0;
+    for (QWidget *part : parts()) {
+        part->ensurePolished();
+        height = qMax(height, part->sizeHint().height());
+    }
+    setFixedHeight(height);
+}
+
+void DeviceStatusPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // After the parts have taken the new style too.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        QMetaObject::invokeMethod(this, &DeviceStatusPanel::fixHeight, Qt::QueuedConnection);
 }
 
 QString DeviceStatusPanel::stateText() const

@@ -52,6 +52,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -1100,6 +1101,72 @@ private slots:
         panel->findChild<QToolButton *>(QStringLiteral("dismissFailureButton"))->click();
         QCOMPARE(panel->failureText(), QString());
         QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
+    // The status bar keeps its height while a read shows its progress and a
+    // failure its dismiss button, in both themes; the longest failure is cut
+    // at a 1280-pixel window with the whole text in its tool tip.
+    void statusBarKeepsItsHeight_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void statusBarKeepsItsHeight()
+    {
+        QFETCH(bool, dark);
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        auto window = buildWindow(8);
+        if (dark)
+            window->reloadStyleblue();
+        window->resize(1280, 680);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QStatusBar *bar = window->statusBar();
+        auto *panel = window->findChild<DeviceStatusPanel *>();
+        QTRY_VERIFY(bar->height() > 0);
+        QApplication::processEvents();
+        const int height = bar->height();
+
+        QList<int> heights;
+        connect(window->sequencer(), &DeviceSequencer::progress, bar, [&] {
+            QApplication::processEvents(); // lay the bar out with the progress shown
+            heights << bar->height();
+        });
+        VirtualHidBackend::attach(processor);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(heights.size() > 10);
+        for (int h : qAsConst(heights))
+            QCOMPARE(h, height);
+
+        const QString longest =
+            writeFailureText(QString(16, QLatin1Char('W')) + QStringLiteral(" (Output 16)/Volume"),
+                             DeviceSequencer::NoAnswer);
+        for (int i = 0; i < 4; ++i)
+            panel->showFailure(longest);
+        QApplication::processEvents();
+        QCOMPARE(bar->height(), height);
+        auto *failure = panel->findChild<QLabel *>(QStringLiteral("failureLabel"));
+        QVERIFY2(failure->text().endsWith(QStringLiteral("\u2026 (and 3 more)")),
+                 qPrintable(failure->text()));
+        QCOMPARE(failure->toolTip(),
+                 QStringList({longest, longest, longest, longest}).join(QLatin1Char('\n')));
+        // Whole inside the window, the state beside it as well.
+        QVERIFY(panel->geometry().right() < bar->width());
+        QVERIFY(panel->geometry().left() >= 0);
+        QCOMPARE(failure->width(), failure->sizeHint().width());
+
+        // Switching the theme keeps it too.
+        if (dark)
+            window->reloadStyle();
+        else
+            window->reloadStyleblue();
+        QTRY_COMPARE(panel->height(), panel->minimumHeight());
+        QApplication::processEvents();
+        const int switched = bar->height();
+        panel->dismissFailure();
+        QApplication::processEvents();
+        QCOMPARE(bar->height(), switched);
     }
 
     void offlineEditsQuestion_data()
