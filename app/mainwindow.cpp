@@ -420,6 +420,8 @@ void MainWindow::connectParts()
     statusBar()->addPermanentWidget(new DeviceStatusPanel(m_sequencer, m_paramTree.get(), this));
     m_sequencer->setOfflineEditsQuestion(offlineEditsQuestion(this));
     ui->connectButton->setToolTip(connectionIndicator(false).toolTip);
+    // It acts when clicked, and the pointer says so as the themes' frame does.
+    ui->connectButton->setCursor(Qt::PointingHandCursor);
     connect(m_readLevelsAction, &QAction::toggled, m_sequencer, &DeviceSequencer::setLevelReading);
     connect(m_readLevelsAction, &QAction::toggled, ui->masterVolumeControl,
             &ChannelControl::setLevelsLive);

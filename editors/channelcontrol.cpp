@@ -90,6 +90,15 @@ void ChannelControl::setMasterMode()
         ui->volumeSource->hide();
     ui->volumeSlider->meter()->hide();
     m_levelReadout->hide();
+    // The list under the fader says what it sets.
+    if (ui->spdifCable && !m_spdifLabel) {
+        m_spdifLabel = new QLabel(QStringLiteral("S/PDIF input"), this);
+        m_spdifLabel->setObjectName(QStringLiteral("spdifCableLabel"));
+        m_spdifLabel->setBuddy(ui->spdifCable);
+        ui->spdifCable->setToolTip(QStringLiteral("S/PDIF input: optical or coaxial cable"));
+        ui->spdifCable->setAccessibleName(QStringLiteral("S/PDIF input"));
+        ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->spdifCable), m_spdifLabel);
+    }
 }
 
 void ChannelControl::setMasterNode(ParamTree *tree)

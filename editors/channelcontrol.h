@@ -87,6 +87,8 @@ public:
     // The meter's level in dB under the fader ("-12 dB"; "levels off" while
     // levels are not read, a dash while no reading came).
     QLabel *levelReadout() const { return m_levelReadout; }
+    // The master strip's label above the S/PDIF list; null elsewhere.
+    QLabel *spdifCableLabel() const { return m_spdifLabel; }
 
     // Applies an edit that came from another strip. A plain member, not a
     // slot: connecting by name would otherwise look for a child "change".
@@ -128,4 +130,5 @@ private:
     OutputNode *m_outputNode = nullptr;
     bool m_applyingGroupChange = false;
     QLabel *m_levelReadout = nullptr;
+    QLabel *m_spdifLabel = nullptr;
 };

@@ -18,6 +18,10 @@ EqualizerControl::EqualizerControl(QWidget *parent)
 {
     // The slots are named after the form's children and connected by name.
     ui->setupUi(this);
+    // Frequency and gain carry their units; the bare number of the Q would
+    // say nothing.
+    ui->q->setPrefix(QStringLiteral("Q "));
+    ui->q->setAccessibleName(QStringLiteral("Q factor"));
     const QSignalBlocker blocker(ui->type);
     for (int type = 0; type < typeCount; ++type)
         ui->type->addItem(QString::fromLatin1(typeItems[type]), type);

@@ -557,6 +557,15 @@ private slots:
         QCOMPARE(master.spdifCableComboBox()->itemText(1), QStringLiteral("Coaxial"));
         QCOMPARE(master.volumeSourceComboBox()->count(), 3);
         QCOMPARE(master.volumeSpinBox()->minimum(), -120.0);
+        // The S/PDIF list has its label right above it; channel strips have none.
+        QLabel *spdif = master.spdifCableLabel();
+        QVERIFY(spdif);
+        QCOMPARE(spdif->text(), QStringLiteral("S/PDIF input"));
+        QCOMPARE(spdif->buddy(), master.spdifCableComboBox());
+        QVERIFY(!spdif->isHidden());
+        QLayout *rows = master.layout();
+        QCOMPARE(rows->indexOf(spdif) + 1, rows->indexOf(master.spdifCableComboBox()));
+        QVERIFY(!s.at(0)->spdifCableLabel());
 
         s.tree->masterVolume->setValueSilently(-20.0);
         QCOMPARE(master.volumeSpinBox()->value(), -20.0);

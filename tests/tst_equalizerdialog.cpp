@@ -13,6 +13,7 @@
 #include "widgets/customdoublespinbox.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -152,20 +153,23 @@ private slots:
         }
         QCOMPARE(type->toolTip(), QStringLiteral("Filter Type"));
 
+        // Every field says what it holds: a unit, or for the Q its name.
         struct Expected
         {
             const char *name;
+            const char *prefix;
             const char *suffix;
             int decimals;
             double minimum, maximum, step;
             const char *tip;
         };
-        const Expected boxes[] = {{"frequency", " Hz", 0, 10, 25000, 1, "Frequency"},
-                                  {"q", "", 2, 0.5, 50, 0.1, "Q Factor"},
-                                  {"gain", " dB", 1, -20, 12, 0.1, "Gain"}};
+        const Expected boxes[] = {{"frequency", "", " Hz", 0, 10, 25000, 1, "Frequency"},
+                                  {"q", "Q ", "", 2, 0.5, 50, 0.1, "Q Factor"},
+                                  {"gain", "", " dB", 1, -20, 12, 0.1, "Gain"}};
         for (const Expected &e : boxes) {
             auto *box = control.findChild<CustomDoubleSpinBox *>(QString::fromLatin1(e.name));
             QVERIFY2(box, e.name);
+            QCOMPARE(box->prefix(), QString::fromLatin1(e.prefix));
             QCOMPARE(box->suffix(), QString::fromLatin1(e.suffix));
             QCOMPARE(box->decimals(), e.decimals);
             QCOMPARE(box->minimum(), e.minimum);
@@ -173,6 +177,18 @@ private slots:
             QCOMPARE(box->singleStep(), e.step);
             QCOMPARE(box->toolTip(), QString::fromLatin1(e.tip));
         }
+
+        // A Q typed with or without its name is the same Q.
+        auto *q = control.findChild<CustomDoubleSpinBox *>(QStringLiteral("q"));
+        QSignalSpy changed(&control, &EqualizerControl::changed);
+        for (const QString &typed : {QStringLiteral("2.5"), QStringLiteral("Q 3.25")}) {
+            q->findChild<QLineEdit *>()->selectAll();
+            QTest::keyClicks(q, typed);
+            QTest::keyClick(q, Qt::Key_Return);
+        }
+        QCOMPARE(control.settings().q, 3.25);
+        QCOMPARE(q->text(), QStringLiteral("Q 3.25"));
+        QVERIFY(changed.count() >= 2);
     }
 
     void subwooferItem()

@@ -6,6 +6,7 @@
 #include "editors/channelcontrol.h"
 #include "editors/crossovercontrol.h"
 #include "editors/crossoverdialog.h"
+#include "editors/curvepalette.h"
 #include "editors/eqimportdialog.h"
 #include "editors/equalizerdialog.h"
 #include "editors/pluginchoicedialog.h"
@@ -1167,6 +1168,38 @@ private slots:
         panel->dismissFailure();
         QApplication::processEvents();
         QCOMPARE(bar->height(), switched);
+    }
+
+    // The connection indicator acts when clicked, so it looks like a button in
+    // both themes: a frame that stands out from the bar, a pointing hand, and
+    // what a click does in its tool tip.
+    void connectIndicatorLooksLikeAButton_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void connectIndicatorLooksLikeAButton()
+    {
+        QFETCH(bool, dark);
+        auto window = buildWindow(8);
+        if (dark)
+            window->reloadStyleblue();
+        window->resize(1280, 680);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *button = window->findChild<QPushButton *>(QStringLiteral("connectButton"));
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(button->toolTip(), QStringLiteral("Look for the processor now"));
+        const QImage image = window->grab().toImage();
+        const QRect at(button->mapTo(window.get(), QPoint()), button->size());
+        const int y = at.center().y();
+        const QColor outside = image.pixelColor(at.left() - 3, y);
+        for (int x : {at.left(), at.right()}) {
+            const QColor edge = image.pixelColor(x, y);
+            QVERIFY2(contrastRatio(edge, outside) >= 3.0,
+                     qPrintable(QStringLiteral("%1 on %2").arg(edge.name(), outside.name())));
+        }
     }
 
     void offlineEditsQuestion_data()
