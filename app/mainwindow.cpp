@@ -36,7 +36,9 @@
 #include "widgets/customcombobox.h"
 #include "widgets/customdoublespinbox.h"
 #include "widgets/customslider.h"
+#include "widgets/filedialogs.h"
 #include "widgets/lazytabpages.h"
+#include "widgets/messagebox.h"
 #include "widgets/parameterbinding.h"
 #include "widgets/stickyheadings.h"
 
@@ -535,20 +537,20 @@ void MainWindow::showMessage(const QString &text)
         m_presentMessage(text);
         return;
     }
-    QMessageBox box(this);
-    // Messages may quote a file's or the device's text: never take it as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.exec();
+    // Messages may quote a file's or the device's text: never taken as markup.
+    showMessageBox(this, messageIcon(text), text);
 }
 
 bool MainWindow::askYesNo(const QString &text)
 {
     if (m_askQuestion)
         return m_askQuestion(text);
-    return QMessageBox::question(this, QStringLiteral(" "), text,
-                                 QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+    QMessageBox box(this);
+    prepareMessageBox(box, QMessageBox::Question);
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 void MainWindow::rememberDirectory(const QString &key, const QString &filePath)
@@ -609,8 +611,8 @@ void MainWindow::onActionAboutTriggered(bool)
 void MainWindow::on_actionWrite_Plugin_triggered()
 {
     const QString directory = m_settings.value(m_lastPluginsDirKey).toString();
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose plugin binary"),
-                                                      directory, QStringLiteral("Binary (*.bin)"));
+    const QString path = askToOpenFile()(this, QStringLiteral("Choose plugin binary"), directory,
+                                         QStringLiteral("Binary (*.bin)"), nullptr);
     if (path.isEmpty())
         return;
     rememberDirectory(m_lastPluginsDirKey, path);
@@ -706,6 +708,8 @@ CrossoverDialog *MainWindow::crossoverDialog()
         m_crossoverDialog = new CrossoverDialog(m_channelCount, this);
         m_crossoverDialog->setFrequencyGrid(m_frequencyGrid);
         m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
+        m_crossoverDialog->setChannelNamer(
+            [this](int channel) { return ScreenNames::labelledOutputName(*m_paramTree, channel); });
         showLabelsIn(m_crossoverDialog, &CrossoverDialog::onChannelLabelChanged);
     }
     return m_crossoverDialog;
@@ -717,6 +721,8 @@ EqualizerDialog *MainWindow::equalizerDialog()
         m_equalizerDialog = new EqualizerDialog(this);
         m_equalizerDialog->setFrequencyGrid(m_frequencyGrid);
         m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree));
+        m_equalizerDialog->setChannelNamer(
+            [this](const PEQSNode *node) { return ScreenNames::channelName(*m_paramTree, node); });
         // The import lists the channels by the names their strips show.
         connect(m_paramHub, &ParamHub::channelLabelChanged, m_equalizerDialog,
                 [this] { m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree)); });

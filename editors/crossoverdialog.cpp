@@ -8,10 +8,11 @@
 #include "params/filters/filterexporttext.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xovernode.h"
+#include "widgets/messagebox.h"
 #include "widgets/screenfit.h"
 
 #include <QEvent>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -228,24 +229,38 @@ void CrossoverDialog::on_showPhase_toggled(bool)
     redrawAll();
 }
 
-bool CrossoverDialog::exportTo(const QString &path, bool biquad)
+bool CrossoverDialog::exportTo(const QString &path, bool biquad, QString *error)
 {
     const XoverNode *xover = xoverAt(m_openChannel);
-    if (!xover)
+    if (!xover) {
+        if (error)
+            *error = QStringLiteral("no channel is open");
         return false;
+    }
     const QString channel = xover->parentName() + QStringLiteral("/Xover");
     const QByteArray text = xoverExportText(*xover, channel, biquad).toUtf8();
-    return writeWholeFile(path, text);
+    return writeWholeFile(path, text, error);
 }
 
 void CrossoverDialog::onExportClicked()
 {
+    if (!xoverAt(m_openChannel))
+        return;
     const QString textFilter = QStringLiteral("Filter text (*.txt)");
     const QString biquadFilter = QStringLiteral("Biquad coefficients (*.txt)");
-    QString chosen;
+    const QString channel = m_channelNamer ? m_channelNamer(m_openChannel)
+                                           : QStringLiteral("Output %1").arg(m_openChannel + 1);
+    QString chosen = textFilter;
     const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Export crossover settings"), QString(),
-                                     textFilter + QStringLiteral(";;") + biquadFilter, &chosen);
-    if (!path.isEmpty())
-        exportTo(path, chosen == biquadFilter);
+        withTextSuffix(m_exportQuestion(this, QStringLiteral("Export crossover settings"),
+                                        suggestedExportName(channel, QStringLiteral("Xover")),
+                                        textFilter + QStringLiteral(";;") + biquadFilter, &chosen));
+    if (path.isEmpty())
+        return;
+    // A failure is said, as a preset save says it.
+    const bool existed = QFileInfo::exists(path);
+    QString why;
+    if (!exportTo(path, chosen == biquadFilter, &why))
+        showMessageBox(this, QMessageBox::Critical,
+                       exportFailureText(QStringLiteral("crossover settings"), path, why, existed));
 }

@@ -20,8 +20,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -285,6 +289,60 @@ private slots:
         QVERIFY(f.row(0)->titleRect().right()
                 < child<QComboBox>(f.row(0), "highpassType")->geometry().left());
         qApp->setStyleSheet(QString());
+    }
+
+    // Export suggests a file from the channel's label, adds ".txt" to a name
+    // without one, and says in words when the file cannot be made.
+    void exportFromTheButton_data()
+    {
+        QTest::addColumn<QString>("answer"); // relative to a temporary directory
+        QTest::addColumn<QString>("written"); // "" for none
+        QTest::newRow("no suffix") << "sub"
+                                   << "sub.txt";
+        QTest::newRow("no such directory") << "missing/sub"
+                                           << "";
+    }
+    void exportFromTheButton()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, written);
+        Fixture f(8);
+        QTemporaryDir dir;
+        store(f.tree->outputXovers().at(2), settings(6, true, 80.0));
+        f.dialog->setChannelNamer([](int channel) {
+            return channel == 2 ? QStringLiteral("Sub L (Output 3)") : QStringLiteral("?");
+        });
+        QString suggested;
+        f.dialog->setExportQuestion(
+            [&](QWidget *, const QString &, const QString &where, const QString &, QString *) {
+                suggested = where;
+                return dir.filePath(answer);
+            });
+        f.dialog->open(2);
+        QString said;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                poll.stop();
+                said = box->text();
+                icon = box->icon();
+                box->accept();
+            }
+        });
+        poll.start(10);
+        f.dialog->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
+        QCOMPARE(suggested, QStringLiteral("Sub L (Output 3) Xover.txt"));
+        if (written.isEmpty()) {
+            QVERIFY2(said.startsWith(QStringLiteral("The crossover settings were not exported")),
+                     qPrintable(said));
+            QCOMPARE(icon, QMessageBox::Critical);
+        } else {
+            QVERIFY(said.isEmpty());
+            QFile file(dir.filePath(written));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(!file.readAll().isEmpty());
+        }
     }
 
     void rowWidgets()

@@ -14,7 +14,11 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -86,6 +90,28 @@ void typeValue(CustomDoubleSpinBox *box, double value)
     QTest::keyClicks(box, QString::number(value));
     QTest::keyClick(box, Qt::Key_Return);
 }
+
+// The text, icon and title of the next message box, which it then closes.
+struct BoxWatch
+{
+    BoxWatch()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                poll.stop();
+                title = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                box->accept();
+            }
+        });
+        poll.start(10);
+    }
+    QTimer poll;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
 
 bool subwooferOffered(const QComboBox *combo)
 {
@@ -370,6 +396,62 @@ private slots:
         QCOMPARE(f.typeBox(0)->currentText(), QStringLiteral("Peak"));
         QVERIFY(f.hub->writeQueue()->queuedIndices().isEmpty());
         QCOMPARE(input->bandSettings(0).type, 8u);
+    }
+
+    // Export suggests a file from the channel's name on screen, adds ".txt"
+    // to a name without one, and says in words when the file cannot be made.
+    void exportFromTheButton_data()
+    {
+        QTest::addColumn<QString>("answer"); // relative to a temporary directory; "" cancels
+        QTest::addColumn<QString>("written"); // the file made, "" for none
+        QTest::addColumn<bool>("failureSaid");
+        QTest::newRow("no suffix") << "sub"
+                                   << "sub.txt" << false;
+        QTest::newRow("own suffix") << "sub.eq"
+                                    << "sub.eq" << false;
+        QTest::newRow("no such directory") << "missing/sub.txt"
+                                           << "" << true;
+        QTest::newRow("cancelled") << ""
+                                   << "" << false;
+    }
+    void exportFromTheButton()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, written);
+        QFETCH(bool, failureSaid);
+        Fixture f;
+        QTemporaryDir dir;
+        PEQSNode *node = f.peqOf("Analog Output 3");
+        store(node, 0, peq(3, 1000.0, 4.0, 2.0));
+        f.dialog->setChannelNamer(
+            [node](const PEQSNode *n) { return n == node ? "Sub L (Output 3)" : "?"; });
+        QString suggested;
+        f.dialog->setExportQuestion(
+            [&](QWidget *, const QString &, const QString &where, const QString &, QString *) {
+                suggested = where;
+                return answer.isEmpty() ? QString() : dir.filePath(answer);
+            });
+        f.dialog->open(node);
+        BoxWatch watch;
+        f.dialog->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
+        QCOMPARE(suggested, QStringLiteral("Sub L (Output 3) PEQ.txt"));
+        if (!written.isEmpty()) {
+            QFile file(dir.filePath(written));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains("1000"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), written.isEmpty() ? 0 : 1);
+        QTest::qWait(50);
+        QCOMPARE(!watch.text.isEmpty(), failureSaid);
+        if (failureSaid) {
+            QVERIFY2(watch.text.startsWith(
+                         QStringLiteral("The equalizer settings were not exported to %1: ")
+                             .arg(QDir::toNativeSeparators(dir.filePath(answer)))),
+                     qPrintable(watch.text));
+            QVERIFY(watch.text.endsWith(QStringLiteral("No file was made.")));
+            QCOMPARE(watch.title, QStringLiteral("ROR Adad"));
+            QCOMPARE(watch.icon, QMessageBox::Critical);
+        }
     }
 
     void titles_data()

@@ -762,6 +762,7 @@ private slots:
         auto window = buildWindow(8);
         QString title;
         QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
         whenModalOpens(window.get(), [&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             if (!box) {
@@ -770,6 +771,7 @@ private slots:
             }
             title = box->windowTitle();
             text = box->text();
+            icon = box->icon();
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         // Service commands go only to a device that answered a read-all.
@@ -779,7 +781,8 @@ private slots:
         else
             window->onActionRebootTriggered(false);
 
-        QCOMPARE(title, QStringLiteral(" "));
+        QCOMPARE(title, QStringLiteral("ROR Adad"));
+        QCOMPARE(icon, QMessageBox::Question);
         QCOMPARE(text,
                  bootloader ? QStringLiteral("Run bootloader?") : QStringLiteral("Reboot device?"));
         const quint8 command = bootloader ? Protocol::CmdRunBootloader : Protocol::CmdReboot;
