@@ -7,6 +7,7 @@
 
 class InputNode;
 class OutputNode;
+class PEQSNode;
 class ParamTree;
 
 namespace Ui {
@@ -90,6 +91,11 @@ public:
     // The master strip's label above the S/PDIF list; null elsewhere.
     QLabel *spdifCableLabel() const { return m_spdifLabel; }
 
+    // Whether the Xover and PEQ buttons show the crossover and equalizer as
+    // doing something (a filter type other than None in any band).
+    bool xoverMarked() const;
+    bool peqMarked() const;
+
     // Applies an edit that came from another strip. A plain member, not a
     // slot: connecting by name would otherwise look for a child "change".
     // With `changePossible` set this only checks the edit and clears the flag
@@ -120,6 +126,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    PEQSNode *peqNode() const;
+    void followFilters();
+    void showFilterMarks();
     bool sendsChanges() const;
     void emitChange(qint32 type, bool checked, double delta, bool *changePossible);
     void applySpinBoxDelta(CustomDoubleSpinBox *spinBox, double delta, bool *changePossible);
