@@ -114,11 +114,15 @@ QList<QWidget *> DeviceStatusPanel::parts() const
 // above it does not jump.
 void DeviceStatusPanel::fixHeight()
 {
+    // The bar of a running read is no taller than a line of text with its
+    // button: it must not be what sets the height.
     int height = 0;
     for (QWidget *part : parts()) {
         part->ensurePolished();
-        height = qMax(height, part->sizeHint().height());
+        if (part != m_progressBar)
+            height = qMax(height, part->sizeHint().height());
     }
+    m_progressBar->setMaximumHeight(height);
     setFixedHeight(height);
 }
 

@@ -40,6 +40,7 @@
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
+#include "params/dacnodes.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xovernode.h"
 #include "params/outputnode.h"
@@ -445,6 +446,10 @@ int shots(int argc, char **argv, const QString &directory)
     window->show();
     // First probe after a second, then the read-all of the whole tree.
     wait(4000);
+    // Harmonics either way from 0, for the DAC page's sliders.
+    window->paramTree()->dacSabre->harmonic(2)->setValue(25.0);
+    window->paramTree()->dacSabre->harmonic(3)->setValue(-40.0);
+    wait(300);
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
     QTextStream(stdout) << "window " << window->width() << "x" << window->height() << ", minimum "
                         << window->minimumSizeHint().width() << "x"
