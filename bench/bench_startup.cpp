@@ -46,6 +46,7 @@
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "widgets/customcombobox.h"
+#include "widgets/filedialogs.h"
 #include "widgets/volumemeter.h"
 #include "widgets/volumeslider.h"
 
@@ -406,8 +407,9 @@ void saveDialogs(MainWindow *window, const QString &directory, const QString &th
     saveModal(directory, prefix + QStringLiteral("question"),
               [window] { window->onActionRebootTriggered(false); });
     saveModal(directory, prefix + QStringLiteral("file-dialog"), [window] {
-        QFileDialog::getOpenFileName(window, QStringLiteral("Choose plugin binary"),
-                                     QDir::tempPath(), QStringLiteral("Binary (*.bin)"));
+        // The window's own open dialog, sized for its columns.
+        askToOpenFile()(window, QStringLiteral("Choose plugin binary"), QDir::tempPath(),
+                        QStringLiteral("Binary (*.bin)"), nullptr);
     });
     window->openPluginCatalogue();
     wait(300);
