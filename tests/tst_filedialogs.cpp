@@ -161,6 +161,9 @@ private slots:
             QVERIFY2(header->sectionViewportPosition(column) + header->sectionSize(column)
                          <= header->viewport()->width(),
                      qPrintable(QString("column %1").arg(column)));
+            // What the column shows, whole.
+            QVERIFY(header->sectionSize(column)
+                    >= static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(column));
         }
         dialog.reject();
     }

@@ -68,15 +68,21 @@ void fitFileDialogColumns(QFileDialog &dialog)
     auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"));
     if (!view)
         return;
+    // Size, type and date as wide as what they show; the name takes the rest,
+    // and gives way first where the screen is narrow.
     QHeaderView *header = view->header();
     int others = 0;
-    for (int column = 1; column < header->count(); ++column)
-        if (!header->isSectionHidden(column))
-            others += header->sectionSize(column);
-    const int room = header->viewport()->width() - others;
+    for (int column = 1; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const int wanted =
+            qMax(header->sectionSizeHint(column),
+                 static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(column));
+        header->resizeSection(column, wanted);
+        others += wanted;
+    }
     const int least = QFontMetrics(view->font()).averageCharWidth() * NameCharacters;
-    if (header->sectionSize(0) > room)
-        header->resizeSection(0, qMax(room, least));
+    header->resizeSection(0, qMax(least, header->viewport()->width() - others));
 }
 
 QString withTextSuffix(const QString &path)

@@ -21,8 +21,8 @@ FileQuestion askToSaveFile();
 // The size the dialogs open at: their own size hint, widened for the columns,
 // cut to the screen.
 void sizeFileDialog(QFileDialog &dialog);
-// Once shown: where the screen leaves too little room, the name column gives
-// way so that the size, type and date columns stay whole.
+// Once shown: the size, type and date columns as wide as their contents, the
+// name column the rest (giving way first where the screen is narrow).
 void fitFileDialogColumns(QFileDialog &dialog);
 
 // `path` with ".txt" added when its file name has no suffix.
