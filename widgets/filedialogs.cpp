@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 
@@ -71,18 +72,24 @@ void fitFileDialogColumns(QFileDialog &dialog)
     // Size, type and date as wide as what they show; the name takes the rest,
     // and gives way first where the screen is narrow.
     QHeaderView *header = view->header();
+    const int character = QFontMetrics(view->font()).averageCharWidth();
     int others = 0;
     for (int column = 1; column < header->count(); ++column) {
         if (header->isSectionHidden(column))
             continue;
+        // The rows not yet shown may be a little wider than the visible ones.
         const int wanted =
             qMax(header->sectionSizeHint(column),
-                 static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(column));
+                 static_cast<const QAbstractItemView *>(view)->sizeHintForColumn(column))
+            + 2 * character;
         header->resizeSection(column, wanted);
         others += wanted;
     }
-    const int least = QFontMetrics(view->font()).averageCharWidth() * NameCharacters;
-    header->resizeSection(0, qMax(least, header->viewport()->width() - others));
+    // Room for the scroll bar that a long folder brings.
+    const int room = header->viewport()->width() - others
+        - (view->verticalScrollBar()->isVisible() ? 0
+                                                  : view->verticalScrollBar()->sizeHint().width());
+    header->resizeSection(0, qMax(character * NameCharacters, room));
 }
 
 QString withTextSuffix(const QString &path)
