@@ -63,6 +63,8 @@ CrossoverControl::CrossoverControl(QWidget *parent)
     ui->setupUi(this);
     // A form file cannot hold a text of blanks only; it keeps the column's width.
     ui->label_ch->setText(QString(18, QLatin1Char(' ')));
+    // Room for "Output 16" and most of a channel label; a longer one is elided.
+    ui->label_ch->setMinimumWidth(ui->label_ch->fontMetrics().averageCharWidth() * LabelCharacters);
     for (QComboBox *combo : {ui->highpassType, ui->lowpassType}) {
         const QSignalBlocker blocker(combo);
         fillTypes(combo);

@@ -62,6 +62,9 @@ public:
     // Where the style draws the title, in the row's coordinates.
     QRect titleRect() const;
 
+    // The width the title gets left of the type box, in average characters.
+    static constexpr int LabelCharacters = 12;
+
     // Column headings above this row's fields (the editor's first row).
     void showHeadings();
 

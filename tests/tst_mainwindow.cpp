@@ -960,7 +960,16 @@ private slots:
         }
         auto *crossover = window->findChild<CrossoverDialog *>();
         QVERIFY(crossover);
-        QCOMPARE(crossover->controls().at(1)->title(), QStringLiteral("  %1  ").arg(label));
+        // The crossover row elides a wide label the same way.
+        CrossoverControl *row = crossover->controls().at(1);
+        if (row->toolTip().isEmpty()) {
+            QCOMPARE(row->title(), QStringLiteral("  %1  ").arg(label));
+        } else {
+            QVERIFY(row->title().endsWith(QStringLiteral("\u2026  ")));
+            QTextDocument rendered;
+            rendered.setHtml(row->toolTip());
+            QCOMPARE(rendered.toPlainText(), label);
+        }
         QVERIFY(processor->protocolViolations().isEmpty());
     }
 
