@@ -1093,6 +1093,10 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(panel->stateText(), QStringLiteral("All changes on the device"),
                                   5000);
 
+        // A labelled output: the failure names it as its strip does.
+        window->paramTree()->output(0)->label->setLabel(QStringLiteral("Sub L"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->stateText(), QStringLiteral("All changes on the device"),
+                                  5000);
         const QByteArray deviceValue = processor->value(volume->addressPath());
         processor->injectStatus(volume->addressPath(), VirtualStatus::Injected);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged"));
@@ -1100,8 +1104,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!panel->failureText().isEmpty(), 5000);
         processor->clearInjectedStatuses();
         // The channel as its strip names it, not the node's own name.
-        QVERIFY2(panel->failureText().startsWith(QStringLiteral("Output 1/Volume: refused")),
-                 qPrintable(panel->failureText()));
+        QVERIFY2(
+            panel->failureText().startsWith(QStringLiteral("Sub L (Output 1)/Volume: refused")),
+            qPrintable(panel->failureText()));
         QVERIFY(panel->failureText().contains(QStringLiteral("error 12")));
         QCOMPARE(volume->valueBytes(), deviceValue);
         auto *spinBox = window->outputStrips().at(0)->findChild<CustomDoubleSpinBox *>(
