@@ -3,7 +3,9 @@
 #include "device/devicesequencer.h"
 #include "params/node.h"
 #include "params/paramtree.h"
+#include "params/screennames.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -98,12 +100,11 @@ DeviceStatusPanel::DeviceStatusPanel(DeviceSequencer *sequencer, const ParamTree
     m_progressBar->setFixedWidth(ProgressBarWidth);
     m_state = plainLabel(this);
     m_state->setObjectName(QStringLiteral("deviceStateLabel"));
-    for (QWidget *part : {static_cast<QWidget *>(m_failure), static_cast<QWidget *>(m_dismiss),
-                          static_cast<QWidget *>(m_progressLabel),
-                          static_cast<QWidget *>(m_progressBar), static_cast<QWidget *>(m_state)}) {
+    for (QWidget *part : parts()) {
         row->addWidget(part);
         part->hide();
     }
+    fixHeight();
 
     connect(m_dismiss, &QToolButton::clicked, this, &DeviceStatusPanel::dismissFailure);
     connect(sequencer, &DeviceSequencer::writeFailed, this, &DeviceStatusPanel::onWriteFailed);
@@ -120,6 +121,36 @@ DeviceStatusPanel::DeviceStatusPanel(DeviceSequencer *sequencer, const ParamTree
         refreshState();
     });
     refreshState();
+}
+
+QList<QWidget *> DeviceStatusPanel::parts() const
+{
+    return {m_failure, m_dismiss, m_progressLabel, m_progressBar, m_state};
+}
+
+// As tall as the tallest part, shown or not: the status bar keeps its height
+// when the progress bar or the dismiss button comes and goes, and the window
+// above it does not jump.
+void DeviceStatusPanel::fixHeight()
+{
+    // The bar of a running read is no taller than a line of text with its
+    // button: it must not be what sets the height.
+    int height = 0;
+    for (QWidget *part : parts()) {
+        part->ensurePolished();
+        if (part != m_progressBar)
+            height = qMax(height, part->sizeHint().height());
+    }
+    m_progressBar->setMaximumHeight(height);
+    setFixedHeight(height);
+}
+
+void DeviceStatusPanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // After the parts have taken the new style too.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        QMetaObject::invokeMethod(this, &DeviceStatusPanel::fixHeight, Qt::QueuedConnection);
 }
 
 QString DeviceStatusPanel::stateText() const
@@ -171,7 +202,9 @@ void DeviceStatusPanel::dismissFailure()
 void DeviceStatusPanel::onWriteFailed(int paramIndex, int status)
 {
     const Node *node = m_tree->nodeAt(ParamTree::AllParams, paramIndex);
-    showFailure(writeFailureText(node ? node->path() : QStringLiteral("?"), status));
+    // The channel as its strip names it: "Out 3 label (Output 3)/Volume".
+    showFailure(
+        writeFailureText(node ? ScreenNames::path(*m_tree, node) : QStringLiteral("?"), status));
 }
 
 void DeviceStatusPanel::onProgress(int kind, int done, int total)

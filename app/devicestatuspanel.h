@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
@@ -47,7 +48,12 @@ public slots:
     void showFailure(const QString &text);
     void dismissFailure();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    QList<QWidget *> parts() const;
+    void fixHeight();
     void onWriteFailed(int paramIndex, int status);
     void onProgress(int kind, int done, int total);
     void onPassEnded(bool read);

@@ -33,17 +33,23 @@
 #include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
+#include "params/screennames.h"
 #include "params/sourcesnode.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
 #include "widgets/custompushbutton.h"
+#include "widgets/customdoublespinbox.h"
+#include "widgets/customslider.h"
+#include "widgets/filedialogs.h"
 #include "widgets/lazytabpages.h"
+#include "widgets/messagebox.h"
 #include "widgets/parameterbinding.h"
 #include "widgets/stickyheadings.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -307,14 +313,7 @@ void MainWindow::addInputStrips(int kind)
 
 QStringList MainWindow::inputNames() const
 {
-    // Both kinds count from 1: the name says which kind it is.
-    QStringList names;
-    int digital = 0;
-    int analog = 0;
-    for (InputNode *input : m_paramTree->inputs())
-        names << (input->kind == InputNode::Digital ? QStringLiteral("D-Input %0").arg(++digital)
-                                                    : QStringLiteral("A-Input %0").arg(++analog));
-    return names;
+    return ScreenNames::inputNames(*m_paramTree);
 }
 
 void MainWindow::addRoutingMatrix()
@@ -385,6 +384,32 @@ void MainWindow::fillSabrePage()
     ParameterBinding::bindSabre(*m_paramTree, form->sabreFilterSettingsValue,
                                 form->sabre2ndHarmonicValue, form->sabre2ndHarmonicSlider,
                                 form->sabre3rdHarmonicValue, form->sabre3rdHarmonicSlider);
+    // The harmonics run both ways from 0, as a share of the DAC's full
+    // correction: the sliders fill from 0 and the fields name unit and range.
+    const struct
+    {
+        CustomDoubleSpinBox *value;
+        CustomSlider *slider;
+        QLabel *range;
+        const char *name;
+    } harmonics[] = {
+        {form->sabre2ndHarmonicValue, form->sabre2ndHarmonicSlider, form->sabre2ndHarmonicRange,
+         "2nd"},
+        {form->sabre3rdHarmonicValue, form->sabre3rdHarmonicSlider, form->sabre3rdHarmonicRange,
+         "3rd"},
+    };
+    for (const auto &harmonic : harmonics) {
+        const QString range = QStringLiteral("\u2212%1 % to +%2 %")
+                                  .arg(-harmonic.value->minimum(), 0, 'f', 0)
+                                  .arg(harmonic.value->maximum(), 0, 'f', 0);
+        const QString toolTip =
+            QStringLiteral("%1 harmonic correction, %2").arg(QLatin1String(harmonic.name), range);
+        harmonic.value->setSuffix(QStringLiteral(" %"));
+        harmonic.value->setToolTip(toolTip);
+        harmonic.slider->setToolTip(toolTip);
+        harmonic.slider->setFillFromCentre(true);
+        harmonic.range->setText(range);
+    }
 }
 
 void MainWindow::fillAk449xPage()
@@ -442,9 +467,12 @@ void MainWindow::connectParts()
             &MissingOutputsCheck::found, statusPanel, &DeviceStatusPanel::showFailure);
     sequencer()->setOfflineEditsQuestion(offlineEditsQuestion(this));
     ui->connectButton->setToolTip(connectionIndicator(false).toolTip);
+    // It acts when clicked, and the pointer says so as the themes' frame does.
+    ui->connectButton->setCursor(Qt::PointingHandCursor);
     connect(m_readLevelsAction, &QAction::toggled, sequencer(), &DeviceSequencer::setLevelReading);
     connect(m_readLevelsAction, &QAction::toggled, ui->masterVolumeControl,
             &ChannelControl::setLevelsLive);
+    addReadLevelsSwitch();
 
     connect(sequencer(), &DeviceSequencer::pluginProgressLabelChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setLabelText);
@@ -455,6 +483,20 @@ void MainWindow::connectParts()
     // Direct: the sequencer sets its state around the modal box.
     connect(sequencer(), &DeviceSequencer::pluginTransferFinished, this,
             &MainWindow::showPluginOutcome, Qt::DirectConnection);
+}
+
+// The menu's "Read Levels" again, where the meters are: at the tab bar's
+// right end, over every page of strips.
+void MainWindow::addReadLevelsSwitch()
+{
+    m_readLevelsSwitch = new QCheckBox(QStringLiteral("Read levels"), ui->tabs);
+    m_readLevelsSwitch->setObjectName(QStringLiteral("readLevelsSwitch"));
+    m_readLevelsSwitch->setToolTip(
+        QStringLiteral("Read the signal levels for the meters (also in the settings menu)"));
+    m_readLevelsSwitch->setChecked(m_readLevelsAction->isChecked());
+    connect(m_readLevelsSwitch, &QCheckBox::toggled, m_readLevelsAction, &QAction::setChecked);
+    connect(m_readLevelsAction, &QAction::toggled, m_readLevelsSwitch, &QCheckBox::setChecked);
+    ui->tabs->setCornerWidget(m_readLevelsSwitch, Qt::TopRightCorner);
 }
 
 void MainWindow::useCustomPopups()
@@ -540,20 +582,20 @@ void MainWindow::showMessage(const QString &text)
         m_presentMessage(text);
         return;
     }
-    QMessageBox box(this);
-    // Messages may quote a file's or the device's text: never take it as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(text);
-    box.exec();
+    // Messages may quote a file's or the device's text: never taken as markup.
+    showMessageBox(this, messageIcon(text), text);
 }
 
 bool MainWindow::askYesNo(const QString &text)
 {
     if (m_askQuestion)
         return m_askQuestion(text);
-    return QMessageBox::question(this, QStringLiteral(" "), text,
-                                 QMessageBox::Yes | QMessageBox::No)
-        == QMessageBox::Yes;
+    QMessageBox box(this);
+    prepareMessageBox(box, QMessageBox::Question);
+    box.setText(text);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 bool MainWindow::offerReboot(const QString &text)
@@ -643,8 +685,8 @@ void MainWindow::onActionAboutTriggered(bool)
 void MainWindow::on_actionWrite_Plugin_triggered()
 {
     const QString directory = m_settings.value(m_lastPluginsDirKey).toString();
-    const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Choose plugin binary"),
-                                                      directory, QStringLiteral("Binary (*.bin)"));
+    const QString path = askToOpenFile()(this, QStringLiteral("Choose plugin binary"), directory,
+                                         QStringLiteral("Binary (*.bin)"), nullptr);
     if (path.isEmpty())
         return;
     rememberDirectory(m_lastPluginsDirKey, path);
@@ -746,6 +788,8 @@ CrossoverDialog *MainWindow::crossoverDialog()
         m_crossoverDialog = new CrossoverDialog(m_channelCount, this);
         m_crossoverDialog->setFrequencyGrid(m_frequencyGrid);
         m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
+        m_crossoverDialog->setChannelNamer(
+            [this](int channel) { return ScreenNames::labelledOutputName(*m_paramTree, channel); });
         showLabelsIn(m_crossoverDialog, &CrossoverDialog::onChannelLabelChanged);
     }
     return m_crossoverDialog;
@@ -757,6 +801,11 @@ EqualizerDialog *MainWindow::equalizerDialog()
         m_equalizerDialog = new EqualizerDialog(this);
         m_equalizerDialog->setFrequencyGrid(m_frequencyGrid);
         m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree));
+        m_equalizerDialog->setChannelNamer(
+            [this](const PEQSNode *node) { return ScreenNames::channelName(*m_paramTree, node); });
+        // The import lists the channels by the names their strips show.
+        connect(m_paramHub, &ParamHub::channelLabelChanged, m_equalizerDialog,
+                [this] { m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree)); });
         showLabelsIn(m_equalizerDialog, &EqualizerDialog::onChannelLabelChanged);
     }
     return m_equalizerDialog;

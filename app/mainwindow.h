@@ -31,6 +31,7 @@ class ParamTreeDialog;
 class PluginChoiceDialog;
 class PluginWritingProgress;
 class QAction;
+class QCheckBox;
 class QLabel;
 class QMenu;
 
@@ -60,6 +61,8 @@ public:
     QAction *darkModeAction() const { return m_darkModeAction; }
     QAction *readLevelsAction() const { return m_readLevelsAction; }
     QAction *forgetVariantAction() const { return m_forgetVariantAction; }
+    // The same switch beside the strips.
+    QCheckBox *readLevelsSwitch() const { return m_readLevelsSwitch; }
 
     ParamTree *paramTree() const { return m_paramTree.get(); }
     ParamHub *paramHub() const { return m_paramHub; }
@@ -182,6 +185,7 @@ private:
     template<typename Form> Form *fillPage(QWidget *page, std::unique_ptr<Form> &form);
     static void useCustomPopup(CustomComboBox *list);
     void connectParts();
+    void addReadLevelsSwitch();
     void useCustomPopups();
     void addShortcuts();
     bool storedThemeIsDark() const;
@@ -221,6 +225,7 @@ private:
     QAction *m_readLevelsAction = nullptr;
     QAction *m_darkModeAction = nullptr;
     QAction *m_forgetVariantAction = nullptr;
+    QCheckBox *m_readLevelsSwitch = nullptr;
 
     LazyTabPages *m_lazyPages = nullptr;
     QList<QLabel *> m_routingLabels;

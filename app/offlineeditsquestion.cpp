@@ -1,5 +1,7 @@
 #include "app/offlineeditsquestion.h"
 
+#include "widgets/messagebox.h"
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -10,8 +12,7 @@ DeviceSequencer::OfflineEditsQuestion offlineEditsQuestion(QWidget *parent)
     return [owner](int count) {
         QMessageBox box(owner);
         box.setObjectName(QStringLiteral("offlineEditsQuestion"));
-        box.setIcon(QMessageBox::Question);
-        box.setWindowTitle(QStringLiteral("Processor connected"));
+        prepareMessageBox(box, QMessageBox::Question);
         box.setText(
             count == 1 ? QStringLiteral("You changed 1 setting while no processor was connected.")
                        : QStringLiteral("You changed %1 settings while no processor was connected.")

@@ -1,7 +1,8 @@
 #include "app/presetfiledialogs.h"
 
+#include "widgets/filedialogs.h"
+
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -18,7 +19,7 @@ PresetFileQuestion saveFileQuestion()
 {
     return [](QWidget *parent, const QString &caption, const QString &directory,
               const QString &filter) {
-        return QFileDialog::getSaveFileName(parent, caption, directory, filter);
+        return askToSaveFile()(parent, caption, directory, filter, nullptr);
     };
 }
 
@@ -26,7 +27,7 @@ PresetFileQuestion openFileQuestion()
 {
     return [](QWidget *parent, const QString &caption, const QString &directory,
               const QString &filter) {
-        return QFileDialog::getOpenFileName(parent, caption, directory, filter);
+        return askToOpenFile()(parent, caption, directory, filter, nullptr);
     };
 }
 

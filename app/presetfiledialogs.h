@@ -17,8 +17,8 @@ void rememberFileDirectory(QSettings &settings, const QString &key, const QStrin
 // when cancelled. Tests answer without a window.
 using PresetFileQuestion =
     std::function<QString(QWidget *, const QString &, const QString &, const QString &)>;
-PresetFileQuestion saveFileQuestion(); // QFileDialog::getSaveFileName
-PresetFileQuestion openFileQuestion(); // QFileDialog::getOpenFileName
+PresetFileQuestion saveFileQuestion(); // the tool's save dialog (widgets/filedialogs.h)
+PresetFileQuestion openFileQuestion(); // the tool's open dialog
 
 enum class PresetFileOutcome { Cancelled, Failed, Done };
 

@@ -40,11 +40,13 @@
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
+#include "params/dacnodes.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xovernode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "widgets/customcombobox.h"
+#include "widgets/filedialogs.h"
 #include "widgets/volumemeter.h"
 #include "widgets/volumeslider.h"
 
@@ -405,8 +407,9 @@ void saveDialogs(MainWindow *window, const QString &directory, const QString &th
     saveModal(directory, prefix + QStringLiteral("question"),
               [window] { window->onActionRebootTriggered(false); });
     saveModal(directory, prefix + QStringLiteral("file-dialog"), [window] {
-        QFileDialog::getOpenFileName(window, QStringLiteral("Choose plugin binary"),
-                                     QDir::tempPath(), QStringLiteral("Binary (*.bin)"));
+        // The window's own open dialog, sized for its columns.
+        askToOpenFile()(window, QStringLiteral("Choose plugin binary"), QDir::tempPath(),
+                        QStringLiteral("Binary (*.bin)"), nullptr);
     });
     window->openPluginCatalogue();
     wait(300);
@@ -445,6 +448,10 @@ int shots(int argc, char **argv, const QString &directory)
     window->show();
     // First probe after a second, then the read-all of the whole tree.
     wait(4000);
+    // Harmonics either way from 0, for the DAC page's sliders.
+    window->paramTree()->dacSabre->harmonic(2)->setValue(25.0);
+    window->paramTree()->dacSabre->harmonic(3)->setValue(-40.0);
+    wait(300);
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
     QTextStream(stdout) << "window " << window->width() << "x" << window->height() << ", minimum "
                         << window->minimumSizeHint().width() << "x"
@@ -513,6 +520,19 @@ int shots(int argc, char **argv, const QString &directory)
     tabs->setCurrentIndex(0);
     wait(300);
     save(window.get(), directory, QStringLiteral("dark-long-labels"));
+    // The same labels in the crossover rows, in both themes.
+    for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        if (theme == QLatin1String("dark"))
+            window->reloadStyleblue();
+        else
+            window->reloadStyle();
+        window->outputStrips().at(2)->xoverButton()->click();
+        wait(300);
+        if (auto *crossover = window->findChild<CrossoverDialog *>()) {
+            save(crossover, directory, theme + QStringLiteral("-xover-long-labels"));
+            crossover->hide();
+        }
+    }
     // What the status bar says when the device refuses an edit and another
     // edit waits for it.
     auto *volume = window->paramTree()->output(0)->volume;

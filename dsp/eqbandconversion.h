@@ -40,7 +40,7 @@ struct EqBandCandidate
 // - "LS 6dB" / "HS 6dB": first-order shelves. The device's shelves are second
 //   order, so there is no band; nor for any other slope.
 // - LP / HP: 12 dB/octave with Q 0.7071 at the corner frequency: the device's
-//   "Low pass 12db" / "High pass 12db".
+//   "Low pass 12 dB" / "High pass 12 dB".
 // - LPQ / HPQ: the same with a given Q. The device's pass bands have Q 0.7071
 //   and cannot keep another Q; the conversion says so.
 // - AP: the cookbook second-order all-pass with Fc and Q: "All Pass 360".

@@ -159,8 +159,8 @@ constexpr PEQTexts peqTexts[peqTypeCount] = {
     {"Peak", "Peak", "PEAK"},
     {"All Pass 180", "All 180", "AP"},
     {"All Pass 360", "All 360", "AP2"},
-    {"Low pass 12db", "Low Order", "LP12"},
-    {"High pass 12db", "High Order", "HP12"},
+    {"Low pass 12 dB", "Low Order", "LP12"},
+    {"High pass 12 dB", "High Order", "HP12"},
     {"Subwoofer", "Subwoofer", "SUBWOOFER"},
 };
 

@@ -19,7 +19,7 @@ constexpr double PEQQMax = 50.0;
 BiquadSection designPEQ(const PEQSettings &settings);
 
 // Texts of a type; a type above 8 gives the texts of type 0.
-QString peqEditorLabel(quint32 type); // "Low pass 12db"
+QString peqEditorLabel(quint32 type); // "Low pass 12 dB"
 QString peqTreeLabel(quint32 type); // "Low Order"
 QString peqPresetToken(quint32 type); // "LP12"
 // Exact, case-sensitive match; an unknown token gives 0.

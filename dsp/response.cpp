@@ -1,6 +1,8 @@
 #include "dsp/response.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -148,6 +150,27 @@ ResponseDifference largestDifference(const QVector<FreqPair> &grid, const QVecto
         return largest;
     for (int i = 0; i < a.size(); ++i) {
         const double difference = std::abs(a[i].first - b[i].first);
+        if (std::isfinite(difference) && difference > largest.dB)
+            largest = {difference, grid[i].first};
+    }
+    return largest;
+}
+
+ResponseDifference largestPassBandDifference(const QVector<FreqPair> &grid,
+                                             const QVector<FreqPair> &device,
+                                             const QVector<FreqPair> &designed, double rangeDb)
+{
+    ResponseDifference largest;
+    if (device.size() != designed.size() || device.size() != grid.size())
+        return largest;
+    double passBand = -std::numeric_limits<double>::infinity();
+    for (const FreqPair &point : designed)
+        if (std::isfinite(point.first))
+            passBand = std::max(passBand, point.first);
+    for (int i = 0; i < device.size(); ++i) {
+        if (!(designed[i].first >= passBand - rangeDb))
+            continue;
+        const double difference = std::abs(device[i].first - designed[i].first);
         if (std::isfinite(difference) && difference > largest.dB)
             largest = {difference, grid[i].first};
     }

@@ -68,5 +68,11 @@ struct ResponseDifference
 ResponseDifference largestDifference(const QVector<FreqPair> &grid, const QVector<FreqPair> &a,
                                      const QVector<FreqPair> &b);
 
+// The same, judged only where `designed` lies within `rangeDb` of its highest
+// level (its pass band): deep in a stop band a difference is not audible.
+ResponseDifference largestPassBandDifference(const QVector<FreqPair> &grid,
+                                             const QVector<FreqPair> &device,
+                                             const QVector<FreqPair> &designed, double rangeDb);
+
 // Element-wise sum; empty when the lengths differ.
 QVector<FreqPair> addResponses(const QVector<FreqPair> &a, const QVector<FreqPair> &b);

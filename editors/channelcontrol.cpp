@@ -1,6 +1,7 @@
 #include "editors/channelcontrol.h"
 #include "ui_channelcontrol.h"
 
+#include "params/filters/peqnode.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xovernode.h"
 #include "params/inputnode.h"
@@ -14,6 +15,8 @@
 #include <QFontMetrics>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
 
 ChannelControl::ChannelControl(const QString &title, bool isInput, QWidget *parent)
     : ChannelControl(parent)
@@ -49,7 +52,8 @@ ChannelControl::ChannelControl(QWidget *parent)
     m_levelReadout = new QLabel(meter->readoutText(), this);
     m_levelReadout->setObjectName(QStringLiteral("levelReadout"));
     m_levelReadout->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_levelReadout->setToolTip(QStringLiteral("Signal level"));
+    m_levelReadout->setToolTip(
+        QStringLiteral("Signal level; \"Read levels\" above the strips turns the reading on"));
     ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->volumeSlider) + 1,
                                      m_levelReadout);
     connect(meter, &VolumeMeter::readoutChanged, m_levelReadout, &QLabel::setText);
@@ -60,14 +64,14 @@ ChannelControl::~ChannelControl() = default;
 void ChannelControl::setLevelsLive(bool live)
 {
     // Readings switch the meter on; without them it goes dark by itself.
-    if (!live)
-        ui->volumeSlider->meter()->setLive(false);
+    ui->volumeSlider->meter()->setLevelsRead(live);
 }
 
 void ChannelControl::setInputNode(InputNode *node)
 {
     m_inputNode = node;
     ParameterBinding::bindInputStrip(node, ui->mute, ui->volume, ui->volumeSlider);
+    followFilters();
 }
 
 void ChannelControl::setOutputNode(OutputNode *node)
@@ -75,6 +79,96 @@ void ChannelControl::setOutputNode(OutputNode *node)
     m_outputNode = node;
     ParameterBinding::bindOutputStrip(node, ui->mute, ui->invert, ui->volume, ui->volumeSlider,
                                       ui->delay);
+    followFilters();
+}
+
+PEQSNode *ChannelControl::peqNode() const
+{
+    if (m_inputNode)
+        return m_inputNode->peq;
+    return m_outputNode ? m_outputNode->peq : nullptr;
+}
+
+// The filter buttons show whether the channel's crossover and equalizer do
+// anything, whether the user set them here or they were read from the device.
+void ChannelControl::followFilters()
+{
+    const auto update = [this](ChangeOrigin) {
+        showFilterMarks();
+    };
+    // The crossover's two filters are its children.
+    if (XoverNode *xover = m_outputNode ? m_outputNode->xover : nullptr) {
+        for (Node *filter : xover->children)
+            filter->addListener(this, update);
+    }
+    if (PEQSNode *peqs = peqNode()) {
+        for (int i = 0; i < PEQSNode::bandCount; ++i)
+            if (Node *band = peqs->band(i))
+                band->addListener(this, update);
+    }
+    showFilterMarks();
+}
+
+namespace {
+
+// The property the themes' rules for a lit filter button look at.
+void markButton(QPushButton *button, bool active, const QString &toolTip)
+{
+    button->setToolTip(toolTip);
+    button->setAccessibleDescription(toolTip);
+    if (button->property("active").toBool() == active)
+        return;
+    button->setProperty("active", active);
+    button->style()->unpolish(button);
+    button->style()->polish(button);
+    button->update();
+}
+
+QString frequencyText(double hz)
+{
+    return hz < 1000.0 ? QStringLiteral("%1 Hz").arg(hz, 0, 'f', 0)
+                       : QStringLiteral("%1 kHz").arg(hz / 1000.0, 0, 'f', 1);
+}
+
+} // namespace
+
+void ChannelControl::showFilterMarks()
+{
+    const XoverNode *xover = m_outputNode ? m_outputNode->xover : nullptr;
+    QStringList passes;
+    if (xover) {
+        const XoverFilterSettings high = xover->filterSettings(true);
+        const XoverFilterSettings low = xover->filterSettings(false);
+        if (high.type != 0)
+            passes << QStringLiteral("high-pass at %1").arg(frequencyText(high.frequency));
+        if (low.type != 0)
+            passes << QStringLiteral("low-pass at %1").arg(frequencyText(low.frequency));
+    }
+    markButton(ui->xover, !passes.isEmpty(),
+               passes.isEmpty()
+                   ? QStringLiteral("Crossover: off")
+                   : QStringLiteral("Crossover: ") + passes.join(QStringLiteral(", ")));
+
+    int bands = 0;
+    if (const PEQSNode *peqs = peqNode()) {
+        for (int i = 0; i < PEQSNode::bandCount; ++i)
+            bands += peqs->band(i) && peqs->bandSettings(i).type != 0 ? 1 : 0;
+    }
+    markButton(
+        ui->peq, bands > 0,
+        bands == 0
+            ? QStringLiteral("Equalizer: no band on")
+            : QStringLiteral("Equalizer: %1 of %2 bands on").arg(bands).arg(PEQSNode::bandCount));
+}
+
+bool ChannelControl::xoverMarked() const
+{
+    return ui->xover->property("active").toBool();
+}
+
+bool ChannelControl::peqMarked() const
+{
+    return ui->peq->property("active").toBool();
 }
 
 void ChannelControl::setMasterMode()
@@ -90,6 +184,15 @@ void ChannelControl::setMasterMode()
         ui->volumeSource->hide();
     ui->volumeSlider->meter()->hide();
     m_levelReadout->hide();
+    // The list under the fader says what it sets.
+    if (ui->spdifCable && !m_spdifLabel) {
+        m_spdifLabel = new QLabel(QStringLiteral("S/PDIF input"), this);
+        m_spdifLabel->setObjectName(QStringLiteral("spdifCableLabel"));
+        m_spdifLabel->setBuddy(ui->spdifCable);
+        ui->spdifCable->setToolTip(QStringLiteral("S/PDIF input: optical or coaxial cable"));
+        ui->spdifCable->setAccessibleName(QStringLiteral("S/PDIF input"));
+        ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->spdifCable), m_spdifLabel);
+    }
 }
 
 void ChannelControl::setMasterNode(ParamTree *tree)

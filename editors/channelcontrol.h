@@ -7,6 +7,7 @@
 
 class InputNode;
 class OutputNode;
+class PEQSNode;
 class ParamTree;
 
 namespace Ui {
@@ -84,9 +85,16 @@ public:
     CustomComboBox *spdifCableComboBox() const;
     QPushButton *xoverButton() const;
     QPushButton *peqButton() const;
-    // The meter's level in dB under the fader ("-12 dB", or a dash while
-    // levels are not read).
+    // The meter's level in dB under the fader ("-12 dB"; "levels off" while
+    // levels are not read, a dash while no reading came).
     QLabel *levelReadout() const { return m_levelReadout; }
+    // The master strip's label above the S/PDIF list; null elsewhere.
+    QLabel *spdifCableLabel() const { return m_spdifLabel; }
+
+    // Whether the Xover and PEQ buttons show the crossover and equalizer as
+    // doing something (a filter type other than None in any band).
+    bool xoverMarked() const;
+    bool peqMarked() const;
 
     // Applies an edit that came from another strip. A plain member, not a
     // slot: connecting by name would otherwise look for a child "change".
@@ -110,13 +118,17 @@ public slots:
     void onVolumeChangedByDelta(double delta, bool *changePossible);
     void onDelayChangedByDelta(double delta, bool *changePossible);
     void onVolumeSliderChangedByDelta(double delta, bool *changePossible);
-    // Whether levels are being read: off, the meter shows no bar and a dash.
+    // Whether levels are being read: off, the meter shows an empty track and
+    // "levels off".
     void setLevelsLive(bool live);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
+    PEQSNode *peqNode() const;
+    void followFilters();
+    void showFilterMarks();
     bool sendsChanges() const;
     void emitChange(qint32 type, bool checked, double delta, bool *changePossible);
     void applySpinBoxDelta(CustomDoubleSpinBox *spinBox, double delta, bool *changePossible);
@@ -127,4 +139,5 @@ private:
     OutputNode *m_outputNode = nullptr;
     bool m_applyingGroupChange = false;
     QLabel *m_levelReadout = nullptr;
+    QLabel *m_spdifLabel = nullptr;
 };

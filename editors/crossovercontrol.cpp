@@ -1,8 +1,14 @@
 #include "editors/crossovercontrol.h"
 #include "ui_crossovercontrol.h"
 
+#include "widgets/devicetext.h"
+
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QVariant>
 
 namespace {
@@ -12,16 +18,16 @@ const char *const typeItems[] = {"None",  "BW 6",  "BW 12", "BW 18", "BW 24", "L
 
 const char *const typeDescriptions[] = {
     "",
-    ", Butterworth, 6 db/oct",
-    ", Butterworth, 12 db/oct",
-    ", Butterworth, 18 db/oct",
-    ", Butterworth, 24 db/oct",
-    ", Linkwitz-Riley, 12 db/oct",
-    ", Linkwitz-Riley, 24 db/oct",
-    ", Chebyshev, 12 db/oct",
-    ", Chebyshev, 24 db/oct",
-    ", Bessel, 12 db/oct",
-    ", Bessel, 24 db/oct",
+    ", Butterworth, 6 dB/oct",
+    ", Butterworth, 12 dB/oct",
+    ", Butterworth, 18 dB/oct",
+    ", Butterworth, 24 dB/oct",
+    ", Linkwitz-Riley, 12 dB/oct",
+    ", Linkwitz-Riley, 24 dB/oct",
+    ", Chebyshev, 12 dB/oct",
+    ", Chebyshev, 24 dB/oct",
+    ", Bessel, 12 dB/oct",
+    ", Bessel, 24 dB/oct",
 };
 
 constexpr int typeCount = int(sizeof typeItems / sizeof typeItems[0]);
@@ -57,23 +63,27 @@ CrossoverControl::CrossoverControl(QWidget *parent)
     ui->setupUi(this);
     // A form file cannot hold a text of blanks only; it keeps the column's width.
     ui->label_ch->setText(QString(18, QLatin1Char(' ')));
+    // Room for "Output 16" and most of a channel label; a longer one is elided.
+    ui->label_ch->setMinimumWidth(ui->label_ch->fontMetrics().averageCharWidth() * LabelCharacters);
     for (QComboBox *combo : {ui->highpassType, ui->lowpassType}) {
         const QSignalBlocker blocker(combo);
         fillTypes(combo);
     }
     m_deviceNote = new QLabel(this);
     m_deviceNote->setObjectName(QStringLiteral("deviceNote"));
-    // Room for the longest note in every row, so that a note never squeezes
-    // the row's fields and the rows stay aligned.
-    m_deviceNote->setMinimumWidth(
-        m_deviceNote->fontMetrics().horizontalAdvance(QStringLiteral("99.9 dB off at 99.9 kHz")));
-    ui->crossovergrid->addWidget(m_deviceNote, 0, ui->crossovergrid->columnCount());
+    m_deviceNote->hide();
+    // The note takes room only in a row that has one; the stretch behind the
+    // fields keeps them at the same widths in every row, with or without it.
+    const int noteColumn = ui->crossovergrid->columnCount();
+    ui->crossovergrid->addWidget(m_deviceNote, 0, noteColumn);
+    ui->crossovergrid->setColumnStretch(noteColumn, 1);
 }
 
 void CrossoverControl::setDeviceNote(const QString &note, const QString &toolTip)
 {
     m_deviceNote->setText(note);
     m_deviceNote->setToolTip(toolTip);
+    m_deviceNote->setVisible(!note.isEmpty());
 }
 
 QString CrossoverControl::deviceNote() const
@@ -106,13 +116,60 @@ void CrossoverControl::setSettings(const XoverFilterSettings &highpass,
     m_lowpassType = currentType(ui->lowpassType);
 }
 
+void CrossoverControl::setChannelTitle(const QString &label)
+{
+    m_label = label;
+    fitTitle();
+}
+
+QRect CrossoverControl::titleRect() const
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(this);
+    option.text = title();
+    option.lineWidth = 1;
+    option.textAlignment = alignment();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    return style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+}
+
+// The title box sits left of the type box, in the room the label column keeps
+// free; a longer label is elided until its box ends before the type box.
+void CrossoverControl::fitTitle()
+{
+    if (m_fittingTitle)
+        return;
+    const QScopedValueRollback<bool> fitting(m_fittingTitle, true);
+    const QFontMetrics metrics(font());
+    // The label comes from the device: an ampersand in it is no shortcut.
+    QString shown = m_label;
+    setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(shown)));
+    const int limit = ui->highpassType->geometry().left() - ui->crossovergrid->spacing();
+    if (testAttribute(Qt::WA_WState_Polished) && ui->highpassType->geometry().left() > 0) {
+        for (int room = metrics.horizontalAdvance(m_label);
+             room > 0 && titleRect().right() >= limit; room -= metrics.averageCharWidth()) {
+            shown = metrics.elidedText(m_label, Qt::ElideRight, room);
+            setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(shown)));
+        }
+    }
+    setToolTip(shown == m_label ? QString() : plainToolTip(m_label));
+}
+
+void CrossoverControl::resizeEvent(QResizeEvent *event)
+{
+    QGroupBox::resizeEvent(event);
+    if (!m_label.isEmpty())
+        fitTitle();
+}
+
 void CrossoverControl::showHeadings()
 {
     // The fields move one row down; the headings take their columns, so
     // they line up with every row below (all rows share the same widths).
     QGridLayout *grid = ui->crossovergrid;
     const QList<QWidget *> fields {ui->label_ch,    ui->highpassType,     ui->highpassFrequency,
-                                   ui->lowpassType, ui->lowpassFrequency, ui->graphVisible};
+                                   ui->lowpassType, ui->lowpassFrequency, ui->graphVisible,
+                                   m_deviceNote};
     QList<int> columns;
     for (QWidget *field : fields) {
         int row = 0, column = 0, rowSpan = 0, columnSpan = 0;

@@ -56,6 +56,15 @@ public:
     static constexpr double highpassStartHz = 80.0;
     static constexpr double lowpassStartHz = 2000.0;
 
+    // The row's title "  label  ": a label wider than the room left of the
+    // type box is elided with "…" and given whole as the row's tool tip.
+    void setChannelTitle(const QString &label);
+    // Where the style draws the title, in the row's coordinates.
+    QRect titleRect() const;
+
+    // The width the title gets left of the type box, in average characters.
+    static constexpr int LabelCharacters = 12;
+
     // Column headings above this row's fields (the editor's first row).
     void showHeadings();
 
@@ -69,11 +78,17 @@ public slots:
     void on_highpassFrequency_editingFinishedWithValue(double value);
     void on_lowpassFrequency_editingFinishedWithValue(double value);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void startAwayFromFloor(bool highpass);
+    void fitTitle();
 
     std::unique_ptr<Ui::CrossoverControl> ui;
     QLabel *m_deviceNote = nullptr;
+    QString m_label;
+    bool m_fittingTitle = false;
     int m_index = -1;
     // The types shown before the last change, to see a None becoming a filter.
     quint32 m_highpassType = 0;

@@ -8,11 +8,13 @@
 #include "params/filters/filterexporttext.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xovernode.h"
-#include "widgets/devicetext.h"
+#include "widgets/messagebox.h"
 #include "widgets/screenfit.h"
 
-#include <QFileDialog>
+#include <QEvent>
+#include <QFileInfo>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
@@ -60,9 +62,25 @@ CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
     // sideways, beside a graph that keeps its place.
     ui->controlsScrollArea->viewport()->setAutoFillBackground(false);
     ui->controlsContents->setAutoFillBackground(false);
-    ui->controlsScrollArea->setMinimumWidth(
-        ui->controlsContents->sizeHint().width()
-        + ui->controlsScrollArea->verticalScrollBar()->sizeHint().width());
+    // Exactly as wide as the rows and the scroll bar: the rows' width
+    // changes with the theme's fonts and with a note, and any room left
+    // over belongs to the graph.
+    ui->controlsContents->installEventFilter(this);
+    fitRowsWidth();
+}
+
+bool CrossoverDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->controlsContents && event->type() == QEvent::Resize)
+        fitRowsWidth();
+    return QDialog::eventFilter(watched, event);
+}
+
+void CrossoverDialog::fitRowsWidth()
+{
+    QScrollArea *area = ui->controlsScrollArea;
+    area->setFixedWidth(ui->controlsContents->sizeHint().width()
+                        + area->verticalScrollBar()->sizeHint().width() + 2 * area->frameWidth());
 }
 
 CrossoverDialog::~CrossoverDialog() = default;
@@ -191,8 +209,7 @@ void CrossoverDialog::onChannelLabelChanged(int channelIndex, const QString &tex
 {
     if (channelIndex < 0 || channelIndex >= m_controls.size())
         return;
-    // A label from the device: an ampersand in it is no shortcut.
-    m_controls.at(channelIndex)->setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(text)));
+    m_controls.at(channelIndex)->setChannelTitle(text);
     ui->graph->setCurveLabel(channelIndex,
                              text.trimmed().isEmpty()
                                  ? QStringLiteral("Output %1").arg(channelIndex + 1)
@@ -212,24 +229,38 @@ void CrossoverDialog::on_showPhase_toggled(bool)
     redrawAll();
 }
 
-bool CrossoverDialog::exportTo(const QString &path, bool biquad)
+bool CrossoverDialog::exportTo(const QString &path, bool biquad, QString *error)
 {
     const XoverNode *xover = xoverAt(m_openChannel);
-    if (!xover)
+    if (!xover) {
+        if (error)
+            *error = QStringLiteral("no channel is open");
         return false;
+    }
     const QString channel = xover->parentName() + QStringLiteral("/Xover");
     const QByteArray text = xoverExportText(*xover, channel, biquad).toUtf8();
-    return writeWholeFile(path, text);
+    return writeWholeFile(path, text, error);
 }
 
 void CrossoverDialog::onExportClicked()
 {
+    if (!xoverAt(m_openChannel))
+        return;
     const QString textFilter = QStringLiteral("Filter text (*.txt)");
     const QString biquadFilter = QStringLiteral("Biquad coefficients (*.txt)");
-    QString chosen;
+    const QString channel = m_channelNamer ? m_channelNamer(m_openChannel)
+                                           : QStringLiteral("Output %1").arg(m_openChannel + 1);
+    QString chosen = textFilter;
     const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Export crossover settings"), QString(),
-                                     textFilter + QStringLiteral(";;") + biquadFilter, &chosen);
-    if (!path.isEmpty())
-        exportTo(path, chosen == biquadFilter);
+        withTextSuffix(m_exportQuestion(this, QStringLiteral("Export crossover settings"),
+                                        suggestedExportName(channel, QStringLiteral("Xover")),
+                                        textFilter + QStringLiteral(";;") + biquadFilter, &chosen));
+    if (path.isEmpty())
+        return;
+    // A failure is said, as a preset save says it.
+    const bool existed = QFileInfo::exists(path);
+    QString why;
+    if (!exportTo(path, chosen == biquadFilter, &why))
+        showMessageBox(this, QMessageBox::Critical,
+                       exportFailureText(QStringLiteral("crossover settings"), path, why, existed));
 }

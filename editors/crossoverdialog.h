@@ -3,10 +3,12 @@
 #include "dsp/response.h"
 #include "editors/crossovercontrol.h"
 #include "params/buildcontext.h"
+#include "widgets/filedialogs.h"
 
 #include <QDialog>
 #include <QList>
 
+#include <functional>
 #include <memory>
 
 class FrequencyResponseGraph;
@@ -42,9 +44,14 @@ public:
     FrequencyResponseGraph *graph() const;
 
     // Writes the crossover sections of the channel the dialog was opened for
-    // to `path`, as filter text or as biquads; false when there is no such
-    // channel or the file cannot be written.
-    bool exportTo(const QString &path, bool biquad);
+    // to `path`, as filter text or as biquads; false, with the reason in
+    // *error when given, when there is no such channel or the file cannot be
+    // written.
+    bool exportTo(const QString &path, bool biquad, QString *error = nullptr);
+    // Output channel i's name on screen, for the file name Export suggests.
+    void setChannelNamer(std::function<QString(int)> namer) { m_channelNamer = std::move(namer); }
+    // The save dialog of Export (tests answer without a window).
+    void setExportQuestion(FileQuestion question) { m_exportQuestion = std::move(question); }
 
 signals:
     void changed();
@@ -57,8 +64,12 @@ public slots:
     void on_showPhase_toggled(bool checked);
     void onExportClicked();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     XoverNode *xoverAt(int channel) const;
+    void fitRowsWidth();
     void fitScreen();
     void storeFilter(int channel, int subcontrol);
     void updateDeviceNote(int channel);
@@ -70,6 +81,8 @@ private:
     QList<XoverNode *> m_xovers;
     QList<PEQSNode *> m_peqs;
     FrequencyGrid m_grid;
+    std::function<QString(int)> m_channelNamer;
+    FileQuestion m_exportQuestion = askToSaveFile();
     int m_openChannel = -1;
     bool m_sized = false;
 };

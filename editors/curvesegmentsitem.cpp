@@ -17,6 +17,12 @@ void CurveSegmentsItem::addSegment(const QLineF &segment)
     m_segments.append(segment);
 }
 
+void CurveSegmentsItem::setClipRect(const QRectF &clip)
+{
+    m_clip = clip;
+    update();
+}
+
 void CurveSegmentsItem::setPen(const QPen &pen)
 {
     m_pen = pen;
@@ -32,6 +38,10 @@ QRectF CurveSegmentsItem::boundingRect() const
 
 void CurveSegmentsItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
+    // A response far outside the axes (a filter's stop band, a phase above
+    // +180 degrees) would otherwise run over the labels around the plot.
+    if (!m_clip.isNull())
+        painter->setClipRect(m_clip, Qt::IntersectClip);
     painter->setPen(m_pen);
     painter->drawLines(m_segments);
 }

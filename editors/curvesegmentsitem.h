@@ -17,6 +17,10 @@ public:
     const QVector<QLineF> &segments() const { return m_segments; }
     QPen pen() const { return m_pen; }
     void setPen(const QPen &pen);
+    // Nothing is painted outside this scene rectangle (the plot); a null
+    // rectangle clips nothing.
+    void setClipRect(const QRectF &clip);
+    QRectF clipRect() const { return m_clip; }
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option,
@@ -26,4 +30,5 @@ private:
     QPen m_pen;
     QVector<QLineF> m_segments;
     QRectF m_bounds;
+    QRectF m_clip;
 };

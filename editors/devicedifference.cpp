@@ -19,7 +19,8 @@ bool beyondLimit(const ResponseDifference &difference)
 ResponseDifference deviceDifference(const FrequencyGrid &grid, const QVector<FreqPair> &device,
                                     const QVector<FreqPair> &designed)
 {
-    return grid ? largestDifference(*grid, device, designed) : ResponseDifference {};
+    return grid ? largestPassBandDifference(*grid, device, designed, DeviceDifferenceRangeDb)
+                : ResponseDifference {};
 }
 
 QString deviceDifferenceNote(const ResponseDifference &difference)
@@ -37,7 +38,9 @@ QString deviceDifferenceToolTip(const ResponseDifference &difference)
         return {};
     return QStringLiteral("The processor runs these coefficients in 8.24 fixed point. The curve "
                           "shows what it runs, which differs from the designed filter by up to "
-                          "%1 dB at %2.")
+                          "%1 dB at %2 (judged where the response is within %3 dB of its pass "
+                          "band).")
         .arg(difference.dB, 0, 'f', 1)
-        .arg(frequencyText(difference.frequencyHz));
+        .arg(frequencyText(difference.frequencyHz))
+        .arg(DeviceDifferenceRangeDb, 0, 'f', 0);
 }

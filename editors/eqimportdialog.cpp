@@ -7,6 +7,7 @@
 #include "params/inputnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
+#include "params/screennames.h"
 #include "widgets/screenfit.h"
 
 #include <QCheckBox>
@@ -36,11 +37,17 @@ QPen curvePen(const QColor &colour, int width)
 
 QList<EqImportChannel> eqImportChannels(const ParamTree &tree)
 {
+    // By the names the strips show: "A-Input 3", "Out 3 label (Output 3)".
     QList<EqImportChannel> channels;
-    for (InputNode *input : tree.inputs())
-        channels.append({input->name, input->peq, input->volume});
-    for (OutputNode *output : tree.outputs())
-        channels.append({output->name, output->peq, output->volume});
+    const QStringList inputNames = ScreenNames::inputNames(tree);
+    for (int i = 0; i < tree.inputs().size(); ++i) {
+        InputNode *input = tree.inputs().at(i);
+        channels.append({inputNames.value(i), input->peq, input->volume});
+    }
+    for (int i = 0; i < tree.outputs().size(); ++i) {
+        OutputNode *output = tree.outputs().at(i);
+        channels.append({ScreenNames::labelledOutputName(tree, i), output->peq, output->volume});
+    }
     return channels;
 }
 
@@ -55,7 +62,7 @@ EqImportDialog::EqImportDialog(QWidget *parent)
     , m_apply(new QPushButton(QStringLiteral("Apply"), this))
     , m_revert(new QPushButton(QStringLiteral("Revert"), this))
 {
-    setWindowTitle(QStringLiteral("Import equaliser settings"));
+    setWindowTitle(QStringLiteral("Import equalizer settings"));
     setObjectName(QStringLiteral("EqImportDialog"));
     m_graph->setObjectName(QStringLiteral("importGraph"));
     m_graph->setCurrentPen(curvePen(QColor(150, 150, 150), 4));

@@ -4,8 +4,9 @@
 #include <QVariant>
 
 namespace {
-const char *const typeItems[] = {"None",         "Low Shelf",    "High Shelf",    "Peak",
-                                 "All Pass 180", "All Pass 360", "Low pass 12db", "High pass 12db"};
+const char *const typeItems[] = {"None",           "Low Shelf",      "High Shelf",
+                                 "Peak",           "All Pass 180",   "All Pass 360",
+                                 "Low pass 12 dB", "High pass 12 dB"};
 constexpr int typeCount = int(sizeof typeItems / sizeof typeItems[0]);
 const QString subwooferItem = QStringLiteral("Subwoofer");
 constexpr int subwooferType = int(PEQType::Subwoofer);
@@ -17,6 +18,10 @@ EqualizerControl::EqualizerControl(QWidget *parent)
 {
     // The slots are named after the form's children and connected by name.
     ui->setupUi(this);
+    // Frequency and gain carry their units; the bare number of the Q would
+    // say nothing.
+    ui->q->setPrefix(QStringLiteral("Q "));
+    ui->q->setAccessibleName(QStringLiteral("Q factor"));
     const QSignalBlocker blocker(ui->type);
     for (int type = 0; type < typeCount; ++type)
         ui->type->addItem(QString::fromLatin1(typeItems[type]), type);

@@ -10,8 +10,10 @@
 #include "params/eqtextfile.h"
 #include "params/filters/filterexporttext.h"
 #include "protocol/addressids.h"
+#include "widgets/messagebox.h"
 
-#include <QFileDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -216,30 +218,43 @@ void EqualizerDialog::importFile(const QString &path)
     m_importDialog->show();
 }
 
-bool EqualizerDialog::exportTo(const QString &path, bool biquad)
+bool EqualizerDialog::exportTo(const QString &path, bool biquad, QString *error)
 {
-    if (!m_node)
+    if (!m_node) {
+        if (error)
+            *error = QStringLiteral("no channel is open");
         return false;
+    }
     const QString channel = m_node->parentName() + QStringLiteral("/PEQ");
     const QByteArray text = peqExportText(*m_node, channel, biquad).toUtf8();
-    return writeWholeFile(path, text);
+    return writeWholeFile(path, text, error);
 }
 
 void EqualizerDialog::onImportClicked()
 {
     const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Import equaliser settings"), QString(),
-                                     QStringLiteral("Filter text (*.txt);;All files (*)"));
+        askToOpenFile()(this, QStringLiteral("Import equalizer settings"), QString(),
+                        QStringLiteral("Filter text (*.txt);;All files (*)"), nullptr);
     if (!path.isEmpty())
         importFile(path);
 }
 
 void EqualizerDialog::onExportClicked()
 {
-    QString chosen;
+    if (!m_node)
+        return;
+    const QString channel = m_channelNamer ? m_channelNamer(m_node) : m_node->parentName();
+    QString chosen = textFilter;
     const QString path =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Export equaliser settings"), QString(),
-                                     textFilter + QStringLiteral(";;") + biquadFilter, &chosen);
-    if (!path.isEmpty())
-        exportTo(path, chosen == biquadFilter);
+        withTextSuffix(m_exportQuestion(this, QStringLiteral("Export equalizer settings"),
+                                        suggestedExportName(channel, QStringLiteral("PEQ")),
+                                        textFilter + QStringLiteral(";;") + biquadFilter, &chosen));
+    if (path.isEmpty())
+        return;
+    // A failure is said, as a preset save says it.
+    const bool existed = QFileInfo::exists(path);
+    QString why;
+    if (!exportTo(path, chosen == biquadFilter, &why))
+        showMessageBox(this, QMessageBox::Critical,
+                       exportFailureText(QStringLiteral("equalizer settings"), path, why, existed));
 }

@@ -3,12 +3,14 @@
 #include "editors/eqimportdialog.h"
 #include "params/buildcontext.h"
 #include "params/filters/peqsnode.h"
+#include "widgets/filedialogs.h"
 
 #include <QDialog>
 #include <QList>
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class EqualizerControl;
@@ -54,8 +56,16 @@ public:
     // before its "Apply".
     void importFile(const QString &path);
     // Writes the open channel's bands to `path` as filter text or as biquads;
-    // false when the file cannot be written.
-    bool exportTo(const QString &path, bool biquad);
+    // false, with the reason in *error when given, when the file cannot be
+    // written.
+    bool exportTo(const QString &path, bool biquad, QString *error = nullptr);
+    // The channel's name on screen, for the file name Export suggests.
+    void setChannelNamer(std::function<QString(const PEQSNode *)> namer)
+    {
+        m_channelNamer = std::move(namer);
+    }
+    // The save dialog of Export (tests answer without a window).
+    void setExportQuestion(FileQuestion question) { m_exportQuestion = std::move(question); }
     EqImportDialog *importDialog() const { return m_importDialog; }
 
 signals:
@@ -84,4 +94,6 @@ private:
     QList<EqImportChannel> m_importChannels;
     EqImportDialog *m_importDialog;
     QLabel *m_deviceNote = nullptr;
+    std::function<QString(const PEQSNode *)> m_channelNamer;
+    FileQuestion m_exportQuestion = askToSaveFile();
 };

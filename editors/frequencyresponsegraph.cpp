@@ -120,6 +120,8 @@ void FrequencyResponseGraph::renewItems(Curve &curve, int index)
     curve.phase = new CurveSegmentsItem(shown);
     curve.magnitude->setZValue(curveZ + index);
     curve.phase->setZValue(curveZ + index);
+    curve.magnitude->setClipRect(m_plot);
+    curve.phase->setClipRect(m_plot);
     m_scene->addItem(curve.magnitude);
     m_scene->addItem(curve.phase);
 }
@@ -140,6 +142,11 @@ void FrequencyResponseGraph::setupAxes(int bottom, int top, int step)
 {
     const int h = top - bottom;
     m_scene->setSceneRect(plotLeft, bottom, plotWidth, h);
+    m_plot = m_scene->sceneRect();
+    for (Curve &curve : m_curves) {
+        curve.magnitude->setClipRect(m_plot);
+        curve.phase->setClipRect(m_plot);
+    }
     m_bottom = bottom;
     m_top = top;
     m_phaseScale = h / 360.0;
@@ -596,10 +603,15 @@ void FrequencyResponseGraph::drawForeground(QPainter *painter, const QRectF &)
     const QFontMetrics metrics(font());
     const int lineHeight = metrics.height();
     const int swatch = 18;
-    int textWidth = 0;
-    for (int i : qAsConst(entries))
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(m_curves[i].label));
     const QRect area = plotRect();
+    // Long channel labels give way ("…") before the legend covers the plot.
+    const int widest = std::max(metrics.averageCharWidth() * 6, area.width() / 3);
+    QStringList names;
+    int textWidth = 0;
+    for (int i : qAsConst(entries)) {
+        names << metrics.elidedText(m_curves[i].label, Qt::ElideRight, widest);
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(names.last()));
+    }
     const QRect box(area.right() - textWidth - swatch - 16, area.top() + 6, textWidth + swatch + 12,
                     lineHeight * entries.size() + 6);
     QColor fill = backgroundColour();
@@ -608,7 +620,8 @@ void FrequencyResponseGraph::drawForeground(QPainter *painter, const QRectF &)
     painter->setBrush(fill);
     painter->drawRect(box);
     int y = box.top() + 3;
-    for (int i : qAsConst(entries)) {
+    for (int n = 0; n < entries.size(); ++n) {
+        const int i = entries.at(n);
         QPen pen = m_curves[i].magnitude->pen();
         pen.setCosmetic(true);
         painter->setPen(pen);
@@ -616,7 +629,7 @@ void FrequencyResponseGraph::drawForeground(QPainter *painter, const QRectF &)
                           y + lineHeight / 2);
         painter->setPen(labelColour());
         painter->drawText(QRect(box.left() + swatch + 8, y, textWidth, lineHeight),
-                          Qt::AlignLeft | Qt::AlignVCenter, m_curves[i].label);
+                          Qt::AlignLeft | Qt::AlignVCenter, names.at(n));
         y += lineHeight;
     }
     painter->restore();

@@ -120,6 +120,8 @@ private:
     static bool curveYAt(const CurveSegmentsItem *segments, double x, double *y);
 
     QGraphicsScene *m_scene = nullptr;
+    // The plot in scene coordinates; every curve is clipped to it.
+    QRectF m_plot;
     double m_bottom = 0.0;
     double m_top = 0.0;
     double m_phaseScale = 0.0;

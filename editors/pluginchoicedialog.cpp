@@ -3,6 +3,7 @@
 #include "device/plugincatalogue.h"
 #include "ui_pluginchoicedialog.h"
 #include "widgets/logcategories.h"
+#include "widgets/messagebox.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -97,8 +98,7 @@ void PluginChoiceDialog::on_plugins_currentIndexChanged(int index)
 void PluginChoiceDialog::accept()
 {
     if (!deviceConnected) {
-        QMessageBox::warning(this, tr("Warning"), tr("There's no connected device!"),
-                             QMessageBox::Ok);
+        showMessageBox(this, QMessageBox::Warning, tr("There's no connected device!"));
         return;
     }
     const int index = ui->plugins->currentIndex();

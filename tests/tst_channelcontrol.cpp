@@ -1,8 +1,10 @@
 #include "app/startup.h"
+#include "app/stylesheet.h"
 #include "dsp/response.h"
 #include "editors/channelcontrol.h"
 #include "params/channelnodes.h"
 #include "params/filters/peqsnode.h"
+#include "params/filters/xovernode.h"
 #include "params/inputnode.h"
 #include "params/labelnode.h"
 #include "params/levelnode.h"
@@ -557,6 +559,15 @@ private slots:
         QCOMPARE(master.spdifCableComboBox()->itemText(1), QStringLiteral("Coaxial"));
         QCOMPARE(master.volumeSourceComboBox()->count(), 3);
         QCOMPARE(master.volumeSpinBox()->minimum(), -120.0);
+        // The S/PDIF list has its label right above it; channel strips have none.
+        QLabel *spdif = master.spdifCableLabel();
+        QVERIFY(spdif);
+        QCOMPARE(spdif->text(), QStringLiteral("S/PDIF input"));
+        QCOMPARE(spdif->buddy(), master.spdifCableComboBox());
+        QVERIFY(!spdif->isHidden());
+        QLayout *rows = master.layout();
+        QCOMPARE(rows->indexOf(spdif) + 1, rows->indexOf(master.spdifCableComboBox()));
+        QVERIFY(!s.at(0)->spdifCableLabel());
 
         s.tree->masterVolume->setValueSilently(-20.0);
         QCOMPARE(master.volumeSpinBox()->value(), -20.0);
@@ -565,27 +576,104 @@ private slots:
         QVERIFY(std::abs(master.volumeSlider()->value() + 25.0) < 0.2);
     }
 
-    // The level in dB under the meter follows the level readings; without
-    // them, and with levels switched off, it is a dash, never an old value.
+    // The level in dB under the meter follows the level readings; with
+    // levels switched off it says so, and while none came it is a dash,
+    // never an old value.
     void levelReadoutUnderTheMeter()
     {
         Strips s;
         ChannelControl *strip = s.at(1);
         const QString dash = QStringLiteral("\u2014");
-        QCOMPARE(strip->levelReadout()->text(), dash);
+        const QString off = QStringLiteral("levels off");
+        QCOMPARE(strip->levelReadout()->text(), off);
         QVERIFY(!strip->levelReadout()->isHidden());
+        strip->setLevelsLive(true);
+        QCOMPARE(strip->levelReadout()->text(), dash);
 
         QVERIFY(s.output(1)->level->setFromBytes(QByteArray::fromHex("00004cc1"))); // -12.75
         QCOMPARE(strip->levelReadout()->text(), QStringLiteral("\u221212 dB"));
         QVERIFY(strip->volumeSlider()->meter()->isLive());
 
         strip->setLevelsLive(false);
-        QCOMPARE(strip->levelReadout()->text(), dash);
+        QCOMPARE(strip->levelReadout()->text(), off);
         QVERIFY(!strip->volumeSlider()->meter()->isLive());
 
         ChannelControl master;
         master.setMasterMode();
         QVERIFY(master.levelReadout()->isHidden());
+    }
+
+    // The Xover and PEQ buttons are lit while the channel's crossover or an
+    // equalizer band does something, however it was set, and only then.
+    void filterMarks_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void filterMarks()
+    {
+        QFETCH(bool, dark);
+        QVERIFY(applyApplicationTheme(dark));
+        Strips s;
+        ChannelControl *strip = s.at(2);
+        XoverNode *xover = s.output(2)->xover;
+        PEQSNode *peqs = s.output(2)->peq;
+        QVERIFY(!strip->xoverMarked());
+        QVERIFY(!strip->peqMarked());
+        QCOMPARE(strip->xoverButton()->toolTip(), QStringLiteral("Crossover: off"));
+        strip->show();
+        QVERIFY(QTest::qWaitForWindowExposed(strip));
+        const auto middle = [](QPushButton *button) {
+            return button->grab().toImage().pixelColor(4, button->height() / 2);
+        };
+        const QColor unlit = middle(strip->xoverButton());
+
+        // As read from the device.
+        const XoverFilterSettings high {6, true, 80.0};
+        xover->setFilter(true, high, designXoverFilter(high));
+        QVERIFY(strip->xoverMarked());
+        QCOMPARE(strip->xoverButton()->toolTip(), QStringLiteral("Crossover: high-pass at 80 Hz"));
+        QVERIFY(middle(strip->xoverButton()) != unlit);
+        // As the user edits it.
+        const XoverFilterSettings low {2, false, 2500.0};
+        xover->editFilter(false, low, designXoverFilter(low));
+        QCOMPARE(strip->xoverButton()->toolTip(),
+                 QStringLiteral("Crossover: high-pass at 80 Hz, low-pass at 2.5 kHz"));
+        const XoverFilterSettings none {0, true, 80.0};
+        xover->setFilter(true, none, designXoverFilter(none));
+        QVERIFY(strip->xoverMarked());
+        const XoverFilterSettings lowNone {0, false, 2500.0};
+        xover->editFilter(false, lowNone, designXoverFilter(lowNone));
+        QVERIFY(!strip->xoverMarked());
+        QCOMPARE(middle(strip->xoverButton()), unlit);
+
+        const PEQSettings peak {3, 1000.0, 4.0, 2.0};
+        peqs->setBand(3, peak, designPEQ(peak));
+        QVERIFY(strip->peqMarked());
+        QCOMPARE(strip->peqButton()->toolTip(), QStringLiteral("Equalizer: 1 of 5 bands on"));
+        peqs->editBand(0, peak, designPEQ(peak));
+        QCOMPARE(strip->peqButton()->toolTip(), QStringLiteral("Equalizer: 2 of 5 bands on"));
+        const PEQSettings off {0, 1000.0, 4.0, 2.0};
+        peqs->editBand(0, off, designPEQ(off));
+        peqs->setBand(3, off, designPEQ(off));
+        QVERIFY(!strip->peqMarked());
+        // Other strips are not touched.
+        QVERIFY(!s.at(1)->xoverMarked() && !s.at(1)->peqMarked());
+        qApp->setStyleSheet(QString());
+    }
+
+    // An input strip lights its PEQ button the same way.
+    void inputStripMarksItsEqualizer()
+    {
+        Strips s;
+        ChannelControl strip(QStringLiteral("  A-Input 1  "), true);
+        strip.setInputNode(s.tree->input(2));
+        QVERIFY(!strip.peqMarked());
+        const PEQSettings shelf {1, 80.0, 6.0, 0.7};
+        s.tree->input(2)->peq->editBand(4, shelf, designPEQ(shelf));
+        QVERIFY(strip.peqMarked());
+        QVERIFY(!strip.xoverMarked());
     }
 
 private:

@@ -1,3 +1,4 @@
+#include "app/stylesheet.h"
 #include "dsp/response.h"
 #include "editors/crossovercontrol.h"
 #include "editors/crossoverdialog.h"
@@ -19,7 +20,12 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cmath>
@@ -179,28 +185,164 @@ private slots:
     }
 
     // The curve is the response the device runs; a row whose response
-    // strays more than 0.5 dB from the design says by how much, and where.
+    // strays more than 0.5 dB from the design within 40 dB of its pass band
+    // says by how much, and where. Deeper in the stop band nothing counts.
+    void deviceNoteBesideTheChannel_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<double>("frequency");
+        QTest::addColumn<bool>("noted");
+        // 2.3 dB apart at 10 Hz, but 70 dB and more down there.
+        QTest::newRow("LR 24 at 80 Hz") << 6 << 80.0 << false;
+        QTest::newRow("LR 24 at 40 Hz") << 6 << 40.0 << true;
+        QTest::newRow("CH 12 at 20 Hz") << 7 << 20.0 << true;
+        QTest::newRow("LR 24 at 1 kHz") << 6 << 1000.0 << false;
+    }
     void deviceNoteBesideTheChannel()
+    {
+        QFETCH(int, type);
+        QFETCH(double, frequency);
+        QFETCH(bool, noted);
+        Fixture f(8);
+        XoverNode *xover = f.tree->outputXovers().at(2);
+        store(xover, settings(quint32(type), true, frequency));
+        f.dialog->open(2);
+
+        const QVector<FreqPair> device =
+            addResponses(xover->filterResponse(true), xover->filterResponse(false));
+        const QVector<FreqPair> designed =
+            addResponses(xover->filterDesignedResponse(true), xover->filterDesignedResponse(false));
+        QCOMPARE(f.curve(2)->segments().first().y1(), device.first().first);
+        QVERIFY(f.row(0)->deviceNote().isEmpty());
+        const QString note = f.row(2)->deviceNote();
+        QCOMPARE(!note.isEmpty(), noted);
+        if (!noted)
+            return;
+        // "1.3 dB off at 14 Hz": a grid point of the pass band, and the
+        // difference there.
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^(\\d+\\.\\d) dB off at (\\d+) Hz$")).match(note);
+        QVERIFY2(match.hasMatch(), qPrintable(note));
+        double top = -1000.0;
+        for (const FreqPair &point : designed)
+            top = std::max(top, point.first);
+        int at = -1;
+        for (int i = 0; i < f.frequencies->size(); ++i)
+            if (QString::number(f.frequencies->at(i).first, 'f', 0) == match.captured(2))
+                at = i;
+        QVERIFY(at >= 0);
+        QVERIFY(designed[at].first >= top - 40.0);
+        QCOMPARE(QString::number(std::abs(device[at].first - designed[at].first), 'f', 1),
+                 match.captured(1));
+        QVERIFY(child<QLabel>(f.row(2), "deviceNote")
+                    ->toolTip()
+                    .contains(QStringLiteral("within 40 dB of its pass band")));
+    }
+
+    // Moved up to 1 kHz a filter survives the conversion: the note goes.
+    void deviceNoteGoesWhenTheFilterMoves()
     {
         Fixture f(8);
         XoverNode *xover = f.tree->outputXovers().at(2);
-        store(xover, settings(6, true, 80.0)); // LR 24 high-pass at 80 Hz
+        store(xover, settings(6, true, 40.0));
         f.dialog->open(2);
-
-        const double device =
-            xover->filterResponse(true).first().first + xover->filterResponse(false).first().first;
-        const double designed = xover->filterDesignedResponse(true).first().first
-            + xover->filterDesignedResponse(false).first().first;
-        QVERIFY(std::abs(device - designed) > 2.0);
-        QCOMPARE(f.curve(2)->segments().first().y1(), device);
-        QCOMPARE(f.row(2)->deviceNote(),
-                 QStringLiteral("%1 dB off at 10 Hz").arg(std::abs(device - designed), 0, 'f', 1));
-        QVERIFY(f.row(0)->deviceNote().isEmpty());
-
-        // Moved up to 1 kHz the filter survives the conversion: no note.
+        QVERIFY(!f.row(2)->deviceNote().isEmpty());
         typeValue(child<CustomDoubleSpinBox>(f.row(2), "highpassFrequency"), 1000.0);
         QCOMPARE(xover->filterSettings(true).frequency, 1000.0);
         QVERIFY(f.row(2)->deviceNote().isEmpty());
+    }
+
+    // A label too wide for the room left of the type box is elided, in
+    // either theme, and shown whole in the row's tool tip.
+    void longLabelsAreElided_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("elided");
+        QTest::newRow("light, 16 wide") << false << QString(16, QLatin1Char('W')) << true;
+        QTest::newRow("dark, 16 wide") << true << QString(16, QLatin1Char('W')) << true;
+        QTest::newRow("light, short") << false << QStringLiteral("Sub") << false;
+        QTest::newRow("dark, default") << true << QStringLiteral("Output 16") << false;
+        QTest::newRow("ampersand") << false << QStringLiteral("Bass & Mid Left!") << true;
+    }
+    void longLabelsAreElided()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QString, label);
+        QFETCH(bool, elided);
+        QVERIFY(applyApplicationTheme(dark));
+        Fixture f(8);
+        f.dialog->onChannelLabelChanged(2, label);
+        f.dialog->open(2);
+        QVERIFY(QTest::qWaitForWindowExposed(f.dialog.get()));
+        CrossoverControl *row = f.row(2);
+        QComboBox *type = child<QComboBox>(row, "highpassType");
+        QTRY_VERIFY(row->titleRect().right() < type->geometry().left());
+        if (elided) {
+            QVERIFY2(row->title().endsWith(QStringLiteral("\u2026  ")), qPrintable(row->title()));
+            QCOMPARE(row->toolTip(), label);
+        } else {
+            QCOMPARE(row->title(), QStringLiteral("  %1  ").arg(label));
+            QVERIFY(row->toolTip().isEmpty());
+        }
+        // The first row's heading does not change the room.
+        QVERIFY(f.row(0)->titleRect().right()
+                < child<QComboBox>(f.row(0), "highpassType")->geometry().left());
+        qApp->setStyleSheet(QString());
+    }
+
+    // Export suggests a file from the channel's label, adds ".txt" to a name
+    // without one, and says in words when the file cannot be made.
+    void exportFromTheButton_data()
+    {
+        QTest::addColumn<QString>("answer"); // relative to a temporary directory
+        QTest::addColumn<QString>("written"); // "" for none
+        QTest::newRow("no suffix") << "sub"
+                                   << "sub.txt";
+        QTest::newRow("no such directory") << "missing/sub"
+                                           << "";
+    }
+    void exportFromTheButton()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, written);
+        Fixture f(8);
+        QTemporaryDir dir;
+        store(f.tree->outputXovers().at(2), settings(6, true, 80.0));
+        f.dialog->setChannelNamer([](int channel) {
+            return channel == 2 ? QStringLiteral("Sub L (Output 3)") : QStringLiteral("?");
+        });
+        QString suggested;
+        f.dialog->setExportQuestion(
+            [&](QWidget *, const QString &, const QString &where, const QString &, QString *) {
+                suggested = where;
+                return dir.filePath(answer);
+            });
+        f.dialog->open(2);
+        QString said;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                poll.stop();
+                said = box->text();
+                icon = box->icon();
+                box->accept();
+            }
+        });
+        poll.start(10);
+        f.dialog->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
+        QCOMPARE(suggested, QStringLiteral("Sub L (Output 3) Xover.txt"));
+        if (written.isEmpty()) {
+            QVERIFY2(said.startsWith(QStringLiteral("The crossover settings were not exported")),
+                     qPrintable(said));
+            QCOMPARE(icon, QMessageBox::Critical);
+        } else {
+            QVERIFY(said.isEmpty());
+            QFile file(dir.filePath(written));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(!file.readAll().isEmpty());
+        }
     }
 
     void rowWidgets()
@@ -267,16 +409,16 @@ private slots:
         QTest::addColumn<QString>("tip");
         QTest::newRow("hp none") << true << 0 << "No filter";
         QTest::newRow("lp none") << false << 0 << "No filter";
-        QTest::newRow("hp BW 6") << true << 1 << "Highpass Filter, Butterworth, 6 db/oct";
-        QTest::newRow("lp BW 12") << false << 2 << "Lowpass Filter, Butterworth, 12 db/oct";
-        QTest::newRow("hp BW 18") << true << 3 << "Highpass Filter, Butterworth, 18 db/oct";
-        QTest::newRow("lp BW 24") << false << 4 << "Lowpass Filter, Butterworth, 24 db/oct";
-        QTest::newRow("hp LR 12") << true << 5 << "Highpass Filter, Linkwitz-Riley, 12 db/oct";
-        QTest::newRow("lp LR 24") << false << 6 << "Lowpass Filter, Linkwitz-Riley, 24 db/oct";
-        QTest::newRow("hp CH 12") << true << 7 << "Highpass Filter, Chebyshev, 12 db/oct";
-        QTest::newRow("lp CH 24") << false << 8 << "Lowpass Filter, Chebyshev, 24 db/oct";
-        QTest::newRow("hp BS 12") << true << 9 << "Highpass Filter, Bessel, 12 db/oct";
-        QTest::newRow("lp BS 24") << false << 10 << "Lowpass Filter, Bessel, 24 db/oct";
+        QTest::newRow("hp BW 6") << true << 1 << "Highpass Filter, Butterworth, 6 dB/oct";
+        QTest::newRow("lp BW 12") << false << 2 << "Lowpass Filter, Butterworth, 12 dB/oct";
+        QTest::newRow("hp BW 18") << true << 3 << "Highpass Filter, Butterworth, 18 dB/oct";
+        QTest::newRow("lp BW 24") << false << 4 << "Lowpass Filter, Butterworth, 24 dB/oct";
+        QTest::newRow("hp LR 12") << true << 5 << "Highpass Filter, Linkwitz-Riley, 12 dB/oct";
+        QTest::newRow("lp LR 24") << false << 6 << "Lowpass Filter, Linkwitz-Riley, 24 dB/oct";
+        QTest::newRow("hp CH 12") << true << 7 << "Highpass Filter, Chebyshev, 12 dB/oct";
+        QTest::newRow("lp CH 24") << false << 8 << "Lowpass Filter, Chebyshev, 24 dB/oct";
+        QTest::newRow("hp BS 12") << true << 9 << "Highpass Filter, Bessel, 12 dB/oct";
+        QTest::newRow("lp BS 24") << false << 10 << "Lowpass Filter, Bessel, 24 dB/oct";
     }
     void toolTips()
     {

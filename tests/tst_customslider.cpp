@@ -3,6 +3,8 @@
 #include "widgets/customslider.h"
 
 #include <QPushButton>
+#include "app/stylesheet.h"
+
 #include <QtTest>
 
 class TestCustomSlider : public QObject
@@ -18,6 +20,10 @@ private slots:
     void rectsFollowTheLayout();
     void wheelMovesOnlyAFocusedSlider_data();
     void wheelMovesOnlyAFocusedSlider();
+    void fillFromCentre_data();
+    void fillFromCentre();
+    void centreFillIsPainted_data();
+    void centreFillIsPainted();
 
 private:
     TestSettings settings;
@@ -150,6 +156,90 @@ void TestCustomSlider::wheelMovesOnlyAFocusedSlider()
     QCOMPARE(page.turns, focused ? 0 : 1);
     QCOMPARE(slider->value() != 50, focused);
     QCOMPARE(finished.count() > 0, focused);
+}
+
+void TestCustomSlider::fillFromCentre_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<int>("mirror"); // the same distance the other way; 0: none
+
+    QTest::newRow("+25") << 25 << -25;
+    QTest::newRow("-40") << -40 << 40;
+    QTest::newRow("+100") << 100 << -100;
+    QTest::newRow("0") << 0 << 0;
+}
+
+// The fill runs from 0 to the handle: its width grows with the distance from
+// 0 either way, so +25 shows less than -40 and as much as -25.
+void TestCustomSlider::fillFromCentre()
+{
+    QFETCH(int, value);
+    QFETCH(int, mirror);
+
+    CustomSlider slider;
+    slider.setOrientation(Qt::Horizontal);
+    slider.setRange(-100, 100);
+    slider.resize(300, 30);
+    slider.setValue(0);
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    QVERIFY(slider.centreFillRect().isEmpty()); // off: the style fills as it likes
+    slider.setFillFromCentre(true);
+    QCOMPARE(slider.property("className").toString(), QStringLiteral("centre-slider"));
+    QVERIFY(slider.centreFillRect().isEmpty());
+
+    slider.setValue(value);
+    const QRect fill = slider.centreFillRect();
+    if (value == 0) {
+        QVERIFY(fill.isEmpty());
+        return;
+    }
+    const int centreX = slider.width() / 2;
+    QVERIFY2(qAbs((value > 0 ? fill.left() : fill.right()) - centreX) <= 2,
+             qPrintable(QString("%1..%2").arg(fill.left()).arg(fill.right())));
+    QCOMPARE(value > 0 ? fill.right() : fill.left(), slider.handleRect().center().x());
+
+    slider.setValue(mirror);
+    QVERIFY(qAbs(slider.centreFillRect().width() - fill.width()) <= 1);
+    // Further from 0 is always more fill.
+    slider.setValue(value / 2);
+    QVERIFY(slider.centreFillRect().width() < fill.width());
+}
+
+void TestCustomSlider::centreFillIsPainted_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// Under either theme: the fill colour between 0 and the handle, none of it
+// beyond the handle or on the other side of 0.
+void TestCustomSlider::centreFillIsPainted()
+{
+    QFETCH(bool, dark);
+    QVERIFY(applyApplicationTheme(dark));
+    CustomSlider slider;
+    slider.setOrientation(Qt::Horizontal);
+    slider.setRange(-100, 100);
+    slider.setFillFromCentre(true);
+    slider.resize(300, 30);
+    slider.setValue(25);
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    const QColor fill = slider.fillColour();
+    const QImage image = slider.grab().toImage();
+    const int y = slider.centreFillRect().center().y();
+    const int handleLeft = slider.handleRect().left();
+    const int zero = slider.width() / 2;
+    // Between 0 and the handle.
+    for (int x = zero + 3; x < handleLeft - 1; ++x)
+        QCOMPARE(image.pixelColor(x, y), fill);
+    // Left of 0 and right of the handle: the empty groove.
+    for (int x : {slider.grooveRect().left() + 4, zero - 20, slider.handleRect().right() + 4,
+                  slider.grooveRect().right() - 4})
+        QVERIFY2(image.pixelColor(x, y) != fill, qPrintable(QString::number(x)));
+    qApp->setStyleSheet(QString());
 }
 
 QTEST_MAIN(TestCustomSlider)

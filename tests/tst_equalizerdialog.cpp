@@ -13,7 +13,12 @@
 #include "widgets/customdoublespinbox.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -86,6 +91,28 @@ void typeValue(CustomDoubleSpinBox *box, double value)
     QTest::keyClick(box, Qt::Key_Return);
 }
 
+// The text, icon and title of the next message box, which it then closes.
+struct BoxWatch
+{
+    BoxWatch()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                poll.stop();
+                title = box->windowTitle();
+                text = box->text();
+                icon = box->icon();
+                box->accept();
+            }
+        });
+        poll.start(10);
+    }
+    QTimer poll;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
 bool subwooferOffered(const QComboBox *combo)
 {
     return combo->findText(QStringLiteral("Subwoofer")) >= 0;
@@ -142,8 +169,9 @@ private slots:
         EqualizerControl control;
         auto *type = control.findChild<QComboBox *>("type");
         QVERIFY(type);
-        const QStringList texts {"None",         "Low Shelf",    "High Shelf",    "Peak",
-                                 "All Pass 180", "All Pass 360", "Low pass 12db", "High pass 12db"};
+        const QStringList texts {"None",           "Low Shelf",      "High Shelf",
+                                 "Peak",           "All Pass 180",   "All Pass 360",
+                                 "Low pass 12 dB", "High pass 12 dB"};
         QCOMPARE(type->count(), texts.size());
         for (int i = 0; i < texts.size(); ++i) {
             QCOMPARE(type->itemText(i), texts.at(i));
@@ -151,20 +179,23 @@ private slots:
         }
         QCOMPARE(type->toolTip(), QStringLiteral("Filter Type"));
 
+        // Every field says what it holds: a unit, or for the Q its name.
         struct Expected
         {
             const char *name;
+            const char *prefix;
             const char *suffix;
             int decimals;
             double minimum, maximum, step;
             const char *tip;
         };
-        const Expected boxes[] = {{"frequency", " Hz", 0, 10, 25000, 1, "Frequency"},
-                                  {"q", "", 2, 0.5, 50, 0.1, "Q Factor"},
-                                  {"gain", " dB", 1, -20, 12, 0.1, "Gain"}};
+        const Expected boxes[] = {{"frequency", "", " Hz", 0, 10, 25000, 1, "Frequency"},
+                                  {"q", "Q ", "", 2, 0.5, 50, 0.1, "Q Factor"},
+                                  {"gain", "", " dB", 1, -20, 12, 0.1, "Gain"}};
         for (const Expected &e : boxes) {
             auto *box = control.findChild<CustomDoubleSpinBox *>(QString::fromLatin1(e.name));
             QVERIFY2(box, e.name);
+            QCOMPARE(box->prefix(), QString::fromLatin1(e.prefix));
             QCOMPARE(box->suffix(), QString::fromLatin1(e.suffix));
             QCOMPARE(box->decimals(), e.decimals);
             QCOMPARE(box->minimum(), e.minimum);
@@ -172,6 +203,18 @@ private slots:
             QCOMPARE(box->singleStep(), e.step);
             QCOMPARE(box->toolTip(), QString::fromLatin1(e.tip));
         }
+
+        // A Q typed with or without its name is the same Q.
+        auto *q = control.findChild<CustomDoubleSpinBox *>(QStringLiteral("q"));
+        QSignalSpy changed(&control, &EqualizerControl::changed);
+        for (const QString &typed : {QStringLiteral("2.5"), QStringLiteral("Q 3.25")}) {
+            q->findChild<QLineEdit *>()->selectAll();
+            QTest::keyClicks(q, typed);
+            QTest::keyClick(q, Qt::Key_Return);
+        }
+        QCOMPARE(control.settings().q, 3.25);
+        QCOMPARE(q->text(), QStringLiteral("Q 3.25"));
+        QVERIFY(changed.count() >= 2);
     }
 
     void subwooferItem()
@@ -353,6 +396,62 @@ private slots:
         QCOMPARE(f.typeBox(0)->currentText(), QStringLiteral("Peak"));
         QVERIFY(f.hub->writeQueue()->queuedIndices().isEmpty());
         QCOMPARE(input->bandSettings(0).type, 8u);
+    }
+
+    // Export suggests a file from the channel's name on screen, adds ".txt"
+    // to a name without one, and says in words when the file cannot be made.
+    void exportFromTheButton_data()
+    {
+        QTest::addColumn<QString>("answer"); // relative to a temporary directory; "" cancels
+        QTest::addColumn<QString>("written"); // the file made, "" for none
+        QTest::addColumn<bool>("failureSaid");
+        QTest::newRow("no suffix") << "sub"
+                                   << "sub.txt" << false;
+        QTest::newRow("own suffix") << "sub.eq"
+                                    << "sub.eq" << false;
+        QTest::newRow("no such directory") << "missing/sub.txt"
+                                           << "" << true;
+        QTest::newRow("cancelled") << ""
+                                   << "" << false;
+    }
+    void exportFromTheButton()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QString, written);
+        QFETCH(bool, failureSaid);
+        Fixture f;
+        QTemporaryDir dir;
+        PEQSNode *node = f.peqOf("Analog Output 3");
+        store(node, 0, peq(3, 1000.0, 4.0, 2.0));
+        f.dialog->setChannelNamer(
+            [node](const PEQSNode *n) { return n == node ? "Sub L (Output 3)" : "?"; });
+        QString suggested;
+        f.dialog->setExportQuestion(
+            [&](QWidget *, const QString &, const QString &where, const QString &, QString *) {
+                suggested = where;
+                return answer.isEmpty() ? QString() : dir.filePath(answer);
+            });
+        f.dialog->open(node);
+        BoxWatch watch;
+        f.dialog->findChild<QPushButton *>(QStringLiteral("exportButton"))->click();
+        QCOMPARE(suggested, QStringLiteral("Sub L (Output 3) PEQ.txt"));
+        if (!written.isEmpty()) {
+            QFile file(dir.filePath(written));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.readAll().contains("1000"));
+        }
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), written.isEmpty() ? 0 : 1);
+        QTest::qWait(50);
+        QCOMPARE(!watch.text.isEmpty(), failureSaid);
+        if (failureSaid) {
+            QVERIFY2(watch.text.startsWith(
+                         QStringLiteral("The equalizer settings were not exported to %1: ")
+                             .arg(QDir::toNativeSeparators(dir.filePath(answer)))),
+                     qPrintable(watch.text));
+            QVERIFY(watch.text.endsWith(QStringLiteral("No file was made.")));
+            QCOMPARE(watch.title, QStringLiteral("ROR Adad"));
+            QCOMPARE(watch.icon, QMessageBox::Critical);
+        }
     }
 
     void titles_data()

@@ -6,6 +6,7 @@
 #include "editors/channelcontrol.h"
 #include "editors/crossovercontrol.h"
 #include "editors/crossoverdialog.h"
+#include "editors/curvepalette.h"
 #include "editors/eqimportdialog.h"
 #include "editors/equalizerdialog.h"
 #include "editors/pluginchoicedialog.h"
@@ -13,11 +14,13 @@
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
+#include "params/dacnodes.h"
 #include "params/doublespinboxnode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/filters/xovernode.h"
 #include "params/inputnode.h"
 #include "params/labelnode.h"
+#include "params/levelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
@@ -32,7 +35,11 @@
 #include "widgets/customcombobox.h"
 #include "widgets/customdoublespinbox.h"
 #include "widgets/custompushbutton.h"
+#include "widgets/customslider.h"
+#include "widgets/volumemeter.h"
+#include "widgets/volumeslider.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -48,6 +55,7 @@
 #include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -184,7 +192,7 @@ private slots:
         QCOMPARE(window->outputChannelCount(), channels);
         auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
         QVERIFY(tabs);
-        const QStringList texts {firstTab,  secondTab,   "Inputs",     "A-Inputs",
+        const QStringList texts {firstTab,  secondTab,   "D-Inputs",   "A-Inputs",
                                  "Routing", "DAC Sabre", "DAC Ak449x", "Remote"};
         for (int i = 0; i < texts.size(); ++i)
             QCOMPARE(tabs->tabText(i), texts.at(i));
@@ -534,6 +542,56 @@ private slots:
         }
     }
 
+    // The switch beside the strips is the menu's "Read Levels": either turns
+    // the reading on, and the meters show levels only while it is on.
+    void readLevelsSwitchBesideTheMeters()
+    {
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        auto window = buildWindow(8);
+        window->resize(1280, 680);
+        window->show();
+        QCheckBox *box = window->readLevelsSwitch();
+        QVERIFY(box);
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
+        QCOMPARE(tabs->cornerWidget(Qt::TopRightCorner), box);
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isChecked());
+        ChannelControl *strip = window->outputStrips().at(2);
+        QCOMPARE(strip->levelReadout()->text(), QStringLiteral("levels off"));
+
+        VirtualHidBackend::attach(processor);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        const QByteArray levelPath = window->paramTree()->output(2)->level->addressPath();
+        const auto levelReads = [&processor, &levelPath] {
+            int count = 0;
+            const QVector<VirtualRequest> log = processor->requestLog();
+            for (const VirtualRequest &request : log)
+                count += request.command == Protocol::CmdReadParam && request.path == levelPath;
+            return count;
+        };
+        // The read-all's own reading of the level goes stale: the meter
+        // empties and says why.
+        QTRY_VERIFY_WITH_TIMEOUT(!strip->volumeSlider()->meter()->isLive(), 5000);
+        QCOMPARE(strip->levelReadout()->text(), QStringLiteral("levels off"));
+        const int readsBefore = levelReads();
+
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QVERIFY(box->isChecked());
+        QVERIFY(window->readLevelsAction()->isChecked());
+        QVERIFY(window->sequencer()->levelReading());
+        QTRY_VERIFY_WITH_TIMEOUT(strip->volumeSlider()->meter()->isLive(), 5000);
+        QVERIFY(levelReads() > readsBefore);
+        QVERIFY(strip->levelReadout()->text().endsWith(QStringLiteral(" dB")));
+
+        // Off from the menu: the switch follows, the meters empty at once.
+        window->readLevelsAction()->setChecked(false);
+        QVERIFY(!box->isChecked());
+        QVERIFY(!window->sequencer()->levelReading());
+        QVERIFY(!strip->volumeSlider()->meter()->isLive());
+        QCOMPARE(strip->levelReadout()->text(), QStringLiteral("levels off"));
+        QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
     void firstShowSelectsTheFirstTab()
     {
         auto window = buildWindow(8);
@@ -783,6 +841,7 @@ private slots:
         auto window = buildWindow(8);
         QString title;
         QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
         whenModalOpens(window.get(), [&](QWidget *modal) {
             auto *box = qobject_cast<QMessageBox *>(modal);
             if (!box) {
@@ -791,6 +850,7 @@ private slots:
             }
             title = box->windowTitle();
             text = box->text();
+            icon = box->icon();
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         // Service commands go only to a device that answered a read-all.
@@ -800,7 +860,8 @@ private slots:
         else
             window->onActionRebootTriggered(false);
 
-        QCOMPARE(title, QStringLiteral(" "));
+        QCOMPARE(title, QStringLiteral("ROR Adad"));
+        QCOMPARE(icon, QMessageBox::Question);
         if (bootloader) {
             // What the bootloader does and the way back are said before it starts.
             QVERIFY2(text.startsWith(QStringLiteral("Run bootloader?\n\n"))
@@ -854,6 +915,41 @@ private slots:
         auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
         QTRY_VERIFY_WITH_TIMEOUT(tabs->isTabVisible(6), 5000);
         QVERIFY(!tabs->isTabVisible(5));
+        QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
+    // The harmonics run both ways from 0: the sliders fill from 0, the
+    // fields carry their unit and range, and a typed value reaches the DAC.
+    void sabreHarmonicsFromZero()
+    {
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        processor->setDacModel(QStringLiteral("SABRE"));
+        auto window = buildWindow(8);
+        VirtualHidBackend::attach(processor);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        openTab(*window, "sabreTab");
+        auto *value =
+            window->findChild<CustomDoubleSpinBox *>(QStringLiteral("sabre2ndHarmonicValue"));
+        auto *slider = window->findChild<CustomSlider *>(QStringLiteral("sabre2ndHarmonicSlider"));
+        auto *range = window->findChild<QLabel *>(QStringLiteral("sabre2ndHarmonicRange"));
+        QVERIFY(value && slider && range);
+        QCOMPARE(value->suffix(), QStringLiteral(" %"));
+        QCOMPARE(range->text(), QStringLiteral("\u2212100 % to +100 %"));
+        QVERIFY(value->toolTip().contains(range->text()));
+        QVERIFY(slider->fillsFromCentre());
+
+        value->setFocus();
+        value->selectAll();
+        QTest::keyClicks(value, QStringLiteral("-40"));
+        QTest::keyClick(value, Qt::Key_Return);
+        auto *node = window->paramTree()->dacSabre->harmonic(2).get();
+        QCOMPARE(node->value(), -40.0);
+        QCOMPARE(slider->value(), -40);
+        QTRY_VERIFY_WITH_TIMEOUT(wasWritten(*processor, node->addressPath(), node->valueBytes()),
+                                 5000);
+        // Filled from 0 leftwards to the handle.
+        QVERIFY(slider->centreFillRect().right() > slider->handleRect().center().x());
+        QCOMPARE(slider->centreFillRect().left(), slider->handleRect().center().x());
         QVERIFY(processor->protocolViolations().isEmpty());
     }
 
@@ -950,7 +1046,16 @@ private slots:
         }
         auto *crossover = window->findChild<CrossoverDialog *>();
         QVERIFY(crossover);
-        QCOMPARE(crossover->controls().at(1)->title(), QStringLiteral("  %1  ").arg(label));
+        // The crossover row elides a wide label the same way.
+        CrossoverControl *row = crossover->controls().at(1);
+        if (row->toolTip().isEmpty()) {
+            QCOMPARE(row->title(), QStringLiteral("  %1  ").arg(label));
+        } else {
+            QVERIFY(row->title().endsWith(QStringLiteral("\u2026  ")));
+            QTextDocument rendered;
+            rendered.setHtml(row->toolTip());
+            QCOMPARE(rendered.toPlainText(), label);
+        }
         QVERIFY(processor->protocolViolations().isEmpty());
     }
 
@@ -1074,14 +1179,20 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(panel->stateText(), QStringLiteral("All changes on the device"),
                                   5000);
 
+        // A labelled output: the failure names it as its strip does.
+        window->paramTree()->output(0)->label->setLabel(QStringLiteral("Sub L"));
+        QTRY_COMPARE_WITH_TIMEOUT(panel->stateText(), QStringLiteral("All changes on the device"),
+                                  5000);
         const QByteArray deviceValue = processor->value(volume->addressPath());
         processor->injectStatus(volume->addressPath(), VirtualStatus::Injected);
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^write not acknowledged"));
         volume->setValue(-9.0);
         QTRY_VERIFY_WITH_TIMEOUT(!panel->failureText().isEmpty(), 5000);
         processor->clearInjectedStatuses();
-        QVERIFY2(panel->failureText().startsWith(volume->path() + QStringLiteral(": refused")),
-                 qPrintable(panel->failureText()));
+        // The channel as its strip names it, not the node's own name.
+        QVERIFY2(
+            panel->failureText().startsWith(QStringLiteral("Sub L (Output 1)/Volume: refused")),
+            qPrintable(panel->failureText()));
         QVERIFY(panel->failureText().contains(QStringLiteral("error 12")));
         QCOMPARE(volume->valueBytes(), deviceValue);
         auto *spinBox = window->outputStrips().at(0)->findChild<CustomDoubleSpinBox *>(
@@ -1094,6 +1205,104 @@ private slots:
         panel->findChild<QToolButton *>(QStringLiteral("dismissFailureButton"))->click();
         QCOMPARE(panel->failureText(), QString());
         QVERIFY(processor->protocolViolations().isEmpty());
+    }
+
+    // The status bar keeps its height while a read shows its progress and a
+    // failure its dismiss button, in both themes; the longest failure is cut
+    // at a 1280-pixel window with the whole text in its tool tip.
+    void statusBarKeepsItsHeight_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void statusBarKeepsItsHeight()
+    {
+        QFETCH(bool, dark);
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        auto window = buildWindow(8);
+        if (dark)
+            window->reloadStyleblue();
+        window->resize(1280, 680);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QStatusBar *bar = window->statusBar();
+        auto *panel = window->findChild<DeviceStatusPanel *>();
+        QTRY_VERIFY(bar->height() > 0);
+        QApplication::processEvents();
+        const int height = bar->height();
+
+        QList<int> heights;
+        connect(window->sequencer(), &DeviceSequencer::progress, bar, [&] {
+            QApplication::processEvents(); // lay the bar out with the progress shown
+            heights << bar->height();
+        });
+        VirtualHidBackend::attach(processor);
+        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(heights.size() > 10);
+        for (int h : qAsConst(heights))
+            QCOMPARE(h, height);
+
+        const QString longest =
+            DeviceStatusPanel::writeFailureText(QString(16, QLatin1Char('W')) + QStringLiteral(" (Output 16)/Volume"),
+                             DeviceSequencer::NoAnswer);
+        for (int i = 0; i < 4; ++i)
+            panel->showFailure(longest);
+        QApplication::processEvents();
+        QCOMPARE(bar->height(), height);
+        auto *failure = panel->findChild<QLabel *>(QStringLiteral("failureLabel"));
+        QVERIFY2(failure->text().endsWith(QStringLiteral("\u2026 (and 3 more)")),
+                 qPrintable(failure->text()));
+        QCOMPARE(failure->toolTip(),
+                 QStringList({longest, longest, longest, longest}).join(QLatin1Char('\n')));
+        // Whole inside the window, the state beside it as well.
+        QVERIFY(panel->geometry().right() < bar->width());
+        QVERIFY(panel->geometry().left() >= 0);
+        QCOMPARE(failure->width(), failure->sizeHint().width());
+
+        // Switching the theme keeps it too.
+        if (dark)
+            window->reloadStyle();
+        else
+            window->reloadStyleblue();
+        QTRY_COMPARE(panel->height(), panel->minimumHeight());
+        QApplication::processEvents();
+        const int switched = bar->height();
+        panel->dismissFailure();
+        QApplication::processEvents();
+        QCOMPARE(bar->height(), switched);
+    }
+
+    // The connection indicator acts when clicked, so it looks like a button in
+    // both themes: a frame that stands out from the bar, a pointing hand, and
+    // what a click does in its tool tip.
+    void connectIndicatorLooksLikeAButton_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void connectIndicatorLooksLikeAButton()
+    {
+        QFETCH(bool, dark);
+        auto window = buildWindow(8);
+        if (dark)
+            window->reloadStyleblue();
+        window->resize(1280, 680);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        auto *button = window->findChild<QPushButton *>(QStringLiteral("connectButton"));
+        QCOMPARE(button->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(button->toolTip(), QStringLiteral("Look for the processor now"));
+        const QImage image = window->grab().toImage();
+        const QRect at(button->mapTo(window.get(), QPoint()), button->size());
+        const int y = at.center().y();
+        const QColor outside = image.pixelColor(at.left() - 3, y);
+        for (int x : {at.left(), at.right()}) {
+            const QColor edge = image.pixelColor(x, y);
+            QVERIFY2(contrastRatio(edge, outside) >= 3.0,
+                     qPrintable(QStringLiteral("%1 on %2").arg(edge.name(), outside.name())));
+        }
     }
 
     void offlineEditsQuestion_data()

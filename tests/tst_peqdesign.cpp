@@ -216,10 +216,10 @@ private slots:
         QTest::newRow("5") << 5u << "All Pass 360"
                            << "All 360"
                            << "AP2";
-        QTest::newRow("6") << 6u << "Low pass 12db"
+        QTest::newRow("6") << 6u << "Low pass 12 dB"
                            << "Low Order"
                            << "LP12";
-        QTest::newRow("7") << 7u << "High pass 12db"
+        QTest::newRow("7") << 7u << "High pass 12 dB"
                            << "High Order"
                            << "HP12";
         QTest::newRow("8") << 8u << "Subwoofer"

@@ -64,6 +64,7 @@ public:
     int closed = 0;
     QString title;
     QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttonCount = 0;
 
 private:
@@ -77,6 +78,7 @@ private:
         }
         title = box->windowTitle();
         text = box->text();
+        icon = box->icon();
         buttonCount = box->buttons().size();
         ++closed;
         box->button(QMessageBox::Ok)->click();
@@ -327,7 +329,9 @@ void TestPluginChoice::acceptWithoutDevice()
     QTest::mouseClick(button(dialog, QDialogButtonBox::Ok), Qt::LeftButton);
 
     QCOMPARE(closer.closed, 1);
-    QCOMPARE(closer.title, QStringLiteral("Warning"));
+    // The program's name as title; the icon says what kind of message it is.
+    QCOMPARE(closer.title, QStringLiteral("ROR Adad"));
+    QCOMPARE(closer.icon, QMessageBox::Warning);
     QCOMPARE(closer.text, QStringLiteral("There's no connected device!"));
     QCOMPARE(closer.buttonCount, 1);
     QCOMPARE(chosen.count(), 0);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <limits>
 
 Q_DECLARE_METATYPE(BiquadSection)
 
@@ -245,6 +246,40 @@ private slots:
             QCOMPARE(single[i], evaluateSection(ps, grid[i].first));
         }
         QVERIFY(cascadeResponse({}, c).isEmpty());
+    }
+
+    // Differences count only within the range below the designed response's
+    // highest level; a point where either response is not finite never counts.
+    void passBandDifference_data()
+    {
+        QTest::addColumn<double>("rangeDb");
+        QTest::addColumn<double>("dB");
+        QTest::addColumn<double>("frequencyHz");
+        QTest::newRow("40 dB: the pass band's 0.2 dB") << 40.0 << 0.2 << 20.0;
+        QTest::newRow("60 dB: 5 dB at -50 dB") << 60.0 << 5.0 << 40.0;
+        QTest::newRow("everything: 10 dB at -100 dB") << 200.0 << 10.0 << 80.0;
+        QTest::newRow("exactly 50 dB down counts") << 50.0 << 5.0 << 40.0;
+        QTest::newRow("nothing below the top") << 0.0 << 0.0 << 0.0;
+    }
+    void passBandDifference()
+    {
+        QFETCH(double, rangeDb);
+        QFETCH(double, dB);
+        QFETCH(double, frequencyHz);
+        const double inf = std::numeric_limits<double>::infinity();
+        const QVector<FreqPair> grid {{10.0, 1.0}, {20.0, 1.3},  {40.0, 1.6},
+                                      {80.0, 1.9}, {160.0, 2.2}, {320.0, 2.5}};
+        // Its top is 2 dB (a shelf above the band), then -10, -50, -100, a
+        // zero and a device point that is not finite.
+        const QVector<FreqPair> designed {{2.0, 0.0},   {-8.0, 0.0}, {-48.0, 0.0},
+                                          {-98.0, 0.0}, {-inf, 0.0}, {-10.0, 0.0}};
+        const QVector<FreqPair> device {{2.0, 0.0},   {-8.2, 0.0},  {-53.0, 0.0},
+                                        {-88.0, 0.0}, {-60.0, 0.0}, {std::nan(""), 0.0}};
+        const ResponseDifference found = largestPassBandDifference(grid, device, designed, rangeDb);
+        QVERIFY2(std::abs(found.dB - dB) < 1e-9, qPrintable(QString::number(found.dB)));
+        QCOMPARE(found.frequencyHz, frequencyHz);
+        // Lengths that do not match compare as equal.
+        QCOMPARE(largestPassBandDifference(grid.mid(1), device, designed, rangeDb).dB, 0.0);
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QGraphicsTextItem>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -432,6 +433,51 @@ private slots:
         const QVector<QLineF> lines = linesOf(graph.magnitudeSegments(0));
         QCOMPARE(lines.size(), 1);
         QCOMPARE(lines.first(), QLineF(1.3, -2.0, 1.4, -3.0));
+    }
+
+    // Magnitude and phase beyond the axes are cut at the plot's edge: nothing
+    // of a curve reaches the labels around it.
+    void curvesStayInsideThePlot_data()
+    {
+        QTest::addColumn<bool>("phase");
+        QTest::newRow("magnitude") << false;
+        QTest::newRow("phase") << true;
+    }
+    void curvesStayInsideThePlot()
+    {
+        QFETCH(bool, phase);
+        FrequencyResponseGraph graph;
+        graph.setStyleSheet(QStringLiteral(".FrequencyResponseGraph{background-color:white;}"));
+        graph.setupAxes(-30, 3, 3);
+        graph.setCurrentPen(pen(Qt::red));
+        // In the plot, then up far above its top and down far below its
+        // bottom; the phase up to 300 degrees (above +180 is above the top).
+        for (int i = 0; i <= 330; ++i) {
+            const double x = 1.1 + 0.01 * i;
+            const double rise = std::clamp((x - 2.0) * 100.0, 0.0, 60.0); // 0..60 steps
+            const double fall = std::clamp((x - 3.2) * 100.0, 0.0, 40.0);
+            const double dB = -10.0 + rise - 3.0 * fall;
+            const double degrees = 5.0 * rise;
+            graph.addPoint(x, phase ? -40.0 : dB, degrees, phase);
+        }
+        graph.resize(800, 300);
+        graph.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&graph));
+        const QImage image =
+            graph.viewport()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect plot = graph.plotRect().adjusted(-2, -2, 2, 2);
+        const auto red = [](QColor c) {
+            return c.red() > 180 && c.green() < 90 && c.blue() < 90;
+        };
+        int inside = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (!red(image.pixelColor(x, y)))
+                    continue;
+                QVERIFY2(plot.contains(x, y), qPrintable(QString("red at %1,%2").arg(x).arg(y)));
+                ++inside;
+            }
+        QVERIFY(inside > 100);
     }
 
     void resizeFitsAndFlips_data()

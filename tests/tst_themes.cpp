@@ -3,7 +3,10 @@
 #include "app/startup.h"
 #include "app/stylesheet.h"
 #include "editors/channelcontrol.h"
+#include "editors/equalizerdialog.h"
+#include "editors/frequencyresponsegraph.h"
 #include "support/testsettings.h"
+#include "widgets/customslider.h"
 #include "widgets/volumeslider.h"
 
 #include <QAction>
@@ -409,6 +412,55 @@ private slots:
                 QVERIFY2(line >= 3.0, qPrintable(QStringLiteral("underline %1:1").arg(line)));
             }
         }
+    }
+
+    // What must stand out 3:1 from what is behind it: the fader's fill from
+    // the strip and every curve of the equalizer from its graph.
+    void fillAndCurveContrast_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void fillAndCurveContrast()
+    {
+        QFETCH(bool, dark);
+        MainWindow window;
+        window.resize(1280, 680);
+        if (dark)
+            window.reloadStyleblue();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+
+        CustomSlider *fader = window.outputStrips().at(0)->volumeSlider()->slider();
+        const QImage image = window.grab().toImage();
+        const QPoint origin = fader->mapTo(&window, QPoint());
+        const QRect groove = fader->grooveRect().translated(origin);
+        const QRect handle = fader->handleRect().translated(origin);
+        // Below the handle (the fill at 0 dB) and beside the groove.
+        const QColor fill = image.pixelColor(groove.center().x(), handle.bottom() + 20);
+        const QColor surface = image.pixelColor(groove.left() - 4, handle.bottom() + 20);
+        QVERIFY2(contrast(fill, surface) >= 3.0,
+                 qPrintable(QStringLiteral("fader fill %1 on %2: %3:1")
+                                .arg(fill.name(), surface.name())
+                                .arg(contrast(fill, surface), 0, 'f', 2)));
+
+        window.outputStrips().at(0)->peqButton()->click();
+        auto *equalizer = window.findChild<EqualizerDialog *>();
+        QVERIFY(equalizer);
+        QVERIFY(QTest::qWaitForWindowExposed(equalizer));
+        FrequencyResponseGraph *graph = equalizer->graph();
+        const QColor background = graph->backgroundColour();
+        QCOMPARE(background.lightness() < 128, dark);
+        for (int i = 0; i < graph->curveCount(); ++i) {
+            const QColor curve = graph->shownPen(i).color();
+            QVERIFY2(contrast(curve, background) >= 3.0,
+                     qPrintable(QStringLiteral("curve %1: %2 on %3")
+                                    .arg(i)
+                                    .arg(curve.name(), background.name())));
+        }
+        equalizer->hide();
     }
 
     void settingsMenuOpensUnderTheButton_data()

@@ -35,7 +35,8 @@ private slots:
     void darkenedShare();
     void metersOfOneHeightShareTheRamp();
     void rampReleasedWhenNoMeterUsesIt();
-    void withoutReadingsNoBarAndADash();
+    void withoutReadingsAnEmptyTrack_data();
+    void withoutReadingsAnEmptyTrack();
     void readingsGoStale();
     void readout_data();
     void readout();
@@ -164,42 +165,61 @@ void TestVolumeMeter::rampReleasedWhenNoMeterUsesIt()
     QVERIFY(!VolumeMeter::hasCachedRamp(212));
 }
 
-void TestVolumeMeter::withoutReadingsNoBarAndADash()
+void TestVolumeMeter::withoutReadingsAnEmptyTrack_data()
 {
+    QTest::addColumn<QColor>("track");
+    QTest::newRow("default") << QColor();
+    QTest::newRow("dark theme's") << QColor(0x1b, 0x2c, 0x4a);
+}
+
+void TestVolumeMeter::withoutReadingsAnEmptyTrack()
+{
+    QFETCH(QColor, track);
     VolumeMeter meter;
+    if (track.isValid())
+        meter.setTrackColour(track);
+    else
+        track = meter.trackColour();
     meter.resize(16, 144);
     QVERIFY(!meter.isLive());
-    QCOMPARE(meter.readoutText(), QStringLiteral("\u2014"));
-    // Every row dimmed further than the darkened part of a live bar.
-    auto allDim = [&meter] {
+    QVERIFY(!meter.levelsRead());
+    QCOMPARE(meter.readoutText(), QStringLiteral("levels off"));
+    // Every pixel the plain track: no row of the ramp, however dim.
+    auto emptyTrack = [&meter, &track] {
         const QImage image = paintedImage(meter);
-        for (int y = 0; y < image.height(); ++y) {
-            const QColor ramp = meterColour(y * (1.0 / image.height()));
-            const QColor painted = image.pixelColor(8, y);
-            if (painted.red() > ramp.red() / 3 + 1 || painted.green() > ramp.green() / 3 + 1)
-                return false;
-        }
+        for (int y = 0; y < image.height(); ++y)
+            for (int x : {0, 8, 15})
+                if (image.pixelColor(x, y) != track)
+                    return false;
         return true;
     };
-    QVERIFY(allDim());
+    QVERIFY(emptyTrack());
 
+    // Reading switched on, nothing read yet: still empty, and a dash.
     QSignalSpy readouts(&meter, &VolumeMeter::readoutChanged);
+    meter.setLevelsRead(true);
+    QCOMPARE(meter.readoutText(), QStringLiteral("\u2014"));
+    QVERIFY(emptyTrack());
+
     meter.setLevel(-12.0);
     QVERIFY(meter.isLive());
-    QCOMPARE(readouts.count(), 1);
-    QVERIFY(!allDim());
+    QCOMPARE(readouts.count(), 2);
+    QVERIFY(!emptyTrack());
 
     // Levels switched off: the old level is not shown as if it were live.
-    meter.setLive(false);
-    QCOMPARE(meter.readoutText(), QStringLiteral("\u2014"));
-    QCOMPARE(readouts.last().at(0).toString(), QStringLiteral("\u2014"));
-    QVERIFY(allDim());
+    meter.setLevel(0.0); // and a clip
+    meter.setLevelsRead(false);
+    QVERIFY(!meter.isLive());
+    QCOMPARE(meter.readoutText(), QStringLiteral("levels off"));
+    QCOMPARE(readouts.last().at(0).toString(), QStringLiteral("levels off"));
+    QVERIFY(emptyTrack());
     QVERIFY(!meter.isClipped());
 }
 
 void TestVolumeMeter::readingsGoStale()
 {
     VolumeMeter meter;
+    meter.setLevelsRead(true);
     meter.setLevel(-6.0);
     QTest::qWait(VolumeMeter::StaleAfterMs / 2);
     meter.setLevel(-7.0); // each reading keeps it live

@@ -1,5 +1,6 @@
 #include "widgets/customslider.h"
 
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
@@ -40,9 +41,75 @@ void CustomSlider::wheelEvent(QWheelEvent *event)
     QSlider::wheelEvent(event);
 }
 
+void CustomSlider::setFillFromCentre(bool centre)
+{
+    m_fillFromCentre = centre;
+    setProperty("className", centre ? QStringLiteral("centre-slider") : QString());
+    // The sheet's rules for the class apply once the slider is polished again.
+    style()->unpolish(this);
+    style()->polish(this);
+    update();
+}
+
+void CustomSlider::setFillColour(const QColor &colour)
+{
+    m_fillColour = colour;
+    update();
+}
+
+QRect CustomSlider::handleRectAt(int value) const
+{
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    option.sliderPosition = value;
+    option.sliderValue = value;
+    return style()->proxy()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle,
+                                            this);
+}
+
+QRect CustomSlider::centreFillRect() const
+{
+    if (!m_fillFromCentre || orientation() != Qt::Horizontal)
+        return {};
+    const int zero = qBound(minimum(), 0, maximum());
+    const int from = handleRectAt(zero).center().x();
+    const int to = handleRectAt(sliderPosition()).center().x();
+    if (from == to)
+        return {};
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect groove =
+        style()->proxy()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    return QRect(QPoint(qMin(from, to), groove.top()), QPoint(qMax(from, to), groove.bottom()));
+}
+
+// The groove, the fill from 0 to the handle, then the handle and the ticks.
+void CustomSlider::paintCentreFill()
+{
+    QPainter painter(this);
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    // A style that fills the groove up to the handle fills none of it here.
+    option.sliderPosition = minimum();
+    option.subControls = QStyle::SC_SliderGroove;
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+    painter.fillRect(centreFillRect(), m_fillColour);
+    initStyleOption(&option);
+    option.subControls = QStyle::SC_SliderHandle;
+    if (tickPosition() != NoTicks)
+        option.subControls |= QStyle::SC_SliderTickmarks;
+    option.activeSubControls = isSliderDown() ? QStyle::SC_SliderHandle : QStyle::SC_None;
+    if (isSliderDown())
+        option.state |= QStyle::State_Sunken;
+    style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
+}
+
 void CustomSlider::paintEvent(QPaintEvent *event)
 {
-    QSlider::paintEvent(event);
+    if (m_fillFromCentre && orientation() == Qt::Horizontal)
+        paintCentreFill();
+    else
+        QSlider::paintEvent(event);
     updateRects();
 }
 
@@ -50,6 +117,14 @@ void CustomSlider::resizeEvent(QResizeEvent *event)
 {
     QSlider::resizeEvent(event);
     updateRects();
+}
+
+void CustomSlider::sliderChange(SliderChange change)
+{
+    QSlider::sliderChange(change);
+    // Null until the slider is first laid out, as before.
+    if (change == SliderValueChange && !m_handleRect.isNull())
+        updateRects();
 }
 
 void CustomSlider::updateRects()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRect>
 #include <QSlider>
 
@@ -7,15 +8,31 @@
 // prints its scale against them) and that can be set without signals. The
 // wheel moves it only while it has the keyboard focus; otherwise the page
 // under it scrolls.
+// prints its scale against them) and that can be set without signals.
+//
+// A slider whose range runs both ways from 0 can fill its groove from 0 to
+// the handle instead of from one end, so that +25 shows as much as -25.
 class CustomSlider : public QSlider
 {
     Q_OBJECT
+    // The fill from 0; the themes set it.
+    Q_PROPERTY(QColor fillColour READ fillColour WRITE setFillColour)
 
 public:
     explicit CustomSlider(QWidget *parent = nullptr);
 
     QRect grooveRect() const { return m_grooveRect; }
     QRect handleRect() const { return m_handleRect; }
+
+    // Also sets the property className "centre-slider", under which the
+    // themes leave both pages of the groove plain.
+    void setFillFromCentre(bool centre);
+    bool fillsFromCentre() const { return m_fillFromCentre; }
+    // Where the fill runs now, in the slider's coordinates (empty at 0 or
+    // without centre fill).
+    QRect centreFillRect() const;
+    QColor fillColour() const { return m_fillColour; }
+    void setFillColour(const QColor &colour);
 
 signals:
     void entered();
@@ -30,10 +47,17 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The handle's rectangle follows the value at once, not at the next paint.
+    void sliderChange(SliderChange change) override;
 
 private:
     void updateRects();
+    void paintCentreFill();
+    // The handle's rectangle were the slider at `value`.
+    QRect handleRectAt(int value) const;
 
     QRect m_grooveRect;
     QRect m_handleRect;
+    bool m_fillFromCentre = false;
+    QColor m_fillColour = QColor(0x25, 0x49, 0x80);
 };

@@ -44,12 +44,13 @@ void releaseUnused(int height)
 
 namespace {
 const QString dash = QStringLiteral("\u2014");
+const QString levelsOff = QStringLiteral("levels off");
 constexpr double clipDb = 0.0;
 } // namespace
 
 VolumeMeter::VolumeMeter(QWidget *parent)
     : QWidget(parent)
-    , m_readout(dash)
+    , m_readout(levelsOff)
     , m_peakTimer(new QTimer(this))
     , m_staleTimer(new QTimer(this))
 {
@@ -108,6 +109,20 @@ void VolumeMeter::setLive(bool live)
     update();
 }
 
+void VolumeMeter::setLevelsRead(bool read)
+{
+    m_levelsRead = read;
+    if (!read)
+        setLive(false);
+    setReadout();
+}
+
+void VolumeMeter::setTrackColour(const QColor &colour)
+{
+    m_trackColour = colour;
+    update();
+}
+
 void VolumeMeter::releasePeak()
 {
     m_peakDb = m_levelDb;
@@ -127,7 +142,7 @@ QString VolumeMeter::readoutText() const
 
 void VolumeMeter::setReadout()
 {
-    QString text = dash;
+    QString text = m_levelsRead ? dash : levelsOff;
     if (m_live) {
         const int whole = int(std::lround(m_levelDb));
         text = whole < 0 ? QStringLiteral("\u2212%1 dB").arg(-whole)
@@ -163,16 +178,19 @@ void VolumeMeter::useRampForHeight(int height)
 
 void VolumeMeter::paintEvent(QPaintEvent *)
 {
+    // The ramp follows the height even while it is not shown, so the first
+    // reading costs no per-pixel work.
     const int h = height();
     if (!m_image || m_image->height() != h)
         useRampForHeight(h);
     QPainter painter(this);
-    painter.drawImage(0, 0, *m_image);
     if (!m_live) {
-        // No reading: no bar at all, only the dimmed scale.
-        painter.fillRect(rect(), QColor::fromRgbF(0, 0, 0, 0.75));
+        // No reading: an empty track, nothing of the ramp that could pass
+        // for a level.
+        painter.fillRect(rect(), m_trackColour);
         return;
     }
+    painter.drawImage(0, 0, *m_image);
     const int darkRows = int(h * m_level);
     if (darkRows > 0)
         painter.fillRect(0, 0, width(), std::min(darkRows, h), QColor::fromRgbF(0, 0, 0, 0.5));

@@ -11,6 +11,7 @@
 #include "params/filters/peqnode.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xovernode.h"
+#include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "protocol/filterrecords.h"
@@ -185,17 +186,28 @@ void TestEqImportDialog::applyWritesTheBandsAndRevertRestores()
 void TestEqImportDialog::importToSeveralChannelsWithPreamp()
 {
     const QString path = writeFile(QStringLiteral("speaker.txt"), speakerCorrectionTwentyFilters());
+    // The channels are listed as their strips name them, labels included.
+    output(1)->label->setLabel(QStringLiteral("Sub L"));
+    QVERIFY(m_rig->waitIdle(TimeoutMs));
+    m_dialog->setImportChannels(eqImportChannels(*m_rig->tree));
     m_dialog->open(output(0)->peq);
     m_dialog->importFile(path);
     EqImportDialog *preview = m_dialog->importDialog();
     QVERIFY(preview->preampBox()->isVisibleTo(preview));
     QVERIFY(preview->preampBox()->text().contains(QStringLiteral("-5.3 dB")));
     QListWidget *list = preview->channelList();
+    QStringList names;
+    for (int row = 0; row < list->count(); ++row)
+        names << list->item(row)->text();
+    QCOMPARE(names.mid(0, 3),
+             (QStringList {QStringLiteral("D-Input 1"), QStringLiteral("D-Input 2"),
+                           QStringLiteral("A-Input 1")}));
+    QVERIFY2(names.contains(QStringLiteral("Output 1")), qPrintable(names.join(", ")));
+    QVERIFY(!names.contains(output(0)->name));
     // Inputs come first: find the outputs by name.
-    for (int row = 0; row < list->count(); ++row) {
-        if (list->item(row)->text() == output(1)->name)
-            list->item(row)->setCheckState(Qt::Checked);
-    }
+    const int row = names.indexOf(QStringLiteral("Sub L (Output 2)"));
+    QVERIFY2(row >= 0, qPrintable(names.join(", ")));
+    list->item(row)->setCheckState(Qt::Checked);
     preview->preampBox()->setChecked(true);
     const double volume0 = output(0)->volume->value();
     QTest::mouseClick(button("importApply"), Qt::LeftButton);
