@@ -341,7 +341,9 @@ void TestVolumeSlider::labelsLineUpWithTheHandle()
     }
 
     // The labels end left of the handle; look for their ink between the
-    // neighbouring marks.
+    // neighbouring marks. The slider, alone in its window, has the focus, and
+    // its focus frame is no label.
+    slider->clearFocus();
     const QImage image = fader.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QColor background = image.pixelColor(1, 1);
     const int right = slider->x() + handle.left();
