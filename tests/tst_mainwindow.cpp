@@ -3,6 +3,7 @@
 #include "app/devicestatuspanel.h"
 #include "app/mainwindow.h"
 #include "device/devicesequencer.h"
+#include "device/devicesession.h"
 #include "editors/channelcontrol.h"
 #include "editors/crossovercontrol.h"
 #include "editors/crossoverdialog.h"
@@ -27,6 +28,7 @@
 #include "protocol/protocol.h"
 #include "protocol/wirevalue.h"
 #include "rorversion.h"
+#include "support/steppedclock.h"
 #include "support/testsettings.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
@@ -135,6 +137,27 @@ bool settled(const MainWindow &window)
 {
     return window.sequencer()->isConnected()
         && window.sequencer()->state() == DeviceSequencer::State::Idle;
+}
+
+// Gives the window's device session a clock that ticks only when stepped.
+SteppedClock *stepClock(MainWindow &window)
+{
+    auto clock = std::make_unique<SteppedClock>();
+    SteppedClock *stepped = clock.get();
+    window.session()->setClock(std::move(clock));
+    return stepped;
+}
+
+// One tick of the probe, and every exchange it starts, to their end.
+bool tick(MainWindow &window, SteppedClock &clock)
+{
+    clock.step();
+    return QTest::qWaitFor(
+        [&window] {
+            return window.sequencer()->state() == DeviceSequencer::State::Idle
+                && window.sequencer()->pendingEvents().isEmpty();
+        },
+        20000);
 }
 
 bool hasCommand(const VirtualProcessor &processor, quint8 command)
@@ -702,6 +725,7 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(8);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(8);
+        SteppedClock *clock = stepClock(*window);
         QString title;
         QString text;
         whenModalOpens(window.get(), [&](QWidget *modal) {
@@ -715,7 +739,8 @@ private slots:
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         // Service commands go only to a device that answered a read-all.
-        QTRY_VERIFY_WITH_TIMEOUT(window->sequencer()->isVerified(), 10000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(window->sequencer()->isVerified());
         if (bootloader)
             window->onActionRunBootloaderTriggered(false);
         else
@@ -728,7 +753,10 @@ private slots:
         if (yes) {
             QTRY_VERIFY_WITH_TIMEOUT(hasCommand(*processor, command), 5000);
         } else {
-            QTest::qWait(300);
+            // Nothing was started or queued; the next probe is only a probe.
+            QVERIFY(window->sequencer()->pendingEvents().isEmpty());
+            QCOMPARE(window->sequencer()->state(), DeviceSequencer::State::Idle);
+            QVERIFY(tick(*window, *clock));
             QVERIFY(!hasCommand(*processor, Protocol::CmdReboot));
             QVERIFY(!hasCommand(*processor, Protocol::CmdRunBootloader));
         }
@@ -909,8 +937,10 @@ private slots:
         processor->setLevelSimulation(false);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(8);
+        SteppedClock *clock = stepClock(*window);
         showActive(*window);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
         processor->clearRequestLog();
         DoubleSpinBoxNode *volume = window->paramTree()->output(0)->volume;
         const double volumeBefore = volume->value();
@@ -942,8 +972,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(
                 wasWritten(*processor, volume->addressPath(), floatToBytes(float(minimum))), 10000);
         } else {
-            // Two ticks: long enough for a write run to have begun.
-            QTest::qWait(2200);
+            // Two probes later still nothing was written.
+            QVERIFY(tick(*window, *clock));
+            QVERIFY(tick(*window, *clock));
             QVERIFY(!hasCommand(*processor, Protocol::CmdWriteParam));
             QCOMPARE(volume->value(), volumeBefore);
         }
@@ -959,6 +990,7 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(8);
         processor->setLevelSimulation(false);
         auto window = buildWindow(8);
+        SteppedClock *clock = stepClock(*window);
         auto *panel = window->findChild<DeviceStatusPanel *>();
         QVERIFY(panel);
         QVERIFY(panel->stateText().startsWith(QStringLiteral("No processor connected")));
@@ -972,7 +1004,8 @@ private slots:
         connect(window->sequencer(), &DeviceSequencer::progress, panel,
                 [&] { progress << panel->progressText(); });
         VirtualHidBackend::attach(processor);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
         const int total = window->paramTree()->params.size();
         QCOMPARE(progress.size(), total + 1);
         QCOMPARE(progress.first(), QStringLiteral("Reading 0 of %1").arg(total));
@@ -1002,7 +1035,8 @@ private slots:
             QStringLiteral("volume"));
         QCOMPARE(spinBox->value(), -6.0);
         // Still there after the next probes, until the user dismisses it.
-        QTest::qWait(2200);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(tick(*window, *clock));
         QVERIFY(!panel->failureText().isEmpty());
         QCOMPARE(panel->stateText(), QStringLiteral("All changes on the device"));
         panel->findChild<QToolButton *>(QStringLiteral("dismissFailureButton"))->click();
@@ -1024,6 +1058,7 @@ private slots:
         QFETCH(bool, send);
         auto processor = std::make_shared<VirtualProcessor>(8);
         auto window = buildWindow(8);
+        SteppedClock *clock = stepClock(*window);
         DoubleSpinBoxNode *volume = window->paramTree()->output(4)->volume;
         const QByteArray deviceValue = processor->value(volume->addressPath());
         volume->setValue(-14.5);
@@ -1043,8 +1078,9 @@ private slots:
         });
         answerer.start(10);
         VirtualHidBackend::attach(processor);
-        QTRY_VERIFY_WITH_TIMEOUT(window->sequencer()->isVerified(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(window->sequencer()->isVerified());
+        QVERIFY(settled(*window));
         QCOMPARE(questions,
                  QStringList {
                      QStringLiteral("You changed 1 setting while no processor was connected.")});
@@ -1056,7 +1092,8 @@ private slots:
         QCOMPARE(number(volume->valueBytes()), expected);
         QCOMPARE(number(processor->value(volume->addressPath())), expected);
         QCOMPARE(hasCommand(*processor, Protocol::CmdWriteParam), send);
-        QTest::qWait(1200);
+        // The next probe asks nothing again.
+        QVERIFY(tick(*window, *clock));
         QCOMPARE(questions.size(), 1);
     }
 
