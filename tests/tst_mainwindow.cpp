@@ -148,16 +148,22 @@ SteppedClock *stepClock(MainWindow &window)
     return stepped;
 }
 
-// One tick of the probe, and every exchange it starts, to their end.
-bool tick(MainWindow &window, SteppedClock &clock)
+// Every exchange in flight or waiting has ended.
+bool waitIdle(MainWindow &window)
 {
-    clock.step();
     return QTest::qWaitFor(
         [&window] {
             return window.sequencer()->state() == DeviceSequencer::State::Idle
                 && window.sequencer()->pendingEvents().isEmpty();
         },
         20000);
+}
+
+// One tick of the probe, and every exchange it starts, to their end.
+bool tick(MainWindow &window, SteppedClock &clock)
+{
+    clock.step();
+    return waitIdle(window);
 }
 
 bool hasCommand(const VirtualProcessor &processor, quint8 command)
@@ -274,7 +280,9 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(8);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(8);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        SteppedClock *clock = stepClock(*window);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
         window->onXoverButtonClicked(0);
         auto *dialog = window->findChild<CrossoverDialog *>();
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
@@ -391,7 +399,9 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(12);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(12);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        SteppedClock *clock = stepClock(*window);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
         openTab(*window, "routingTab");
         openTab(*window, "remoteTab");
         auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
@@ -587,8 +597,10 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(12);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(12);
+        SteppedClock *clock = stepClock(*window);
         showActive(*window);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
         // The routing grid and the subwoofer list exist before the edit and
         // follow it.
         openTab(*window, "routingTab");
@@ -805,6 +817,7 @@ private slots:
     {
         auto processor = std::make_shared<VirtualProcessor>(16);
         auto window = buildWindow(16);
+        SteppedClock *clock = stepClock(*window);
         ParamTree *tree = window->paramTree();
         QVERIFY(processor->setValue(tree->output(11)->volume->addressPath(), floatToBytes(-23.5f)));
         QVERIFY(processor->setValue(tree->output(11)->label->addressPath(),
@@ -813,7 +826,8 @@ private slots:
         const Node *route = tree->output(11)->sources->children.at(3);
         QVERIFY(processor->setValue(route->addressPath(), QByteArray(1, 1)));
         VirtualHidBackend::attach(processor);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
 
         openTab(*window, "outputTab2");
         ChannelControl *strip = window->outputStrips().at(11);
@@ -849,10 +863,12 @@ private slots:
         processor->setPluginVersion(version);
         processor->setDacModel(model);
         auto window = buildWindow(8);
+        SteppedClock *clock = stepClock(*window);
         ParamTree *tree = window->paramTree();
         QVERIFY(processor->setValue(tree->output(1)->label->addressPath(), labelToBytes(label)));
         VirtualHidBackend::attach(processor);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
 
         // The routing grid, the subwoofer list and the crossover editor are
         // made after the label arrived: they start with it.
@@ -1104,16 +1120,20 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(8);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(8);
+        // No tick meanwhile: only the button probes.
+        stepClock(*window);
         auto *connect = window->findChild<QPushButton *>(QStringLiteral("connectButton"));
         QCOMPARE(window->sequencer()->state(), DeviceSequencer::State::Idle);
         connect->click();
         QCOMPARE(window->sequencer()->state(), DeviceSequencer::State::Polling);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(waitIdle(*window));
+        QVERIFY(settled(*window));
         QVERIFY(!connect->toolTip().isEmpty());
         processor->clearRequestLog();
         connect->click();
         QCOMPARE(window->sequencer()->state(), DeviceSequencer::State::ReadingAll);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(waitIdle(*window));
+        QVERIFY(settled(*window));
         QVERIFY(processor->requestLog().size() >= window->paramTree()->params.size());
         QVERIFY(!hasCommand(*processor, Protocol::CmdWriteParam));
     }
