@@ -3,6 +3,7 @@
 #include "app/presetfiledialogs.h"
 #include "device/devicesequencer.h"
 #include "params/buildcontext.h"
+#include "protocol/wirevalue.h"
 
 #include <QByteArray>
 #include <QList>
@@ -82,7 +83,7 @@ public:
     // the bottom of the button (both in global coordinates).
     static QPoint settingsMenuPosition(const QRect &buttonRect, int menuWidth);
     // Labels longer than this are cut while they are typed (the device keeps 16).
-    static constexpr int maxLabelLength = 16;
+    static constexpr int maxLabelLength = LabelCodePoints;
     // A typed label cut to maxLabelLength, never between the two halves of a
     // character outside the BMP: half of one would reach the device as U+FFFD.
     static QString cutLabel(const QString &text);

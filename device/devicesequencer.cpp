@@ -51,12 +51,6 @@ void DeviceSequencer::onRequestComplete(const QByteArray &response)
 
 void DeviceSequencer::handleEvent(Event event)
 {
-    dispatch(event);
-    reportWritesOnTheirWay();
-}
-
-void DeviceSequencer::dispatch(Event event)
-{
     // A tick while busy is dropped: the next one comes a second later. A burst
     // of edits needs only one ParameterChanged, since it writes the whole queue.
     if (m_state != State::Idle && event != Event::Tick && event != Event::Response) {
@@ -72,17 +66,18 @@ void DeviceSequencer::dispatch(Event event)
         else if (event == Event::Response)
             advance();
         else
-            return;
+            break;
         if (m_state != State::Idle)
-            return;
+            break;
         if (m_pendingEvents.isEmpty()) {
             if (m_levelReading && m_connected)
                 m_pollTimer->start();
             emit idle();
-            return;
+            break;
         }
         event = m_pendingEvents.takeFirst();
     }
+    reportWritesOnTheirWay();
 }
 
 void DeviceSequencer::postOnce(Event event)
@@ -153,7 +148,7 @@ void DeviceSequencer::start(Event event)
             emit notice(notVerifiedText());
             break;
         }
-        send(event == Event::Reboot ? Requests::reboot() : Requests::runBootloader());
+        m_hid->sendRequest(event == Event::Reboot ? Requests::reboot() : Requests::runBootloader());
         m_state = State::ServiceCommand;
         break;
     case Event::Response: // in Idle it answers nothing we asked
@@ -479,7 +474,7 @@ void DeviceSequencer::applyPluginStep(const PluginTransfer::Step &step)
             : State::WritingPlugin;
         if (step.showProgress)
             emit pluginProgressVisibleChanged(true);
-        send(step.request);
+        m_hid->sendRequest(step.request);
         return;
     }
     emit pluginProgressVisibleChanged(false);
@@ -505,11 +500,6 @@ int DeviceSequencer::listSize(List list) const
     return m_tree->listSize(list);
 }
 
-void DeviceSequencer::send(const QByteArray &request)
-{
-    m_hid->sendRequest(request);
-}
-
 void DeviceSequencer::setEditingBlocked(bool blocked)
 {
     m_editingBlocked = blocked;
@@ -521,7 +511,7 @@ bool DeviceSequencer::sendReadRequest(List list)
     const Node *node = nodeAt(list, m_currentIndex);
     if (!node)
         return false;
-    send(Requests::readParameter(node->addressPath()));
+    m_hid->sendRequest(Requests::readParameter(node->addressPath()));
     return true;
 }
 
@@ -540,7 +530,7 @@ void DeviceSequencer::sendWriteRequest(Node *node)
     // times while queued goes out once, with its latest value.
     m_writtenNode = node;
     m_writtenBytes = node->valueBytes();
-    send(Requests::writeParameter(node->addressPath(), m_writtenBytes));
+    m_hid->sendRequest(Requests::writeParameter(node->addressPath(), m_writtenBytes));
 }
 
 bool DeviceSequencer::sendNextQueuedWrite()

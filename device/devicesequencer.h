@@ -174,7 +174,6 @@ private:
     using List = ParamTree::ParamList;
 
     void handleEvent(Event event);
-    void dispatch(Event event);
     void start(Event event);
     void advance();
     // Appends the event once to the waiting ones.
@@ -187,7 +186,6 @@ private:
     void sendWriteRequest(Node *node);
     bool sendNextQueuedWrite();
     bool sendNextReadBack();
-    void send(const QByteArray &request);
     Requests::ReadResult parseReadResponse(List list, bool apply);
     Node *nodeAt(List list, int index) const;
     int listSize(List list) const;

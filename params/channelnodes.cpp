@@ -1,5 +1,6 @@
 #include "params/channelnodes.h"
 
+#include "params/limits.h"
 #include "protocol/addressids.h"
 
 QString channelName(bool digital, bool output, int number)
@@ -11,7 +12,9 @@ QString channelName(bool digital, bool output, int number)
 
 VolumeNode::VolumeNode(const BuildContext &context)
     : DoubleSpinBoxNode(context, QStringLiteral("Volume"), NodeAddress(AddressId::Volume),
-                        {-120.0, 3.0, 0.1, 0.0, QStringLiteral(" dB"), 1})
+                        {ParamLimits::VolumeMinDb, ParamLimits::VolumeMaxDb,
+                         ParamLimits::VolumeStepDb, 0.0, QStringLiteral(" dB"),
+                         ParamLimits::VolumeDecimals})
 { }
 
 DelayNode::DelayNode(const BuildContext &context)

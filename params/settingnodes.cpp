@@ -1,10 +1,13 @@
 #include "params/settingnodes.h"
 
+#include "params/limits.h"
 #include "params/paramhub.h"
 #include "protocol/addressids.h"
 
 namespace {
-const SpinBoxParameters VolumeRange {-120.0, 3.0, 0.1, 0.0, QStringLiteral(" dB"), 1};
+const SpinBoxParameters VolumeRange {ParamLimits::VolumeMinDb,  ParamLimits::VolumeMaxDb,
+                                     ParamLimits::VolumeStepDb, 0.0,
+                                     QStringLiteral(" dB"),     ParamLimits::VolumeDecimals};
 } // namespace
 
 PresetNode::PresetNode(const BuildContext &context)

@@ -3,6 +3,7 @@
 #include "app/devicestatuspanel.h"
 #include "app/mainwindow.h"
 #include "device/devicesequencer.h"
+#include "device/devicesession.h"
 #include "editors/channelcontrol.h"
 #include "editors/crossovercontrol.h"
 #include "editors/crossoverdialog.h"
@@ -30,6 +31,7 @@
 #include "protocol/protocol.h"
 #include "protocol/wirevalue.h"
 #include "rorversion.h"
+#include "support/steppedclock.h"
 #include "support/testsettings.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
@@ -147,6 +149,33 @@ bool settled(const MainWindow &window)
         && window.sequencer()->state() == DeviceSequencer::State::Idle;
 }
 
+// Gives the window's device session a clock that ticks only when stepped.
+SteppedClock *stepClock(MainWindow &window)
+{
+    auto clock = std::make_unique<SteppedClock>();
+    SteppedClock *stepped = clock.get();
+    window.session()->setClock(std::move(clock));
+    return stepped;
+}
+
+// Every exchange in flight or waiting has ended.
+bool waitIdle(MainWindow &window)
+{
+    return QTest::qWaitFor(
+        [&window] {
+            return window.sequencer()->state() == DeviceSequencer::State::Idle
+                && window.sequencer()->pendingEvents().isEmpty();
+        },
+        20000);
+}
+
+// One tick of the probe, and every exchange it starts, to their end.
+bool tick(MainWindow &window, SteppedClock &clock)
+{
+    clock.step();
+    return waitIdle(window);
+}
+
 bool hasCommand(const VirtualProcessor &processor, quint8 command)
 {
     const QVector<VirtualRequest> log = processor.requestLog();
@@ -261,7 +290,9 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(8);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(8);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        SteppedClock *clock = stepClock(*window);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
         window->onXoverButtonClicked(0);
         auto *dialog = window->findChild<CrossoverDialog *>();
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
@@ -378,7 +409,9 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(12);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(12);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        SteppedClock *clock = stepClock(*window);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
         openTab(*window, "routingTab");
         openTab(*window, "remoteTab");
         auto *routing = window->findChild<QGridLayout *>(QStringLiteral("routingTable"));
@@ -701,8 +734,10 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(12);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(12);
+        SteppedClock *clock = stepClock(*window);
         showActive(*window);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
         // The routing grid and the subwoofer list exist before the edit and
         // follow it.
         openTab(*window, "routingTab");
@@ -839,6 +874,7 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(8);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(8);
+        SteppedClock *clock = stepClock(*window);
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -854,7 +890,8 @@ private slots:
             box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
         });
         // Service commands go only to a device that answered a read-all.
-        QTRY_VERIFY_WITH_TIMEOUT(window->sequencer()->isVerified(), 10000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(window->sequencer()->isVerified());
         if (bootloader)
             window->onActionRunBootloaderTriggered(false);
         else
@@ -875,7 +912,10 @@ private slots:
         if (yes) {
             QTRY_VERIFY_WITH_TIMEOUT(hasCommand(*processor, command), 5000);
         } else {
-            QTest::qWait(300);
+            // Nothing was started or queued; the next probe is only a probe.
+            QVERIFY(window->sequencer()->pendingEvents().isEmpty());
+            QCOMPARE(window->sequencer()->state(), DeviceSequencer::State::Idle);
+            QVERIFY(tick(*window, *clock));
             QVERIFY(!hasCommand(*processor, Protocol::CmdReboot));
             QVERIFY(!hasCommand(*processor, Protocol::CmdRunBootloader));
         }
@@ -959,6 +999,7 @@ private slots:
     {
         auto processor = std::make_shared<VirtualProcessor>(16);
         auto window = buildWindow(16);
+        SteppedClock *clock = stepClock(*window);
         ParamTree *tree = window->paramTree();
         QVERIFY(processor->setValue(tree->output(11)->volume->addressPath(), floatToBytes(-23.5f)));
         QVERIFY(processor->setValue(tree->output(11)->label->addressPath(),
@@ -967,7 +1008,8 @@ private slots:
         const Node *route = tree->output(11)->sources->children.at(3);
         QVERIFY(processor->setValue(route->addressPath(), QByteArray(1, 1)));
         VirtualHidBackend::attach(processor);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
 
         openTab(*window, "outputTab2");
         ChannelControl *strip = window->outputStrips().at(11);
@@ -1003,10 +1045,12 @@ private slots:
         processor->setPluginVersion(version);
         processor->setDacModel(model);
         auto window = buildWindow(8);
+        SteppedClock *clock = stepClock(*window);
         ParamTree *tree = window->paramTree();
         QVERIFY(processor->setValue(tree->output(1)->label->addressPath(), labelToBytes(label)));
         VirtualHidBackend::attach(processor);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
 
         // The routing grid, the subwoofer list and the crossover editor are
         // made after the label arrived: they start with it.
@@ -1100,8 +1144,10 @@ private slots:
         processor->setLevelSimulation(false);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(8);
+        SteppedClock *clock = stepClock(*window);
         showActive(*window);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
         processor->clearRequestLog();
         DoubleSpinBoxNode *volume = window->paramTree()->output(0)->volume;
         const double volumeBefore = volume->value();
@@ -1133,8 +1179,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(
                 wasWritten(*processor, volume->addressPath(), floatToBytes(float(minimum))), 10000);
         } else {
-            // Two ticks: long enough for a write run to have begun.
-            QTest::qWait(2200);
+            // Two probes later still nothing was written.
+            QVERIFY(tick(*window, *clock));
+            QVERIFY(tick(*window, *clock));
             QVERIFY(!hasCommand(*processor, Protocol::CmdWriteParam));
             QCOMPARE(volume->value(), volumeBefore);
         }
@@ -1150,6 +1197,7 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(8);
         processor->setLevelSimulation(false);
         auto window = buildWindow(8);
+        SteppedClock *clock = stepClock(*window);
         auto *panel = window->findChild<DeviceStatusPanel *>();
         QVERIFY(panel);
         QVERIFY(panel->stateText().startsWith(QStringLiteral("No processor connected")));
@@ -1163,7 +1211,8 @@ private slots:
         connect(window->sequencer(), &DeviceSequencer::progress, panel,
                 [&] { progress << panel->progressText(); });
         VirtualHidBackend::attach(processor);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(settled(*window));
         const int total = window->paramTree()->params.size();
         QCOMPARE(progress.size(), total + 1);
         QCOMPARE(progress.first(), QStringLiteral("Reading 0 of %1").arg(total));
@@ -1199,7 +1248,8 @@ private slots:
             QStringLiteral("volume"));
         QCOMPARE(spinBox->value(), -6.0);
         // Still there after the next probes, until the user dismisses it.
-        QTest::qWait(2200);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(tick(*window, *clock));
         QVERIFY(!panel->failureText().isEmpty());
         QCOMPARE(panel->stateText(), QStringLiteral("All changes on the device"));
         panel->findChild<QToolButton *>(QStringLiteral("dismissFailureButton"))->click();
@@ -1319,6 +1369,7 @@ private slots:
         QFETCH(bool, send);
         auto processor = std::make_shared<VirtualProcessor>(8);
         auto window = buildWindow(8);
+        SteppedClock *clock = stepClock(*window);
         DoubleSpinBoxNode *volume = window->paramTree()->output(4)->volume;
         const QByteArray deviceValue = processor->value(volume->addressPath());
         volume->setValue(-14.5);
@@ -1338,8 +1389,9 @@ private slots:
         });
         answerer.start(10);
         VirtualHidBackend::attach(processor);
-        QTRY_VERIFY_WITH_TIMEOUT(window->sequencer()->isVerified(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
+        QVERIFY(tick(*window, *clock));
+        QVERIFY(window->sequencer()->isVerified());
+        QVERIFY(settled(*window));
         QCOMPARE(questions,
                  QStringList {
                      QStringLiteral("You changed 1 setting while no processor was connected.")});
@@ -1351,7 +1403,8 @@ private slots:
         QCOMPARE(number(volume->valueBytes()), expected);
         QCOMPARE(number(processor->value(volume->addressPath())), expected);
         QCOMPARE(hasCommand(*processor, Protocol::CmdWriteParam), send);
-        QTest::qWait(1200);
+        // The next probe asks nothing again.
+        QVERIFY(tick(*window, *clock));
         QCOMPARE(questions.size(), 1);
     }
 
@@ -1362,16 +1415,20 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(8);
         VirtualHidBackend::attach(processor);
         auto window = buildWindow(8);
+        // No tick meanwhile: only the button probes.
+        stepClock(*window);
         auto *connect = window->findChild<QPushButton *>(QStringLiteral("connectButton"));
         QCOMPARE(window->sequencer()->state(), DeviceSequencer::State::Idle);
         connect->click();
         QCOMPARE(window->sequencer()->state(), DeviceSequencer::State::Polling);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(waitIdle(*window));
+        QVERIFY(settled(*window));
         QVERIFY(!connect->toolTip().isEmpty());
         processor->clearRequestLog();
         connect->click();
         QCOMPARE(window->sequencer()->state(), DeviceSequencer::State::ReadingAll);
-        QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 20000);
+        QVERIFY(waitIdle(*window));
+        QVERIFY(settled(*window));
         QVERIFY(processor->requestLog().size() >= window->paramTree()->params.size());
         QVERIFY(!hasCommand(*processor, Protocol::CmdWriteParam));
     }

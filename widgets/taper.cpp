@@ -1,5 +1,7 @@
 #include "widgets/taper.h"
 
+#include "params/limits.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,7 +35,8 @@ LinearInterpolator makeRampChannel(const LinearInterpolator &toFraction,
 TaperFunctions buildTaperFunctions()
 {
     QVector<double> fractions {0.0, 1.0 / 12, 1.0 / 6, 1.0 / 4, 5.0 / 12, 7.0 / 12, 2.0 / 3, 1.0};
-    QVector<double> dBs {3.0, 0.0, -3.0, -6.0, -12.0, -18.0, -21.0, -120.0};
+    QVector<double> dBs {ParamLimits::VolumeMaxDb, 0.0, -3.0, -6.0, -12.0, -18.0, -21.0,
+                         ParamLimits::VolumeMinDb};
     LinearInterpolator forward = makeFractionToDb(fractions, dBs);
     LinearInterpolator backward(dBs, fractions);
     LinearInterpolator red = makeRampChannel(backward, {255, 255, 255, 255, 0, 0});
@@ -94,12 +97,14 @@ int faderDbToPosition(double dB, int maximum)
 
 bool faderIsInRange(double dB)
 {
-    return fractionToDb()(1.0) <= dB && dB <= fractionToDb()(0.0) && -120.0 <= dB && dB <= 3.0;
+    return fractionToDb()(1.0) <= dB && dB <= fractionToDb()(0.0) && ParamLimits::VolumeMinDb <= dB
+        && dB <= ParamLimits::VolumeMaxDb;
 }
 
 QVector<FaderMark> faderScaleMarks(int top, int bottom)
 {
-    static const int marks[] = {3, 0, -3, -6, -12, -18, -21, -120};
+    static const int marks[] = {int(ParamLimits::VolumeMaxDb), 0, -3, -6, -12, -18, -21,
+                                int(ParamLimits::VolumeMinDb)};
     const QChar minus(0x2212);
     QVector<FaderMark> result;
     for (int mark : marks) {

@@ -1,5 +1,6 @@
 #include "widgets/volumeslider.h"
 
+#include "params/limits.h"
 #include "ui_volumeslider.h"
 #include "widgets/taper.h"
 
@@ -77,7 +78,7 @@ void VolumeSlider::on_slider_valueChanged(int value)
     const double delta = dB - m_lastValue;
     bool changePossible = true;
     emit editingFinishedWithDelta(delta, &changePossible);
-    if (changePossible && -120.0 <= dB && dB <= 3.0) {
+    if (changePossible && ParamLimits::VolumeMinDb <= dB && dB <= ParamLimits::VolumeMaxDb) {
         emit editingFinishedWithValue(dB);
         emit editingFinishedWithDelta(delta, nullptr);
         m_lastValue = this->value();

@@ -1,12 +1,14 @@
 #include "app/channelcount.h"
 #include "app/mainwindow.h"
 #include "device/devicesequencer.h"
+#include "device/devicesession.h"
 #include "device/plugintransfer.h"
 #include "editors/pluginchoicedialog.h"
 #include "editors/pluginwritingprogress.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "support/bytesread.h"
+#include "support/steppedclock.h"
 #include "support/testsettings.h"
 
 #include <QAbstractButton>
@@ -60,10 +62,16 @@ private slots:
     void oversizeFileIsRefusedUnread();
 
 private:
+    // The probe's tick, and the read-all that verifies the device.
+    bool findDevice();
+    // Nothing runs and nothing waits: no request can go out without a new command.
+    bool startedNothing() const;
+
     TestSettings m_settings;
     QTemporaryDir m_dir;
     std::shared_ptr<VirtualProcessor> m_processor;
     std::unique_ptr<MainWindow> m_window;
+    SteppedClock *m_clock = nullptr; // the window's, ticking when a test steps it
     QStringList m_messages; // what the window's boxes would have said
     QStringList m_questions;
     bool m_answer = true;
@@ -76,6 +84,9 @@ void TestPluginWriteMainWindow::init()
     VirtualHidBackend::attach(m_processor);
     channelCount = 12;
     m_window = std::make_unique<MainWindow>();
+    auto clock = std::make_unique<SteppedClock>();
+    m_clock = clock.get();
+    m_window->session()->setClock(std::move(clock));
     m_messages.clear();
     m_questions.clear();
     m_answer = true;
@@ -97,6 +108,19 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported_data()
     QTest::addColumn<bool>("reboot");
     QTest::newRow("OK") << false;
     QTest::newRow("Reboot now") << true;
+}
+
+bool TestPluginWriteMainWindow::findDevice()
+{
+    m_clock->step();
+    return QTest::qWaitFor(
+        [this] { return m_window->sequencer()->isVerified() && startedNothing(); }, 10000);
+}
+
+bool TestPluginWriteMainWindow::startedNothing() const
+{
+    return m_window->sequencer()->state() == DeviceSequencer::State::Idle
+        && m_window->sequencer()->pendingEvents().isEmpty();
 }
 
 void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
@@ -146,7 +170,7 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
     watcher.start(5);
 
     // The window writes nothing before its first probe and read-all.
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 10000);
+    QVERIFY(findDevice());
     m_window->setQuestionPresenter([this](const QString &text) {
         m_questions << text;
         return true;
@@ -181,7 +205,8 @@ void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()
         }
         QVERIFY(rebootAt > lastReadBack);
     } else {
-        QTest::qWait(300);
+        // Nothing waits to be sent: OK leaves the processor running.
+        QVERIFY(startedNothing());
         QCOMPARE(countCommand(*m_processor, 0x05), 0);
     }
 }
@@ -207,7 +232,7 @@ void TestPluginWriteMainWindow::refusedFilesAreSaidAndStartNothing()
     QFETCH(QString, message);
     QFile(m_dir.filePath("empty.bin")).open(QIODevice::WriteOnly);
     QDir(m_dir.path()).mkdir("folder.bin");
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 10000);
+    QVERIFY(findDevice());
     m_window->setMessagePresenter([this](const QString &text) { m_messages << text; });
     m_window->setQuestionPresenter([this](const QString &text) {
         m_questions << text;
@@ -221,11 +246,7 @@ void TestPluginWriteMainWindow::refusedFilesAreSaidAndStartNothing()
     const QString expected = message.contains(QLatin1String("%1")) ? message.arg(path) : message;
     QVERIFY2(m_messages.first().startsWith(expected), qPrintable(m_messages.first()));
     QCOMPARE(m_questions, QStringList());
-    // The 1 s tick may be probing meanwhile; no transfer may have begun.
-    const DeviceSequencer::State state = m_window->sequencer()->state();
-    QVERIFY(state != DeviceSequencer::State::WritingPlugin
-            && state != DeviceSequencer::State::VerifyingPlugin);
-    QTest::qWait(100);
+    QVERIFY(startedNothing());
     QCOMPARE(countCommand(*m_processor, 0x04), 0);
 }
 
@@ -235,7 +256,7 @@ void TestPluginWriteMainWindow::answeringNoSendsNothing()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("x");
     file.close();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 10000);
+    QVERIFY(findDevice());
     m_window->setMessagePresenter([this](const QString &text) { m_messages << text; });
     m_window->setQuestionPresenter([this](const QString &text) {
         m_questions << text;
@@ -245,7 +266,7 @@ void TestPluginWriteMainWindow::answeringNoSendsNothing()
     QCOMPARE(m_questions,
              QStringList {"Write the plugin one.bin (1 byte) to the processor?" + transferWarning});
     QCOMPARE(m_messages, QStringList());
-    QTest::qWait(100);
+    QVERIFY(startedNothing());
     QCOMPARE(countCommand(*m_processor, 0x04), 0);
 }
 
@@ -260,7 +281,7 @@ void TestPluginWriteMainWindow::refusedBlockIsSaidInWords()
     file.close();
     m_processor->setExpectedPluginSize(image.size());
     m_processor->setPluginCapacity(300); // the third block reaches beyond it
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 10000);
+    QVERIFY(findDevice());
     m_window->setMessagePresenter([this](const QString &text) { m_messages << text; });
     m_window->setQuestionPresenter([](const QString &) { return true; });
     emit m_window->findChild<PluginChoiceDialog *>()->pluginChoosen(file.fileName());
@@ -301,8 +322,7 @@ void TestPluginWriteMainWindow::oversizeFileIsRefusedUnread()
              QStringLiteral(
                  "Error: can't write plugin: the file is larger than 4 MB, more than any plugin "
                  "can be."));
-    QCOMPARE(m_window->sequencer()->state(), DeviceSequencer::State::Idle);
-    QTest::qWait(100);
+    QVERIFY(startedNothing());
     QCOMPARE(countCommand(*m_processor, 0x04), 0);
     QCOMPARE(countCommand(*m_processor, 0x03), 0);
 }

@@ -574,7 +574,11 @@ void TestSequencer::levelsAreReadPassAfterPassWhileOn()
     m_rig->sequencer->setLevelReading(false);
     QTRY_COMPARE(m_rig->sequencer->state(), DeviceSequencer::State::Idle);
     m_rig->processor->clearRequestLog();
-    QTest::qWait(200);
+    // The next pass would start from a zero timer: once its turn has come,
+    // nothing was sent (a request leaves Idle at once).
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCOMPARE(m_rig->sequencer->state(), DeviceSequencer::State::Idle);
     QVERIFY(m_rig->processor->requestLog().isEmpty());
 }
 
