@@ -320,6 +320,8 @@ void TestVolumeSlider::labelsLineUpWithTheHandle()
     QVERIFY(QTest::qWaitForWindowExposed(&fader));
 
     CustomSlider *slider = fader.slider();
+    // Its focus mark is no label: the ink counted below is the scale's alone.
+    slider->clearFocus();
     const QRect handle = slider->handleRect();
     QVERIFY(!handle.isNull());
     QVERIFY(!slider->grooveRect().isNull());

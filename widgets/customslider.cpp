@@ -1,5 +1,6 @@
 #include "widgets/customslider.h"
 
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
@@ -40,10 +41,23 @@ void CustomSlider::wheelEvent(QWheelEvent *event)
     QSlider::wheelEvent(event);
 }
 
+void CustomSlider::setFocusColor(const QColor &color)
+{
+    m_focusColor = color;
+    update();
+}
+
 void CustomSlider::paintEvent(QPaintEvent *event)
 {
     QSlider::paintEvent(event);
     updateRects();
+    // Drawn over the slider's own edge, so that the focus moves nothing.
+    if (hasFocus()) {
+        QPainter painter(this);
+        painter.setPen(QPen(m_focusColor, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
 }
 
 void CustomSlider::resizeEvent(QResizeEvent *event)

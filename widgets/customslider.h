@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QRect>
 #include <QSlider>
 
@@ -10,11 +11,16 @@
 class CustomSlider : public QSlider
 {
     Q_OBJECT
+    // The frame it draws around itself while it has the keyboard focus; the
+    // themes set it.
+    Q_PROPERTY(QColor focusColor READ focusColor WRITE setFocusColor)
 
 public:
     explicit CustomSlider(QWidget *parent = nullptr);
 
     QRect grooveRect() const { return m_grooveRect; }
+    QColor focusColor() const { return m_focusColor; }
+    void setFocusColor(const QColor &color);
     QRect handleRect() const { return m_handleRect; }
 
 signals:
@@ -34,6 +40,7 @@ protected:
 private:
     void updateRects();
 
+    QColor m_focusColor = QColor(0xc2, 0x41, 0x0c);
     QRect m_grooveRect;
     QRect m_handleRect;
 };
