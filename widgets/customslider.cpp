@@ -51,12 +51,21 @@ void CustomSlider::paintEvent(QPaintEvent *event)
 {
     QSlider::paintEvent(event);
     updateRects();
-    // Drawn over the slider's own edge, so that the focus moves nothing.
+    // Drawn over the slider itself, so that the focus moves nothing; around
+    // the handle's lane only, clear of a scale printed beside it.
     if (hasFocus()) {
+        QRect mark = rect();
+        if (!m_handleRect.isNull()) {
+            if (orientation() == Qt::Vertical)
+                mark = QRect(m_handleRect.left() - 3, 0, m_handleRect.width() + 6, height());
+            else
+                mark = QRect(0, m_handleRect.top() - 3, width(), m_handleRect.height() + 6);
+            mark &= rect();
+        }
         QPainter painter(this);
         painter.setPen(QPen(m_focusColor, 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.drawRect(QRectF(mark).adjusted(1, 1, -1, -1));
     }
 }
 
