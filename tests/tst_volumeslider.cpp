@@ -320,6 +320,8 @@ void TestVolumeSlider::labelsLineUpWithTheHandle()
     QVERIFY(QTest::qWaitForWindowExposed(&fader));
 
     CustomSlider *slider = fader.slider();
+    // Its focus mark is no label: the ink counted below is the scale's alone.
+    slider->clearFocus();
     const QRect handle = slider->handleRect();
     QVERIFY(!handle.isNull());
     QVERIFY(!slider->grooveRect().isNull());
@@ -341,9 +343,7 @@ void TestVolumeSlider::labelsLineUpWithTheHandle()
     }
 
     // The labels end left of the handle; look for their ink between the
-    // neighbouring marks. The slider, alone in its window, has the focus, and
-    // its focus frame is no label.
-    slider->clearFocus();
+    // neighbouring marks.
     const QImage image = fader.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     const QColor background = image.pixelColor(1, 1);
     const int right = slider->x() + handle.left();

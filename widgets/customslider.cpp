@@ -104,6 +104,12 @@ void CustomSlider::paintCentreFill()
     style()->drawComplexControl(QStyle::CC_Slider, &option, &painter, this);
 }
 
+void CustomSlider::setFocusColor(const QColor &color)
+{
+    m_focusColor = color;
+    update();
+}
+
 void CustomSlider::paintEvent(QPaintEvent *event)
 {
     if (m_fillFromCentre && orientation() == Qt::Horizontal)
@@ -111,6 +117,22 @@ void CustomSlider::paintEvent(QPaintEvent *event)
     else
         QSlider::paintEvent(event);
     updateRects();
+    // Drawn over the slider itself, so that the focus moves nothing; around
+    // the handle's lane only, clear of a scale printed beside it.
+    if (hasFocus()) {
+        QRect mark = rect();
+        if (!m_handleRect.isNull()) {
+            if (orientation() == Qt::Vertical)
+                mark = QRect(m_handleRect.left() - 3, 0, m_handleRect.width() + 6, height());
+            else
+                mark = QRect(0, m_handleRect.top() - 3, width(), m_handleRect.height() + 6);
+            mark &= rect();
+        }
+        QPainter painter(this);
+        painter.setPen(QPen(m_focusColor, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(mark).adjusted(1, 1, -1, -1));
+    }
 }
 
 void CustomSlider::resizeEvent(QResizeEvent *event)

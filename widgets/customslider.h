@@ -17,11 +17,16 @@ class CustomSlider : public QSlider
     Q_OBJECT
     // The fill from 0; the themes set it.
     Q_PROPERTY(QColor fillColour READ fillColour WRITE setFillColour)
+    // The frame it draws around itself while it has the keyboard focus; the
+    // themes set it.
+    Q_PROPERTY(QColor focusColor READ focusColor WRITE setFocusColor)
 
 public:
     explicit CustomSlider(QWidget *parent = nullptr);
 
     QRect grooveRect() const { return m_grooveRect; }
+    QColor focusColor() const { return m_focusColor; }
+    void setFocusColor(const QColor &color);
     QRect handleRect() const { return m_handleRect; }
 
     // Also sets the property className "centre-slider", under which the
@@ -56,6 +61,7 @@ private:
     // The handle's rectangle were the slider at `value`.
     QRect handleRectAt(int value) const;
 
+    QColor m_focusColor = QColor(0xc2, 0x41, 0x0c);
     QRect m_grooveRect;
     QRect m_handleRect;
     bool m_fillFromCentre = false;
