@@ -15,6 +15,8 @@ DeviceChooser::DeviceChooser(DeviceSession *session, QWidget *window, StatusText
             [this](const HidDeviceInfo &device, const QString &reason) {
                 m_status(deviceRefusedText(device, reason));
             });
+    connect(session, &DeviceSession::deviceBusy, this,
+            [this](const HidDeviceInfo &, const QString &message) { m_status(message); });
 }
 
 void DeviceChooser::onChoiceMade(const QVector<HidDeviceInfo> &devices, const QByteArray &path)

@@ -23,6 +23,7 @@ DeviceSession::DeviceSession(QObject *parent)
     connect(m_hid.get(), &HIDThread::deviceChoiceNeeded, this, &DeviceSession::onChoiceNeeded);
     connect(m_hid.get(), &HIDThread::deviceRefused, this, &DeviceSession::deviceRefused);
     connect(m_hid.get(), &HIDThread::deviceOpened, this, &DeviceSession::deviceOpened);
+    connect(m_hid.get(), &HIDThread::deviceBusy, this, &DeviceSession::deviceBusy);
     connect(m_clock.get(), &DeviceClock::ticked, this, &DeviceSession::onTick);
 }
 

@@ -71,6 +71,8 @@ signals:
     void deviceChoiceMade(QVector<HidDeviceInfo> devices, QByteArray path);
     // A device was opened; whether it is the processor its answers tell.
     void deviceOpened(HidDeviceInfo device);
+    // Another program holds the device; the message says which, in words.
+    void deviceBusy(HidDeviceInfo device, QString message);
     // A device was closed for its answers; the reason completes "it ...".
     void deviceRefused(HidDeviceInfo device, QString reason);
     // An answer came back: just before and just after the sequencer takes it.

@@ -1,5 +1,7 @@
 #include "device/hidthread.h"
 
+#include "device/devicelock.h"
+
 #include "protocol/frame.h"
 #include "protocol/protocol.h"
 
@@ -147,12 +149,14 @@ void HIDThread::run()
     }
     if (link.device)
         closeDevice(link.device);
+    link.lock.reset();
 }
 
 void HIDThread::closeLink(Link &link)
 {
     if (link.device)
         closeDevice(link.device);
+    link.lock.reset();
     link.answered = false;
     link.sawForeignReports = false;
 }
@@ -226,9 +230,26 @@ bool HIDThread::openDevice(Link &link)
         }
         return false;
     }
+    // Two programs on one device would each read the other's answers.
+    auto lock = std::make_unique<DeviceLock>(use->path);
+    if (!lock->tryLock()) {
+        if (!lock->error().isEmpty()) {
+            // Without a place for the lock the device is still used, as
+            // before there was a lock.
+            qWarning("%s", qPrintable(lock->error()));
+        } else {
+            if (!link.announcedBusy.contains(use->path)) {
+                link.announcedBusy.insert(use->path);
+                emit deviceBusy(*use, DeviceLock::heldMessage(use->path, lock->holder()));
+            }
+            return false;
+        }
+    }
+    link.announcedBusy.remove(use->path);
     link.device = hid_open_path(use->path.constData());
     if (!link.device)
         return false;
+    link.lock = std::move(lock);
     link.info = *use;
     {
         QMutexLocker locker(&m_mutex);

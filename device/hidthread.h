@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <memory>
+
 struct hid_device_;
 
 // Owns the USB HID link to the processor: takes one request message at a
@@ -22,6 +24,8 @@ struct hid_device_;
 // not opened again until it leaves the bus. Only reads go to a handle that
 // has not answered yet. With two candidates and no choice, nothing is opened
 // until chooseDevice() names one.
+class DeviceLock;
+
 class HIDThread : public QThread
 {
     Q_OBJECT
@@ -56,6 +60,9 @@ signals:
     void deviceChoiceNeeded(QVector<HidDeviceInfo> devices);
     // The device was closed and is passed over; the reason completes "it ...".
     void deviceRefused(HidDeviceInfo device, QString reason);
+    // Another program holds the device; the message says which. Sent once
+    // until that program lets go of it.
+    void deviceBusy(HidDeviceInfo device, QString message);
 
 protected:
     void run() override;
@@ -81,6 +88,9 @@ private:
         // An attempt timed out, so the device may still send its answer late:
         // the next answer taken is checked for a newer one behind it.
         bool answerOwed = false;
+        // Held for as long as the handle is open: one program per processor.
+        std::unique_ptr<DeviceLock> lock;
+        QSet<QByteArray> announcedBusy; // paths deviceBusy has named
     };
 
     // One answer being received: the command it must carry, and what it met.

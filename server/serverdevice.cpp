@@ -27,6 +27,10 @@ ServerDevice::ServerDevice(int outputs, const QByteArray &devicePath, QObject *p
                 m_info = device;
                 emit stateChanged();
             });
+    connect(m_session.get(), &DeviceSession::deviceBusy, this,
+            [](const HidDeviceInfo &, const QString &message) {
+                qWarning("%s", qPrintable(message));
+            });
     connect(m_model->hub(), &ParamHub::valueChanged, this, &ServerDevice::onValueChanged);
     DeviceSequencer *sequencer = m_session->sequencer();
     connect(sequencer, &DeviceSequencer::connectionStatusChanged, this,

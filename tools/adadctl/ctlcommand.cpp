@@ -574,6 +574,12 @@ int CtlCommand::reportNoDevice()
 {
     // Two candidates are not guessed between: a write to the wrong board
     // could do harm, so the user names the processor.
+    // Another program has it: it is not opened, and the user learns which.
+    if (!m_device->busy().isEmpty()) {
+        for (const QString &message : m_device->busy())
+            fail(NoDevice, message);
+        return NoDevice;
+    }
     QStringList lines;
     for (const HidDeviceInfo &device : m_device->candidates())
         lines << QStringLiteral("  ") + device.label();

@@ -23,6 +23,8 @@ CtlDevice::CtlDevice(const QByteArray &devicePath, QObject *parent)
             [this](const HidDeviceInfo &device, const QString &reason) {
                 m_refusals << deviceRefusedText(device, reason);
             });
+    connect(m_session.get(), &DeviceSession::deviceBusy, this,
+            [this](const HidDeviceInfo &, const QString &message) { m_busy << message; });
 }
 
 CtlDevice::~CtlDevice() = default;

@@ -67,6 +67,8 @@ public:
     QVector<HidDeviceInfo> candidates() const { return m_candidates; }
     // Devices passed over for their answers, as the window says it.
     QStringList refusals() const { return m_refusals; }
+    // Devices another program holds, in words that name it.
+    QStringList busy() const { return m_busy; }
 
 private:
     bool isIdle() const;
@@ -80,5 +82,6 @@ private:
     bool m_lost = false;
     QVector<HidDeviceInfo> m_candidates;
     QStringList m_refusals;
+    QStringList m_busy;
     QEventLoop *m_waiting = nullptr;
 };
