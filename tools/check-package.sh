@@ -72,7 +72,8 @@ rm -f "$build"/${package}_*.deb
 }
 debs=("$build"/${package}_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one ${package}_*.deb in $build"
-deb="${debs[0]}"
+# Absolute: apt-get takes a relative path without ./ for a package name.
+deb="$(realpath "${debs[0]}")"
 echo "$(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
 
