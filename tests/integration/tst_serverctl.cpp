@@ -5,6 +5,7 @@
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "protocol/protocol.h"
+#include "protocol/wirevalue.h"
 #include "server/bearertoken.h"
 #include "server/listenaddress.h"
 #include "server/rpcmethods.h"
@@ -487,6 +488,8 @@ void TestServerCtl::defaultServerOrDirect()
     auto second = std::make_shared<VirtualProcessor>(16);
     second->setLevelSimulation(false);
     VirtualHidBackend::attachAt(SecondPath, second);
+    const QByteArray address = serverNode(Volume3)->addressPath();
+    QVERIFY(second->setValue(address, floatToBytes(-7.0f)));
     Node *volume = serverNode(Volume3);
     const QJsonValue before = ValueText::current(volume);
     m_device->applyAs("test", [&] { ValueText::apply(volume, -44); });
@@ -500,9 +503,13 @@ void TestServerCtl::defaultServerOrDirect()
     if (direct) {
         QVERIFY2(outcome.code == CtlCommand::Done, qPrintable(outcome.err));
         QCOMPARE(VirtualHidBackend::counters().opened, 1);
-        // The probe, then the read-all, of the second processor.
-        QVERIFY(secondLog.size() > 100);
-        QVERIFY(outcome.out != "-44\n");
+        QCOMPARE(outcome.out, QString("-7\n"));
+        // The probe, the output count's question and the value: reads of the
+        // second processor only, and no read-all.
+        QCOMPARE(secondLog.size(), 3);
+        QCOMPARE(secondLog.last().path, address);
+        for (const VirtualRequest &request : secondLog)
+            QCOMPARE(request.command, Protocol::CmdReadParam);
     } else {
         // The server holds only the first processor, so --device names none of its.
         QCOMPARE(outcome.code, int(CtlCommand::NoDevice));

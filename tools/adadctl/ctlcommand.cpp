@@ -401,6 +401,7 @@ int CtlCommand::findOutputs(int *code)
         *code = reportNoDevice();
         return 0;
     }
+    m_probed = true;
     Node *volume = largest.output(SmallOutputCount)->volume;
     const QByteArray answer = device->exchange(Requests::readParameter(volume->addressPath()));
     const Requests::ReadResult read = Requests::parseReadResponse(
@@ -464,9 +465,19 @@ int CtlCommand::get()
             return serverFailure(reply);
         fromServer = reply.result.toObject();
     } else {
-        if (!connectDevice(&code))
+        // Only what is asked, after the probe: a read-all would cost the
+        // whole tree's exchanges for one value.
+        if (m_checking)
+            return Done;
+        CtlDevice *device = openDevice(&code);
+        if (!device)
             return code;
-        code = checkFailures(0, [&nodes](Node *node) { return isWithin(node, nodes); });
+        QList<Node *> asked;
+        for (Node *param : model().tree().params) {
+            if (isWithin(param, nodes))
+                asked.append(param);
+        }
+        code = readOnly(device, asked);
         if (code != Done)
             return code;
     }
@@ -873,6 +884,36 @@ CtlDevice *CtlCommand::connectDevice(int *code)
         return nullptr;
     }
     return device;
+}
+
+int CtlCommand::readOnly(CtlDevice *device, const QList<Node *> &params)
+{
+    if (!m_probed) {
+        // The window's probe first: the first level.
+        const QByteArray probe = device->exchange(
+            Requests::readParameter(model().tree().levelParams.first()->addressPath()));
+        if (!Requests::parseReadResponse(probe, false, {}).received)
+            return reportNoDevice();
+        m_probed = true;
+    }
+    int code = Done;
+    for (Node *param : params) {
+        const QByteArray answer = device->exchange(Requests::readParameter(param->addressPath()));
+        const Requests::ReadResult read = Requests::parseReadResponse(
+            answer, true, [param](const QByteArray &bytes) { return param->setFromBytes(bytes); });
+        CtlDevice::Failure failure {param, false, Protocol::StatusOk};
+        if (!read.received) {
+            // Gone: the rest would each take the transport's whole retry time.
+            failure.status = DeviceSequencer::NoAnswer;
+            return fail(DeviceError, failureText(failure));
+        }
+        if (read.applied)
+            continue;
+        if (!read.ok)
+            failure.status = int(qint8(answer.at(1)));
+        code = fail(DeviceError, failureText(failure));
+    }
+    return code;
 }
 
 int CtlCommand::reportNoDevice()

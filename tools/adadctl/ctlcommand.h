@@ -110,6 +110,9 @@ private:
     // the device. Null, with the exit code in `code`, when that failed, and
     // while the command line is only being checked (code Done).
     CtlDevice *connectDevice(int *code);
+    // Reads only `params` after the probe, straight from the transport, as
+    // a get needs: no read-all. Done, or the exit code of the first failure.
+    int readOnly(CtlDevice *device, const QList<Node *> &params);
     // Says why no device answered; NoDevice.
     int reportNoDevice();
     // Reports the failures from `first` on that concern the command (and any
@@ -132,6 +135,8 @@ private:
     QTextStream m_discard {&m_discarded};
     // True while the command runs only to check its command line.
     bool m_checking = false;
+    // The device answered the probe while the output count was found.
+    bool m_probed = false;
     std::unique_ptr<CtlModel> m_model;
     std::unique_ptr<CtlDevice> m_device;
     QUrl m_defaultServer = CtlServer::defaultUrl();
