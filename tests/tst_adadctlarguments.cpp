@@ -149,6 +149,8 @@ void TestAdadctlArguments::refused_data()
         << QStringList {"--direct", "--server", "ws://127.0.0.1:1", "list"} << "--direct";
     QTest::newRow("--token-file with --direct")
         << QStringList {"--token-file", "t", "--direct", "list"} << "--direct";
+    QTest::newRow("--demo with --server")
+        << QStringList {"--demo", "--server", "ws://127.0.0.1:1", "versions"} << "--demo";
 }
 
 void TestAdadctlArguments::eqFlags()

@@ -85,8 +85,9 @@ QString CtlArguments::usage()
         "Without it the command goes to a server at ws://127.0.0.1:7365 when one\n"
         "answers, else to the device. --token-file FILE: the server's token, from the\n"
         "file's first line. --direct: open the device, not a server (so does --demo).\n"
-        "Exit codes: 0 done, 2 usage or bad path or value, 3 no device,\n"
-        "4 the device refused or did not answer, 5 a file that cannot be used,\n"
+        "Exit codes: 0 done, 2 usage or bad path or value, 3 no device (or no\n"
+        "server at --server URL, or one that refused the token), 4 the device\n"
+        "refused or did not answer, 5 a file that cannot be used,\n"
         "6 done in part: a load that skipped, left out or clamped values.\n");
 }
 
@@ -112,9 +113,11 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
     }
     if (result.help || result.version)
         return result;
-    if (result.direct && (!result.serverUrl.isEmpty() || !result.tokenFile.isEmpty())) {
-        result.error = QStringLiteral("--direct opens the device: it takes no --server or "
-                                      "--token-file");
+    if ((result.direct || result.demo)
+        && (!result.serverUrl.isEmpty() || !result.tokenFile.isEmpty())) {
+        result.error =
+            QStringLiteral("%1 opens the device: it takes no --server or --token-file")
+                .arg(result.direct ? QStringLiteral("--direct") : QStringLiteral("--demo"));
         return result;
     }
     if (i == arguments.size()) {
