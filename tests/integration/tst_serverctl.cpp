@@ -1,6 +1,7 @@
 #include "device/devicesession.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
+#include "emulator/virtualstatus.h"
 #include "params/node.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
@@ -23,6 +24,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebSocket>
+#include <QWebSocketServer>
 #include <QtTest>
 
 #include <cmath>
@@ -64,6 +67,8 @@ private slots:
     void tokenFromAFile_data();
     void tokenFromAFile();
     void namedServerThatIsNotThere();
+    void refusedWriteIsNamed();
+    void serverThatHangsUp();
     void defaultServerOrDirect_data();
     void defaultServerOrDirect();
 
@@ -133,6 +138,7 @@ void TestServerCtl::cleanup()
 {
     m_methods->setMaxVolume(std::nullopt);
     m_server->setToken(BearerToken());
+    m_processor->clearFaults();
     QVERIFY2(m_processor->protocolViolations().isEmpty(),
              qPrintable(m_processor->protocolViolations().join('\n')));
 }
@@ -464,6 +470,43 @@ void TestServerCtl::namedServerThatIsNotThere()
     QCOMPARE(outcome.code, int(CtlCommand::NoDevice));
     QVERIFY2(outcome.err.contains("no server answers"), qPrintable(outcome.err));
     // A server was asked for: the device is not opened instead.
+    QCOMPARE(VirtualHidBackend::counters().opened, 0);
+    QVERIFY(m_processor->requestLog().isEmpty());
+}
+
+void TestServerCtl::refusedWriteIsNamed()
+{
+    m_processor->injectStatus(serverNode("Analog Output 6/Mute")->addressPath(),
+                              VirtualStatus::Injected);
+    const CtlOutcome outcome = ctl({"mute", "6"});
+    QCOMPARE(outcome.code, int(CtlCommand::DeviceError));
+    QCOMPARE(outcome.err,
+             QString("ror-adadctl: Analog Output 6/Mute: the device refused the write (status "
+                     "%1)\n")
+                 .arg(int(VirtualStatus::Injected)));
+    QCOMPARE(writesOf("Analog Output 6/Mute"), 1);
+    QCOMPARE(processorValue("Analog Output 6/Mute"), QJsonValue(false));
+}
+
+void TestServerCtl::serverThatHangsUp()
+{
+    // A WebSocket server that takes the handshake and closes at the first request.
+    QWebSocketServer rude(QStringLiteral("rude"), QWebSocketServer::NonSecureMode);
+    QVERIFY(rude.listen(QHostAddress::LocalHost, 0));
+    int requests = 0;
+    connect(&rude, &QWebSocketServer::newConnection, this, [&] {
+        QWebSocket *socket = rude.nextPendingConnection();
+        connect(socket, &QWebSocket::textMessageReceived, socket, [&requests, socket] {
+            ++requests;
+            socket->close();
+        });
+    });
+    const CtlOutcome outcome =
+        runCtl({"--server", QStringLiteral("ws://127.0.0.1:%1").arg(rude.serverPort()), "set",
+                Volume3, "-3"});
+    QCOMPARE(outcome.code, int(CtlCommand::DeviceError));
+    QVERIFY2(outcome.err.contains("closed the connection"), qPrintable(outcome.err));
+    QCOMPARE(requests, 1);
     QCOMPARE(VirtualHidBackend::counters().opened, 0);
     QVERIFY(m_processor->requestLog().isEmpty());
 }
