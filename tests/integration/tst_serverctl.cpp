@@ -2,6 +2,8 @@
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
+#include "params/filters/filterexporttext.h"
+#include "params/filters/peqsnode.h"
 #include "params/node.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
@@ -63,6 +65,8 @@ private slots:
     void dumpIsTheServersDocument();
     void loadWritesTheDocument();
     void versions();
+    void listHasTheServersCount();
+    void eqImportAndExport();
     void levels();
     void tokenFromAFile_data();
     void tokenFromAFile();
@@ -387,6 +391,44 @@ void TestServerCtl::versions()
         QJsonDocument::fromJson(json.out.toUtf8()).object(),
         QJsonObject(
             {{"Firmware Version", "3.1.4"}, {"Plugin Version", "1.2.0"}, {"DAC Model", "SABRE"}}));
+    QVERIFY(m_processor->requestLog().isEmpty());
+}
+
+void TestServerCtl::listHasTheServersCount()
+{
+    const CtlOutcome outcome = ctl({"list"});
+    QVERIFY2(outcome.code == CtlCommand::Done, qPrintable(outcome.err));
+    QCOMPARE(outcome.outputs, 16);
+    QVERIFY(outcome.out.contains("\nAnalog Output 16/Volume\t"));
+    QCOMPARE(VirtualHidBackend::counters().opened, 0);
+}
+
+void TestServerCtl::eqImportAndExport()
+{
+    const QString file = m_dir.filePath("eq.txt");
+    QFile text(file);
+    QVERIFY(text.open(QIODevice::WriteOnly));
+    text.write("Filter 1: ON PK Fc 1000 Hz Gain -3 dB Q 2\n");
+    text.close();
+    const QString peqPath = QStringLiteral("Analog Output 1/PEQ");
+
+    const CtlOutcome imported = ctl({"eq-import", file, peqPath, "--apply"});
+    QVERIFY2(imported.code == CtlCommand::Done, qPrintable(imported.err));
+    for (int band = 1; band <= 5; ++band)
+        QCOMPARE(writesOf(peqPath + "/EQ" + QString::number(band)), 1);
+    const QJsonObject first = processorValue(peqPath + "/EQ1").toObject();
+    QCOMPARE(first.value("Type").toString(), QString("PEAK"));
+    QCOMPARE(first.value("Freq").toDouble(), 1000.0);
+    QCOMPARE(first.value("Gain").toDouble(), -3.0);
+
+    // The export is made from the server's model, read as a preset document.
+    m_processor->clearRequestLog();
+    const CtlOutcome exported = ctl({"eq-export", peqPath});
+    QVERIFY2(exported.code == CtlCommand::Done, qPrintable(exported.err));
+    const auto *peq = dynamic_cast<const PEQSNode *>(serverNode(peqPath));
+    QVERIFY(peq);
+    QCOMPARE(exported.out, peqExportText(*peq, peqPath, false));
+    QVERIFY(exported.out.contains("1000"));
     QVERIFY(m_processor->requestLog().isEmpty());
 }
 
