@@ -1,7 +1,8 @@
 # Installation and the Debian package. From a configured build directory:
 #   cpack -G DEB          (or: cmake --build . --target package)
 # gives ror-adad_<version>-<release>_<arch>.deb with the programs, the udev
-# rule, the desktop entries, the icon, the AppStream metainfo and the man pages.
+# rule, the desktop entries, the icon, the AppStream metainfo, the server's
+# systemd user unit and the man pages.
 include(GNUInstallDirs)
 
 set(ROR_APP_ID com.quorvel.RorAdad)
@@ -11,7 +12,7 @@ set(ROR_DEB_RELEASE 1)
 # read /usr/local; a build installed there should set /etc/udev/rules.d.
 set(ROR_UDEV_RULES_DIR lib/udev/rules.d CACHE STRING "Where the udev rule goes (relative to the prefix)")
 
-foreach(program ror-adad ror-adad-demo ror-adadctl ror-adadctl-demo)
+foreach(program ror-adad ror-adad-demo ror-adadctl ror-adadctl-demo ror-adadd ror-adadd-demo)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     # Relocations resolved at start and then made read-only, as Debian's
@@ -28,6 +29,11 @@ endif()
 
 if(TARGET ror-adad)
   install(FILES tools/70-ror-adad.rules DESTINATION ${ROR_UDEV_RULES_DIR})
+endif()
+# The server's user unit, where systemd looks for the units of packages
+# (lib/systemd/user under /usr, and under /usr/local for a build of one's own).
+if(TARGET ror-adadd)
+  install(FILES packaging/ror-adadd.service DESTINATION lib/systemd/user)
 endif()
 
 # The icon: the SVG is the drawing, the PNGs are rendered from it here.
@@ -64,7 +70,11 @@ endif()
 # the package is reproducible); the demos' pages are links to their twins'.
 set(_man ${_share}/man1)
 set(_man_pages)
-foreach(page ror-adad ror-adadctl)
+set(_pages ror-adad ror-adadctl)
+if(TARGET ror-adadd OR TARGET ror-adadd-demo)
+  list(APPEND _pages ror-adadd)
+endif()
+foreach(page ${_pages})
   add_custom_command(OUTPUT ${_man}/${page}.1.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${_man}
       COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/docs/${page}.1 > ${_man}/${page}.1.gz
@@ -106,8 +116,10 @@ crossovers, parametric equalisers, routing, delays, levels, presets and
 plugin images, with the frequency response of every filter drawn.
 .
 The package holds the desktop program, a demo on a virtual processor,
-the command line ror-adadctl for scripts, and a udev rule that gives the
-user at the seat access to the device without root.")
+the command line ror-adadctl for scripts, the server ror-adadd that
+shares the processor with every front end over JSON-RPC and WebSocket
+(with its systemd user unit), and a udev rule that gives the user at the
+seat access to the device without root.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${PROJECT_SOURCE_DIR}/packaging/postinst ${PROJECT_SOURCE_DIR}/packaging/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

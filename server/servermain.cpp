@@ -92,7 +92,8 @@ int runAdadd(int argc, char *argv[], const ServerDemoAttach &attachDemo)
         return Done;
     }
     if (options.version) {
-        out << "ror-adadd " << ROR_ADAD_VERSION << '\n';
+        // The program's own name: the demo says it is the demo.
+        out << QCoreApplication::applicationName() << ' ' << ROR_ADAD_VERSION << '\n';
         return Done;
     }
     if (!options.error.isEmpty()) {

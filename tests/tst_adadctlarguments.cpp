@@ -27,6 +27,8 @@ private slots:
     void programPrintsOneLineForAUsageError_data();
     void programPrintsOneLineForAUsageError();
     void eqFlags();
+    void serverOptions_data();
+    void serverOptions();
 };
 
 void TestAdadctlArguments::accepted_data()
@@ -138,6 +140,17 @@ void TestAdadctlArguments::refused_data()
     QTest::newRow("eq-import, other option")
         << QStringList {"eq-import", "room.txt", "Analog Output 1/PEQ", "--now"} << "eq-import";
     QTest::newRow("eq-export nothing") << QStringList {"eq-export", "--biquad"} << "eq-export";
+    QTest::newRow("--server without URL") << QStringList {"--server"} << "--server";
+    QTest::newRow("--server=") << QStringList {"--server=", "list"} << "--server";
+    QTest::newRow("--server http")
+        << QStringList {"--server", "http://127.0.0.1:7365", "list"} << "http://127.0.0.1:7365";
+    QTest::newRow("--token-file without file") << QStringList {"--token-file"} << "--token-file";
+    QTest::newRow("--direct with --server")
+        << QStringList {"--direct", "--server", "ws://127.0.0.1:1", "list"} << "--direct";
+    QTest::newRow("--token-file with --direct")
+        << QStringList {"--token-file", "t", "--direct", "list"} << "--direct";
+    QTest::newRow("--demo with --server")
+        << QStringList {"--demo", "--server", "ws://127.0.0.1:1", "versions"} << "--demo";
 }
 
 void TestAdadctlArguments::eqFlags()
@@ -274,6 +287,38 @@ void TestAdadctlArguments::programPrintsOneLineForAUsageError()
     QCOMPARE(result, code);
     QCOMPARE(said, err);
     QCOMPARE(printed, code == CtlCommand::Done ? CtlArguments::usage() : QString());
+}
+
+void TestAdadctlArguments::serverOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("serverUrl");
+    QTest::addColumn<QString>("tokenFile");
+    QTest::addColumn<bool>("direct");
+
+    QTest::newRow("none") << QStringList {"versions"} << QString() << QString() << false;
+    QTest::newRow("--server URL") << QStringList {"--server", "ws://10.0.0.2:7365", "versions"}
+                                  << "ws://10.0.0.2:7365" << QString() << false;
+    QTest::newRow("--server=wss, --token-file=")
+        << QStringList {"--server=wss://box:7365", "--token-file=/run/t", "get", "Preset"}
+        << "wss://box:7365"
+        << "/run/t" << false;
+    QTest::newRow("token for the default server")
+        << QStringList {"--token-file", "t", "versions"} << QString() << "t" << false;
+    QTest::newRow("--direct") << QStringList {"--direct", "--json", "versions"} << QString()
+                              << QString() << true;
+}
+
+void TestAdadctlArguments::serverOptions()
+{
+    QFETCH(QStringList, arguments);
+    const CtlArguments parsed = CtlArguments::parse(arguments);
+    QVERIFY2(parsed.error.isEmpty(), qPrintable(parsed.error));
+    QTEST(parsed.serverUrl, "serverUrl");
+    QTEST(parsed.tokenFile, "tokenFile");
+    QTEST(parsed.direct, "direct");
+    // The options are taken out before the command.
+    QVERIFY(parsed.command != Command::None);
 }
 
 QTEST_APPLESS_MAIN(TestAdadctlArguments)

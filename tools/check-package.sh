@@ -3,7 +3,8 @@
 # fresh Debian where we are root (CI):
 #   0. lintian (no errors), desktop-file-validate, appstreamcli validate;
 #   1. apt-get install ./ror-adad_*.deb;
-#   2. the demo command line dumps a preset document;
+#   2. the demo command line dumps a preset document; the command line reaches
+#      the demo server, and the server's user unit is valid;
 #   3. the demo window appears on Xvfb;
 #   4. apt-get purge leaves nothing behind.
 #
@@ -38,9 +39,11 @@ fail() {
 scratch="$(mktemp -d)"
 xvfb_pid=
 demo_pid=
+server_pid=
 installed=
 cleanup() {
   [ -n "$demo_pid" ] && kill "$demo_pid" 2>/dev/null || true
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
   # A failed check does not leave the package behind for the next run.
   if [ -n "$installed" ]; then
@@ -69,7 +72,8 @@ rm -f "$build"/${package}_*.deb
 }
 debs=("$build"/${package}_*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one ${package}_*.deb in $build"
-deb="${debs[0]}"
+# Absolute: apt-get takes a relative path without ./ for a package name.
+deb="$(realpath "${debs[0]}")"
 echo "$(basename "$deb"): $(du -k "$deb" | cut -f1) KiB"
 dpkg-deb --info "$deb" | sed -n '/Package:/,$p'
 
@@ -107,7 +111,7 @@ dpkg-query -W -f='${Package} ${Version} ${Status}\n' "$package"
 rule=/usr/lib/udev/rules.d/70-ror-adad.rules
 grep -q 'ATTRS{idVendor}=="0483", ATTRS{idProduct}=="5750".*TAG+="uaccess"' "$rule" ||
   fail "$rule does not give the seat's user the device"
-for program in ror-adad ror-adad-demo ror-adadctl ror-adadctl-demo; do
+for program in ror-adad ror-adad-demo ror-adadctl ror-adadctl-demo ror-adadd ror-adadd-demo; do
   [ "$(command -v "$program")" = "/usr/bin/$program" ] || fail "$program is not in /usr/bin"
   version="$(env -u DISPLAY -u WAYLAND_DISPLAY "$program" --version)"
   [[ "$version" =~ ^$program\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "$program --version: $version"
@@ -115,7 +119,11 @@ for program in ror-adad ror-adad-demo ror-adadctl ror-adadctl-demo; do
     fail "$program --help does not list its options"
 done
 echo "every program answers --help and --version ($version)"
-dpkg -L "$package" | grep -qx /usr/share/man/man1/ror-adadctl.1.gz || fail "no man page for ror-adadctl"
+for page in ror-adadctl ror-adadd; do
+  dpkg -L "$package" | grep -qx "/usr/share/man/man1/$page.1.gz" || fail "no man page for $page"
+done
+unit=/usr/lib/systemd/user/ror-adadd.service
+[ -f "$unit" ] || fail "no systemd user unit $unit"
 
 step "2. ror-adadctl-demo --demo --outputs 16 dump -"
 ror-adadctl-demo --demo --outputs 16 dump - > "$scratch/preset.json"
@@ -136,6 +144,31 @@ ror-adadctl --outputs 16 versions > /dev/null 2>&1
 status=$?
 set -e
 [ "$status" -eq 3 ] || fail "ror-adadctl without a device exits with $status, not 3"
+
+step "2b. ror-adadctl through ror-adadd-demo"
+ror-adadd-demo --demo --listen 127.0.0.1:0 > "$scratch/server.log" 2>&1 &
+server_pid=$!
+for _ in $(seq 50); do
+  grep -q 'listening on' "$scratch/server.log" && break
+  sleep 0.1
+done
+url="$(sed -n 's/^ror-adadd: listening on //p' "$scratch/server.log")"
+[ -n "$url" ] || fail "ror-adadd-demo did not listen: $(cat "$scratch/server.log")"
+# The system's ror-adadctl finds no device here: the answer comes from the server.
+ror-adadctl --server "$url" versions > "$scratch/versions.txt" ||
+  fail "ror-adadctl --server $url versions failed"
+grep -q '^Firmware Version' "$scratch/versions.txt" ||
+  fail "no versions through the server: $(cat "$scratch/versions.txt")"
+kill "$server_pid"
+wait "$server_pid" 2>/dev/null || true
+server_pid=
+echo "ror-adadctl reached the server at $url"
+if command -v systemd-analyze > /dev/null; then
+  # No user manager runs here: a runtime directory of its own stands in.
+  mkdir -m 700 "$scratch/runtime"
+  XDG_RUNTIME_DIR="$scratch/runtime" systemd-analyze --user verify --man=no "$unit"
+  echo "$unit verifies"
+fi
 
 step "3. ror-adad-demo on Xvfb"
 exec 3> "$scratch/display"

@@ -51,6 +51,8 @@ private slots:
     void cleanup();
 
     void probesFirstThenReadsAll();
+    void getReadsOnlyWhatIsAsked_data();
+    void getReadsOnlyWhatIsAsked();
     void setWritesInTheGivenOrder();
     void setSendsNothingWhenOneValueIsBad_data();
     void setSendsNothingWhenOneValueIsBad();
@@ -153,7 +155,7 @@ QList<QByteArray> TestAdadctlCommand::writtenPaths() const
 
 void TestAdadctlCommand::probesFirstThenReadsAll()
 {
-    const CtlOutcome outcome = runFixed({"get", "Preset"});
+    const CtlOutcome outcome = runFixed({"versions"});
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     const QVector<VirtualRequest> log = m_processor->requestLog();
     // The probe (the first level), then one read per parameter, in tree order.
@@ -162,6 +164,45 @@ void TestAdadctlCommand::probesFirstThenReadsAll()
     QCOMPARE(log.at(1).path, pathOf("Preset"));
     for (const VirtualRequest &request : log)
         QCOMPARE(request.command, Protocol::CmdReadParam);
+}
+
+void TestAdadctlCommand::getReadsOnlyWhatIsAsked_data()
+{
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QStringList>("read"); // after the probe, in this order
+
+    QTest::newRow("one") << QStringList {"Preset"} << QStringList {"Preset"};
+    QTest::newRow("two, in tree order")
+        << QStringList {"Analog Output 2/Mute", "Analog Output 2/Volume"}
+        << QStringList {"Analog Output 2/Volume", "Analog Output 2/Mute"};
+    QTest::newRow("a node's parameters")
+        << QStringList {"Analog Output 3/Xover"}
+        << QStringList {"Analog Output 3/Xover/HP", "Analog Output 3/Xover/LP"};
+    QTest::newRow("asked twice, read once")
+        << QStringList {"Analog Input 1/Mute", "Analog Input 1/Mute"}
+        << QStringList {"Analog Input 1/Mute"};
+}
+
+void TestAdadctlCommand::getReadsOnlyWhatIsAsked()
+{
+    QFETCH(QStringList, paths);
+    QFETCH(QStringList, read);
+
+    QVERIFY(m_processor->setValue(pathOf("Analog Output 2/Volume"), floatToBytes(-9.5f)));
+    const CtlOutcome outcome = runFixed(QStringList {"get"} + paths);
+    QVERIFY2(outcome.code == CtlCommand::Done, qPrintable(outcome.err));
+    QCOMPARE(outcome.out.count('\n'), paths.size());
+    if (paths.contains("Analog Output 2/Volume"))
+        QVERIFY(outcome.out.contains("-9.5\n"));
+    QList<QByteArray> expected {pathOf("Digital Input 1/Level")};
+    for (const QString &name : read)
+        expected.append(pathOf(name));
+    QList<QByteArray> asked;
+    for (const VirtualRequest &request : m_processor->requestLog()) {
+        QCOMPARE(request.command, Protocol::CmdReadParam);
+        asked.append(request.path);
+    }
+    QCOMPARE(asked, expected);
 }
 
 void TestAdadctlCommand::setWritesInTheGivenOrder()
@@ -542,14 +583,15 @@ void TestAdadctlCommand::refusedReadFailsGetButNotSet()
 void TestAdadctlCommand::silentDeviceIsReported_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("get") << QStringList {"get", "Preset"};
+    // Enough parameters that the device goes quiet among them.
+    QTest::newRow("get") << QStringList {"get", "Analog Output 1"};
     QTest::newRow("set") << QStringList {"set", "Analog Output 1/Mute", "true"};
 }
 
 void TestAdadctlCommand::silentDeviceIsReported()
 {
     QFETCH(QStringList, arguments);
-    // The device answers the probe, then goes quiet during the read-all: the
+    // The device answers the probe, then goes quiet during the reads: the
     // command ends at the first unanswered request instead of waiting for the
     // rest of the list. Slow: one request takes the transport's five attempts.
     QTimer watch;
@@ -705,10 +747,11 @@ void TestAdadctlCommand::outputCountIsFound()
     QCOMPARE(quiet.out, QString("-4.5\n"));
     QCOMPARE(quiet.err, QString()); // the count is said only when asked
     const QVector<VirtualRequest> log = m_processor->requestLog();
-    QCOMPARE(log.size(), 2 + 1 + 133 + 28 * found);
+    // The probe, the count's question, and the value asked: no read-all.
+    QCOMPARE(log.size(), 3);
     QCOMPARE(log.at(0).path, probe);
     QCOMPARE(log.at(1).path, output13);
-    QCOMPARE(log.at(2).path, probe);
+    QCOMPARE(log.at(2).path, pathOf("Analog Output 12/Volume"));
     for (const VirtualRequest &request : log)
         QCOMPARE(request.command, Protocol::CmdReadParam);
 
@@ -725,7 +768,8 @@ void TestAdadctlCommand::outputsOptionOverrides()
     QCOMPARE(outcome.code, int(CtlCommand::Done));
     QCOMPARE(outcome.outputs, 12);
     QCOMPARE(outcome.err, QString("ror-adadctl: 12 outputs, as --outputs says\n"));
-    QCOMPARE(m_processor->requestLog().size(), 1 + 133 + 28 * 12);
+    // The probe and the value.
+    QCOMPARE(m_processor->requestLog().size(), 2);
 }
 
 void TestAdadctlCommand::listWithoutADeviceNeedsTheCount()

@@ -19,7 +19,10 @@ struct CtlOutcome
 // Runs a command line in process, as the program's main does: parsed
 // arguments, the real HID thread and sequencer on a fresh model. `watchPasses`
 // ends a watch after that many passes, without waiting between them.
-inline CtlOutcome runCtl(const QStringList &arguments, int watchPasses = 0)
+// `defaultServer` is the server tried when the line names none: by default
+// none, so that a ror-adadd running on this machine is never used.
+inline CtlOutcome runCtl(const QStringList &arguments, int watchPasses = 0,
+                         const QUrl &defaultServer = QUrl())
 {
     const CtlArguments parsed = CtlArguments::parse(arguments);
     CtlOutcome outcome;
@@ -28,6 +31,7 @@ inline CtlOutcome runCtl(const QStringList &arguments, int watchPasses = 0)
     CtlCommand command(parsed, out, err);
     command.setWatchPasses(watchPasses);
     command.setWatchIntervalMs(0);
+    command.setDefaultServer(defaultServer);
     outcome.code = command.run();
     outcome.outputs = command.outputs();
     return outcome;

@@ -54,7 +54,8 @@ QString CtlArguments::usage()
 {
     return QStringLiteral(
         "usage: ror-adadctl [--outputs 8|12|16] [--device PATH] [--verbose] [--demo]\n"
-        "                   [--json] COMMAND ...\n"
+        "                   [--json] [--server URL [--token-file FILE] | --direct]\n"
+        "                   COMMAND ...\n"
         "       ror-adadctl --help | --version\n"
         "\n"
         "  list                          paths, kinds and ranges\n"
@@ -80,8 +81,13 @@ QString CtlArguments::usage()
         "--verbose: say on stderr what was found out, such as the output count.\n"
         "--device PATH: the device to use when two or more with the processor's USB ids\n"
         "are attached; without it the command then ends with exit code 3 and lists them.\n"
-        "Exit codes: 0 done, 2 usage or bad path or value, 3 no device,\n"
-        "4 the device refused or did not answer, 5 a file that cannot be used,\n"
+        "--server URL: send the command to the ror-adadd there, which holds the device.\n"
+        "Without it the command goes to a server at ws://127.0.0.1:7365 when one\n"
+        "answers, else to the device. --token-file FILE: the server's token, from the\n"
+        "file's first line. --direct: open the device, not a server (so does --demo).\n"
+        "Exit codes: 0 done, 2 usage or bad path or value, 3 no device (or no\n"
+        "server at --server URL, or one that refused the token), 4 the device\n"
+        "refused or did not answer, 5 a file that cannot be used,\n"
         "6 done in part: a load that skipped, left out or clamped values.\n");
 }
 
@@ -107,6 +113,13 @@ CtlArguments CtlArguments::parse(const QStringList &arguments)
     }
     if (result.help || result.version)
         return result;
+    if ((result.direct || result.demo)
+        && (!result.serverUrl.isEmpty() || !result.tokenFile.isEmpty())) {
+        result.error =
+            QStringLiteral("%1 opens the device: it takes no --server or --token-file")
+                .arg(result.direct ? QStringLiteral("--direct") : QStringLiteral("--demo"));
+        return result;
+    }
     if (i == arguments.size()) {
         result.error = QStringLiteral("no command given");
         return result;
@@ -135,18 +148,29 @@ bool CtlArguments::takeOption(const QStringList &arguments, int &i)
         help = true;
     } else if (option == QLatin1String("--version")) {
         version = true;
+    } else if (option == QLatin1String("--direct")) {
+        direct = true;
     } else if (option == QLatin1String("--device")
                || option.startsWith(QLatin1String("--device="))) {
-        devicePath = option.mid(QStringLiteral("--device=").size());
-        if (option == QLatin1String("--device")) {
-            if (i == arguments.size()) {
-                error = QStringLiteral("--device needs a path");
-                return false;
-            }
-            devicePath = arguments.at(i++);
-        }
-        if (devicePath.isEmpty()) {
+        if (!takeValue(QStringLiteral("--device"), arguments, --i, &devicePath)) {
             error = QStringLiteral("--device needs a path");
+            return false;
+        }
+    } else if (option == QLatin1String("--server")
+               || option.startsWith(QLatin1String("--server="))) {
+        if (!takeValue(QStringLiteral("--server"), arguments, --i, &serverUrl)) {
+            error = QStringLiteral("--server needs a URL, such as ws://127.0.0.1:7365");
+            return false;
+        }
+        if (!serverUrl.startsWith(QLatin1String("ws://"))
+            && !serverUrl.startsWith(QLatin1String("wss://"))) {
+            error = QStringLiteral("--server %1: not a ws:// or wss:// URL").arg(serverUrl);
+            return false;
+        }
+    } else if (option == QLatin1String("--token-file")
+               || option.startsWith(QLatin1String("--token-file="))) {
+        if (!takeValue(QStringLiteral("--token-file"), arguments, --i, &tokenFile)) {
+            error = QStringLiteral("--token-file needs a file");
             return false;
         }
     } else if (option == QLatin1String("--outputs")
@@ -170,6 +194,20 @@ bool CtlArguments::takeOption(const QStringList &arguments, int &i)
         return false;
     }
     return true;
+}
+
+bool CtlArguments::takeValue(const QString &name, const QStringList &arguments, int &i,
+                             QString *value)
+{
+    const QString option = arguments.at(i++);
+    if (option == name) {
+        if (i == arguments.size())
+            return false;
+        *value = arguments.at(i++);
+    } else {
+        *value = option.mid(name.size() + 1);
+    }
+    return !value->isEmpty();
 }
 
 void CtlArguments::checkOperands()

@@ -43,6 +43,12 @@ public:
     // --device PATH: the device to use when two or more with the processor's
     // ids are attached (a path hid_enumerate lists). Empty: the only one.
     QString devicePath;
+    // --server URL: the ror-adadd to send the command to; empty: the default
+    // address, where no server means the device is opened instead.
+    QString serverUrl;
+    // --token-file FILE: the token a server asks for, read from the file only.
+    QString tokenFile;
+    bool direct = false; // --direct: open the device, even with a server running
     bool apply = false; // eq-import --apply
     bool biquad = false; // eq-export --biquad
     Command command = Command::None;
@@ -54,6 +60,9 @@ public:
 
 private:
     bool takeOption(const QStringList &arguments, int &i);
+    // The value of an option given as "--name VALUE" or "--name=VALUE";
+    // false, with `error` set, when there is none.
+    bool takeValue(const QString &name, const QStringList &arguments, int &i, QString *value);
     void checkOperands();
     // Takes `flag` out of the operands; whether it was there.
     bool takeFlag(const QString &flag);

@@ -34,6 +34,16 @@ namespace {
 constexpr int SmallOutputCount = 12;
 constexpr int LargestOutputCount = 16;
 
+// Loopback refuses at once when nothing listens; the wait is for a server
+// that is busy starting. A server named on the command line may be further away.
+constexpr int DefaultServerTimeoutMs = 500;
+constexpr int NamedServerTimeoutMs = 5000;
+// A call waits behind other clients' writes, and a load writes everything.
+constexpr int ServerCallTimeoutMs = 120000;
+// A server that has just found its processor is still reading it.
+constexpr int ServerReadAllTimeoutMs = 30000;
+constexpr int ServerLevelsTimeoutMs = 5000;
+
 const QString programName = QStringLiteral("ror-adadctl");
 const QString standardStream = QStringLiteral("-");
 
@@ -90,16 +100,22 @@ int CtlCommand::run()
     } else if (count == 0 && !needsDevice()) {
         // Nothing goes to a device: every output's path is good.
         count = LargestOutputCount;
-    } else if (count == 0) {
-        // The whole command line is checked before anything is opened.
-        m_model = std::make_unique<CtlModel>(LargestOutputCount);
-        m_checking = true;
-        code = runCommand();
-        m_checking = false;
-        if (code == Done)
-            count = findOutputs(&code);
     } else {
-        note(QStringLiteral("%1 outputs, as --outputs says").arg(count));
+        if (count == 0) {
+            // The whole command line is checked before anything is opened.
+            m_model = std::make_unique<CtlModel>(LargestOutputCount);
+            m_checking = true;
+            code = runCommand();
+            m_checking = false;
+        }
+        if (code == Done && openServer(&code)) {
+            code = runThroughServer();
+            count = 0;
+        } else if (code == Done && count == 0) {
+            count = findOutputs(&code);
+        } else if (code == Done) {
+            note(QStringLiteral("%1 outputs, as --outputs says").arg(count));
+        }
     }
     if (code == Done && count > 0) {
         // A fresh model: the check above may have set values in the other.
@@ -145,6 +161,220 @@ int CtlCommand::runCommand()
     return fail(UsageError, QStringLiteral("no command given"));
 }
 
+bool CtlCommand::openServer(int *code)
+{
+    *code = Done;
+    if (m_arguments.direct || m_arguments.demo || !needsDevice())
+        return false;
+    const bool named = !m_arguments.serverUrl.isEmpty();
+    const QUrl url = named ? QUrl(m_arguments.serverUrl) : m_defaultServer;
+    if (url.isEmpty())
+        return false;
+    QByteArray token;
+    if (!m_arguments.tokenFile.isEmpty()) {
+        QString error;
+        token = CtlServer::readToken(m_arguments.tokenFile, &error);
+        if (token.isEmpty()) {
+            *code = fail(FileError, error);
+            return false;
+        }
+    }
+    auto server = std::make_unique<CtlServer>();
+    QString error;
+    switch (
+        server->open(url, token, named ? NamedServerTimeoutMs : DefaultServerTimeoutMs, &error)) {
+    case CtlServer::Opened::Connected:
+        note(QStringLiteral("using the server at %1").arg(url.toString()));
+        m_server = std::move(server);
+        return true;
+    case CtlServer::Opened::Refused:
+        *code = fail(NoDevice, error);
+        return false;
+    case CtlServer::Opened::NoServer:
+        break;
+    }
+    // A server that was named, or a token given for one, was meant to be used.
+    if (named || !token.isEmpty()) {
+        *code = fail(NoDevice, error);
+        return false;
+    }
+    note(error + QStringLiteral("; opening the device"));
+    return false;
+}
+
+int CtlCommand::runThroughServer()
+{
+    // The command line was checked against the largest processor already.
+    int code = Done;
+    const int count = chooseServerDevice(&code);
+    if (count == 0)
+        return code;
+    if (m_arguments.outputs == 0)
+        note(QStringLiteral("%1 outputs, as the server holds the processor").arg(count));
+    m_model = std::make_unique<CtlModel>(m_arguments.outputs > 0 ? m_arguments.outputs : count);
+    return runCommand();
+}
+
+int CtlCommand::chooseServerDevice(int *code)
+{
+    const CtlServer::Reply reply = serverCall(QStringLiteral("devices"));
+    if (!reply.ok()) {
+        *code = serverFailure(reply);
+        return 0;
+    }
+    const QJsonArray devices = reply.result.toArray();
+    const QString where = m_server->url().toString();
+    QStringList held;
+    QJsonObject chosen;
+    for (const QJsonValue &entry : devices) {
+        const QJsonObject device = entry.toObject();
+        held << QStringLiteral("  %1 (%2 %3, serial %4)")
+                    .arg(device.value(QStringLiteral("path")).toString(),
+                         device.value(QStringLiteral("manufacturer")).toString(),
+                         device.value(QStringLiteral("product")).toString(),
+                         device.value(QStringLiteral("serial")).toString());
+        if (device.value(QStringLiteral("path")).toString() == m_arguments.devicePath)
+            chosen = device;
+    }
+    if (devices.isEmpty()) {
+        *code = fail(NoDevice, QStringLiteral("the server at %1 holds no processor").arg(where));
+        return 0;
+    }
+    if (!m_arguments.devicePath.isEmpty() && chosen.isEmpty()) {
+        *code = fail(NoDevice,
+                     QStringLiteral("--device %1: the server at %2 holds no such device; it "
+                                    "holds:\n%3")
+                         .arg(m_arguments.devicePath, where, held.join(QLatin1Char('\n'))));
+        return 0;
+    }
+    if (m_arguments.devicePath.isEmpty() && devices.size() > 1) {
+        *code = fail(NoDevice,
+                     QStringLiteral("the server at %1 holds %2 processors; choose one with "
+                                    "--device PATH:\n%3")
+                         .arg(where)
+                         .arg(devices.size())
+                         .arg(held.join(QLatin1Char('\n'))));
+        return 0;
+    }
+    if (chosen.isEmpty())
+        chosen = devices.first().toObject();
+    m_serverDevice = chosen.value(QStringLiteral("id")).toString();
+    bool connected = chosen.value(QStringLiteral("connected")).toBool();
+    bool verified = chosen.value(QStringLiteral("verified")).toBool();
+    if (connected && !verified) {
+        // Found a moment ago and still being read: its values are not known yet.
+        note(QStringLiteral("waiting for the server to read the processor"));
+        const CtlServer::Reply subscribed =
+            serverCall(QStringLiteral("subscribe"),
+                       {{QStringLiteral("changes"), false}, {QStringLiteral("state"), true}});
+        QJsonObject state;
+        while (subscribed.ok() && connected && !verified
+               && m_server->nextNotification(QStringLiteral("state"), ServerReadAllTimeoutMs,
+                                             &state)) {
+            if (state.value(QStringLiteral("device")).toString() != m_serverDevice)
+                continue;
+            connected = state.value(QStringLiteral("connected")).toBool();
+            verified = state.value(QStringLiteral("verified")).toBool();
+        }
+    }
+    if (!verified) {
+        *code = fail(
+            NoDevice,
+            QStringLiteral("the server at %1 holds the processor %2, but it is %3")
+                .arg(where, m_serverDevice,
+                     connected ? QStringLiteral("not read yet") : QStringLiteral("not connected")));
+        return 0;
+    }
+    return chosen.value(QStringLiteral("outputs")).toInt();
+}
+
+CtlServer::Reply CtlCommand::serverCall(const QString &method, const QJsonObject &params)
+{
+    QJsonObject withDevice = params;
+    if (!m_serverDevice.isEmpty())
+        withDevice.insert(QStringLiteral("device"), m_serverDevice);
+    return m_server->call(method, withDevice, ServerCallTimeoutMs);
+}
+
+int CtlCommand::serverFailure(const CtlServer::Reply &reply)
+{
+    const QJsonArray data = reply.data.toArray();
+    switch (reply.code) {
+    case CtlServer::InvalidParams:
+        // Checked here before: the server's model differs, or its version does.
+        for (const QJsonValue &entry : data) {
+            const QJsonObject bad = entry.toObject();
+            fail(UsageError,
+                 QStringLiteral("%1: %2").arg(bad.value(QStringLiteral("path")).toString(),
+                                              bad.value(QStringLiteral("error")).toString()));
+        }
+        return fail(UsageError,
+                    QStringLiteral("the server refused the request: %1; nothing was "
+                                   "written")
+                        .arg(reply.message));
+    case CtlServer::AboveVolumeLimit: {
+        QStringList paths;
+        for (const QJsonValue &path :
+             reply.data.toObject().value(QStringLiteral("paths")).toArray())
+            paths << path.toString();
+        return fail(UsageError,
+                    QStringLiteral("%1: %2 (the server's --max-volume); nothing was written")
+                        .arg(paths.join(QStringLiteral(", ")), reply.message));
+    }
+    case CtlServer::NoDevice:
+        return fail(
+            NoDevice,
+            QStringLiteral("the server at %1: %2").arg(m_server->url().toString(), reply.message));
+    case CtlServer::DeviceFailed:
+        for (const QJsonValue &entry : data) {
+            const QJsonObject failure = entry.toObject();
+            const QString path = failure.value(QStringLiteral("path")).toString();
+            const int status = failure.value(QStringLiteral("status")).toInt();
+            fail(DeviceError,
+                 status == DeviceSequencer::NoAnswer
+                     ? QStringLiteral("%1: the device did not answer the write; the server "
+                                      "keeps it for when the device answers")
+                           .arg(path)
+                     : QStringLiteral("%1: the device refused the write (status %2)")
+                           .arg(path)
+                           .arg(status));
+        }
+        if (data.isEmpty())
+            fail(DeviceError, reply.message);
+        return DeviceError;
+    default:
+        return fail(DeviceError, reply.message);
+    }
+}
+
+int CtlCommand::serverSet(const QJsonObject &values)
+{
+    const CtlServer::Reply reply =
+        serverCall(QStringLiteral("set"), {{QStringLiteral("values"), values}});
+    return reply.ok() ? Done : serverFailure(reply);
+}
+
+bool CtlCommand::readModel(int *code, const Concerns &concerns)
+{
+    *code = Done;
+    if (m_checking)
+        return false;
+    if (m_server) {
+        // The server's model as a preset document: no read-all.
+        const CtlServer::Reply reply = serverCall(QStringLiteral("dump"));
+        if (!reply.ok()) {
+            *code = serverFailure(reply);
+            return false;
+        }
+        model().tree().readDocument(QJsonDocument(reply.result.toObject()));
+        return true;
+    }
+    if (!connectDevice(code))
+        return false;
+    *code = checkFailures(0, concerns);
+    return *code == Done;
+}
+
 bool CtlCommand::needsDevice() const
 {
     // list names the paths of the processor at hand, so it counts outputs too.
@@ -171,6 +401,7 @@ int CtlCommand::findOutputs(int *code)
         *code = reportNoDevice();
         return 0;
     }
+    m_probed = true;
     Node *volume = largest.output(SmallOutputCount)->volume;
     const QByteArray answer = device->exchange(Requests::readParameter(volume->addressPath()));
     const Requests::ReadResult read = Requests::parseReadResponse(
@@ -222,15 +453,39 @@ int CtlCommand::get()
         nodes.append(node);
     }
     int code = Done;
-    if (!connectDevice(&code))
-        return code;
-    code = checkFailures(0, [&nodes](Node *node) { return isWithin(node, nodes); });
-    if (code != Done)
-        return code;
+    QJsonObject fromServer;
+    if (m_server && !m_checking) {
+        // The server's model answers: no exchange with the device.
+        QJsonArray paths;
+        for (const Node *node : qAsConst(nodes))
+            paths.append(ParamPath::of(node));
+        const CtlServer::Reply reply =
+            serverCall(QStringLiteral("get"), {{QStringLiteral("paths"), paths}});
+        if (!reply.ok())
+            return serverFailure(reply);
+        fromServer = reply.result.toObject();
+    } else {
+        // Only what is asked, after the probe: a read-all would cost the
+        // whole tree's exchanges for one value.
+        if (m_checking)
+            return Done;
+        CtlDevice *device = openDevice(&code);
+        if (!device)
+            return code;
+        QList<Node *> asked;
+        for (Node *param : model().tree().params) {
+            if (isWithin(param, nodes))
+                asked.append(param);
+        }
+        code = readOnly(device, asked);
+        if (code != Done)
+            return code;
+    }
 
     QJsonObject values;
     for (int i = 0; i < nodes.size(); ++i) {
-        const QJsonValue value = ValueText::current(nodes.at(i));
+        const QJsonValue value = m_server ? fromServer.value(ParamPath::of(nodes.at(i)))
+                                          : ValueText::current(nodes.at(i));
         if (m_arguments.json)
             values.insert(m_arguments.operands.at(i), value);
         else
@@ -265,6 +520,14 @@ int CtlCommand::set()
         values.append(value);
     }
 
+    if (m_server && !m_checking) {
+        // One request: the server checks them all, and its volume cap, before
+        // it writes any. A path given twice keeps its last value.
+        QJsonObject byPath;
+        for (int i = 0; i < nodes.size(); ++i)
+            byPath.insert(ParamPath::of(nodes.at(i)), values.at(i));
+        return serverSet(byPath);
+    }
     int code = Done;
     CtlDevice *device = connectDevice(&code);
     if (!device)
@@ -280,11 +543,8 @@ int CtlCommand::dump()
 {
     const QString target = m_arguments.operands.constFirst();
     int code = Done;
-    if (!connectDevice(&code))
-        return code;
     const QList<Node *> &stored = model().tree().storedParams;
-    code = checkFailures(0, [&stored](Node *node) { return stored.contains(node); });
-    if (code != Done)
+    if (!readModel(&code, [&stored](Node *node) { return stored.contains(node); }))
         return code;
 
     if (target == standardStream) {
@@ -305,24 +565,35 @@ int CtlCommand::load()
     if (code != Done)
         return code;
 
-    int connectCode = Done;
-    CtlDevice *device = connectDevice(&connectCode);
-    if (!device)
-        return connectCode;
-    const int first = device->failures().size();
-    model().tree().readDocument(document);
-    device->writeAll();
-    const QList<Node *> &stored = model().tree().storedParams;
-    const int written =
-        checkFailures(first, [&stored](Node *node) { return stored.contains(node); });
     // A script must not take a load that left values behind for a whole one.
     const bool inPart =
         !report.skipped.isEmpty() || !report.clamped.isEmpty() || !report.leftOutOutputs.isEmpty();
+    int written = Done;
+    if (m_server && !m_checking) {
+        // The server reads the document into its model and writes everything.
+        const CtlServer::Reply reply =
+            serverCall(QStringLiteral("load"), {{QStringLiteral("document"), document.object()}});
+        written = reply.ok() ? Done : serverFailure(reply);
+    } else {
+        CtlDevice *device = connectDevice(&written);
+        if (!device)
+            return written;
+        const int first = device->failures().size();
+        model().tree().readDocument(document);
+        device->writeAll();
+        const QList<Node *> &stored = model().tree().storedParams;
+        written = checkFailures(first, [&stored](Node *node) { return stored.contains(node); });
+    }
     return written == Done && inPart ? PartlyDone : written;
 }
 
 int CtlCommand::preset()
 {
+    if (m_server && !m_checking) {
+        const CtlServer::Reply reply =
+            serverCall(QStringLiteral("preset"), {{QStringLiteral("number"), m_arguments.number}});
+        return reply.ok() ? Done : serverFailure(reply);
+    }
     int code = Done;
     CtlDevice *device = connectDevice(&code);
     if (!device)
@@ -348,6 +619,8 @@ int CtlCommand::mute(bool muted)
                         .arg(outputCount));
     // The output's mute switch, as its key in the window toggles it.
     Node *muteNode = model().tree().output(m_arguments.number - 1)->mute;
+    if (m_server && !m_checking)
+        return serverSet({{ParamPath::of(muteNode), muted}});
     int code = Done;
     CtlDevice *device = connectDevice(&code);
     if (!device)
@@ -360,6 +633,33 @@ int CtlCommand::mute(bool muted)
 
 int CtlCommand::levels()
 {
+    if (m_server && !m_checking) {
+        // The server reads the levels while a client wants them, at most as
+        // often as asked.
+        const double perSecond =
+            m_arguments.watch && m_watchIntervalMs > 0 ? 1000.0 / m_watchIntervalMs : 20.0;
+        const CtlServer::Reply reply = serverCall(QStringLiteral("subscribe"),
+                                                  {{QStringLiteral("changes"), false},
+                                                   {QStringLiteral("state"), false},
+                                                   {QStringLiteral("levels"), perSecond}});
+        if (!reply.ok())
+            return serverFailure(reply);
+        const int passes = m_arguments.watch ? m_watchPasses : 1; // 0: until stopped
+        for (int pass = 0; passes == 0 || pass < passes;) {
+            QJsonObject update;
+            if (!m_server->nextNotification(QStringLiteral("levels"), ServerLevelsTimeoutMs,
+                                            &update))
+                return fail(DeviceError,
+                            QStringLiteral("no levels came from the server at %1")
+                                .arg(m_server->url().toString()));
+            if (update.value(QStringLiteral("device")).toString() != m_serverDevice)
+                continue;
+            const QJsonObject levels = update.value(QStringLiteral("levels")).toObject();
+            printLevels(&levels);
+            ++pass;
+        }
+        return Done;
+    }
     int code = Done;
     CtlDevice *device = connectDevice(&code);
     if (!device)
@@ -382,19 +682,28 @@ int CtlCommand::levels()
 
 int CtlCommand::versions()
 {
-    int code = Done;
-    CtlDevice *device = connectDevice(&code);
-    if (!device)
-        return code;
     const ParamTree &tree = model().tree();
     const QList<Node *> versionNodes {tree.firmwareVersion.get(), tree.pluginVersion.get(),
                                       tree.dacModel.get()};
-    code = checkFailures(0, [&versionNodes](Node *node) { return versionNodes.contains(node); });
-    if (code != Done)
-        return code;
+    int code = Done;
+    QJsonObject fromServer;
+    if (m_server && !m_checking) {
+        const CtlServer::Reply reply = serverCall(QStringLiteral("versions"));
+        if (!reply.ok())
+            return serverFailure(reply);
+        fromServer = reply.result.toObject();
+    } else {
+        if (!connectDevice(&code))
+            return code;
+        code =
+            checkFailures(0, [&versionNodes](Node *node) { return versionNodes.contains(node); });
+        if (code != Done)
+            return code;
+    }
     QJsonObject texts;
     for (const Node *node : versionNodes) {
-        const QString text = ValueText::toText(ValueText::current(node));
+        const QString text = m_server ? fromServer.value(node->name).toString()
+                                      : ValueText::toText(ValueText::current(node));
         if (m_arguments.json)
             texts.insert(node->name, text);
         else
@@ -445,22 +754,32 @@ int CtlCommand::eqImport()
         return fail(FileError, QStringLiteral("%1: no filter this device can hold").arg(file));
 
     int code = Done;
-    CtlDevice *device = connectDevice(&code);
-    if (!device)
-        return code;
-    const int first = device->failures().size();
+    CtlDevice *device = nullptr;
+    if (!m_server || m_checking) {
+        device = connectDevice(&code);
+        if (!device)
+            return code;
+    }
+    const int first = device ? device->failures().size() : 0;
     QList<Node *> bands;
+    QJsonObject byPath;
     for (int k = 0; k < EqImportPlan::BandCount; ++k) {
         PEQNode *band = peq->band(k);
         if (!band)
             continue;
         band->set(plan.bands[k], designPEQ(plan.bands[k]));
         bands.append(band);
+        byPath.insert(ParamPath::of(band), ValueText::current(band));
     }
-    device->write(bands);
+    if (device)
+        device->write(bands);
+    else
+        code = serverSet(byPath);
     if (plan.hasPreamp)
         m_err << programName << ": the preamp was not applied; to apply it: set \""
               << ParamPath::of(peq->parent) << "/Volume\" VALUE\n";
+    if (!device)
+        return code;
     return checkFailures(first, [&bands](Node *n) { return bands.contains(n); });
 }
 
@@ -475,10 +794,7 @@ int CtlCommand::eqExport()
     if (!peq && !xover)
         return fail(UsageError, QStringLiteral("%1: not a PEQ or Xover node").arg(path));
     int code = Done;
-    if (!connectDevice(&code))
-        return code;
-    code = checkFailures(0, [node](Node *n) { return isWithin(n, {node}); });
-    if (code != Done)
+    if (!readModel(&code, [node](Node *n) { return isWithin(n, {node}); }))
         return code;
     out() << (peq ? peqExportText(*peq, path, m_arguments.biquad)
                   : xoverExportText(*xover, path, m_arguments.biquad));
@@ -570,6 +886,36 @@ CtlDevice *CtlCommand::connectDevice(int *code)
     return device;
 }
 
+int CtlCommand::readOnly(CtlDevice *device, const QList<Node *> &params)
+{
+    if (!m_probed) {
+        // The window's probe first: the first level.
+        const QByteArray probe = device->exchange(
+            Requests::readParameter(model().tree().levelParams.first()->addressPath()));
+        if (!Requests::parseReadResponse(probe, false, {}).received)
+            return reportNoDevice();
+        m_probed = true;
+    }
+    int code = Done;
+    for (Node *param : params) {
+        const QByteArray answer = device->exchange(Requests::readParameter(param->addressPath()));
+        const Requests::ReadResult read = Requests::parseReadResponse(
+            answer, true, [param](const QByteArray &bytes) { return param->setFromBytes(bytes); });
+        CtlDevice::Failure failure {param, false, Protocol::StatusOk};
+        if (!read.received) {
+            // Gone: the rest would each take the transport's whole retry time.
+            failure.status = DeviceSequencer::NoAnswer;
+            return fail(DeviceError, failureText(failure));
+        }
+        if (read.applied)
+            continue;
+        if (!read.ok)
+            failure.status = int(qint8(answer.at(1)));
+        code = fail(DeviceError, failureText(failure));
+    }
+    return code;
+}
+
 int CtlCommand::reportNoDevice()
 {
     // Two candidates are not guessed between: a write to the wrong board
@@ -632,12 +978,13 @@ void CtlCommand::printJson(const QJsonValue &value)
     out() << QString::fromUtf8(document.toJson(QJsonDocument::Compact)) << '\n';
 }
 
-void CtlCommand::printLevels()
+void CtlCommand::printLevels(const QJsonObject *given)
 {
     QJsonObject levels;
     for (const Node *node : model().tree().levelParams) {
         const QString channel = ParamPath::of(node->parent);
-        const QJsonValue level = ValueText::current(node);
+        const QJsonValue level =
+            given ? given->value(ParamPath::of(node)) : ValueText::current(node);
         if (m_arguments.json)
             levels.insert(channel, level);
         else

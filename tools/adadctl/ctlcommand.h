@@ -3,10 +3,12 @@
 #include "params/presetloadreport.h"
 #include "tools/adadctl/ctlarguments.h"
 #include "tools/adadctl/ctldevice.h"
+#include "tools/adadctl/ctlserver.h"
 
 #include <QList>
 #include <QString>
 #include <QTextStream>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -23,6 +25,11 @@ class QJsonValue;
 // checked against the largest processor, so a bad path or value opens
 // nothing; then the device is asked whether it has an Analog Output 13, and
 // the command runs on the model of the count found.
+//
+// When a server answers (at --server URL, or at the default address), the
+// command goes there instead: the device stays closed, values come from the
+// server's model and writes are acknowledged by it. --direct and --demo open
+// the device as before.
 class CtlCommand
 {
 public:
@@ -47,11 +54,31 @@ public:
     void setWatchPasses(int passes) { m_watchPasses = passes; }
     // The time between two passes of `levels --watch`.
     void setWatchIntervalMs(int ms) { m_watchIntervalMs = ms; }
+    // The server tried when the command line names none; an empty URL tries
+    // none, so the device is opened at once.
+    void setDefaultServer(const QUrl &url) { m_defaultServer = url; }
 
 private:
     using Concerns = std::function<bool(Node *)>;
 
     int runCommand();
+    // Connects to the server the command goes to: true when it answered;
+    // false with `code` Done when the device is to be opened instead, or with
+    // the exit code of a failure.
+    bool openServer(int *code);
+    int runThroughServer();
+    // Chooses the server's processor (--device, or the only one) and waits
+    // for its first read-all; its output count, or 0 with the exit code.
+    int chooseServerDevice(int *code);
+    CtlServer::Reply serverCall(const QString &method, const QJsonObject &params = {});
+    // Reports a failed call; the exit code it stands for.
+    int serverFailure(const CtlServer::Reply &reply);
+    // Writes the values (path: preset-form value) through the server.
+    int serverSet(const QJsonObject &values);
+    // The model filled with the device's values, from the server's preset
+    // document or a read-all; false, with the exit code in `code`, when that
+    // failed, and while the command line is only being checked (code Done).
+    bool readModel(int *code, const Concerns &concerns);
     bool needsDevice() const;
     // Asks the device for its output count; 0, with the exit code in `code`,
     // when the command cannot go on.
@@ -83,6 +110,9 @@ private:
     // the device. Null, with the exit code in `code`, when that failed, and
     // while the command line is only being checked (code Done).
     CtlDevice *connectDevice(int *code);
+    // Reads only `params` after the probe, straight from the transport, as
+    // a get needs: no read-all. Done, or the exit code of the first failure.
+    int readOnly(CtlDevice *device, const QList<Node *> &params);
     // Says why no device answered; NoDevice.
     int reportNoDevice();
     // Reports the failures from `first` on that concern the command (and any
@@ -93,7 +123,8 @@ private:
     int readPresetDocument(const QString &path, QJsonDocument *document, PresetLoadReport *report);
 
     void printJson(const QJsonValue &value);
-    void printLevels();
+    // The model's levels, or those a server sent.
+    void printLevels(const QJsonObject *given = nullptr);
 
     CtlModel &model() const { return *m_model; }
 
@@ -104,8 +135,13 @@ private:
     QTextStream m_discard {&m_discarded};
     // True while the command runs only to check its command line.
     bool m_checking = false;
+    // The device answered the probe while the output count was found.
+    bool m_probed = false;
     std::unique_ptr<CtlModel> m_model;
     std::unique_ptr<CtlDevice> m_device;
+    QUrl m_defaultServer = CtlServer::defaultUrl();
+    std::unique_ptr<CtlServer> m_server;
+    QString m_serverDevice; // the server's id of the processor used
     int m_watchPasses = 0;
     int m_watchIntervalMs = 1000;
 };
