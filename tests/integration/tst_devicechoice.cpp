@@ -69,12 +69,22 @@ private:
     void editVolume(double value);
 
     std::unique_ptr<SequencerRig> m_rig;
+
+signals:
+    // The HID thread's signals again, delivered on the test's thread: a spy
+    // on the HID thread itself would record there, beside the test's reads.
+    void deviceRefused(const HidDeviceInfo &device, const QString &reason);
+    void deviceChoiceNeeded(const QVector<HidDeviceInfo> &devices);
 };
 
 void TestDeviceChoice::init()
 {
     VirtualHidBackend::resetCounters();
     m_rig = std::make_unique<SequencerRig>(8);
+    connect(m_rig->hid.get(), &HIDThread::deviceRefused, this, &TestDeviceChoice::deviceRefused,
+            Qt::QueuedConnection);
+    connect(m_rig->hid.get(), &HIDThread::deviceChoiceNeeded, this,
+            &TestDeviceChoice::deviceChoiceNeeded, Qt::QueuedConnection);
 }
 
 void TestDeviceChoice::cleanup()
@@ -131,7 +141,7 @@ void TestDeviceChoice::foreignDeviceAloneIsClosedAndNeverWritten()
     QFETCH(QString, reason);
     VirtualHidBackend::detach();
     auto foreign = plugForeign(behaviour);
-    QSignalSpy refused(m_rig->hid.get(), &HIDThread::deviceRefused);
+    QSignalSpy refused(this, &TestDeviceChoice::deviceRefused);
 
     editVolume(-12.0); // an edit made before any device answered
     QVERIFY(tickUntil([&] { return !refused.isEmpty(); }));
@@ -157,7 +167,7 @@ void TestDeviceChoice::foreignDeviceAloneIsClosedAndNeverWritten()
 void TestDeviceChoice::twoCandidatesAskAndTheChoiceIsUsed()
 {
     auto foreign = plugForeign(VirtualForeignDevice::Behaviour::Echo);
-    QSignalSpy asked(m_rig->hid.get(), &HIDThread::deviceChoiceNeeded);
+    QSignalSpy asked(this, &TestDeviceChoice::deviceChoiceNeeded);
     m_rig->sequencer->onTick();
     QVERIFY(m_rig->waitIdle(WaitMs));
     QTRY_COMPARE(asked.size(), 1);
@@ -186,7 +196,7 @@ void TestDeviceChoice::aForeignChoiceFallsBackToTheProcessor()
     // The user picks the wrong one: its answers are refused, and the one
     // candidate left is the processor.
     m_rig->hid->chooseDevice(ForeignPath);
-    QSignalSpy refused(m_rig->hid.get(), &HIDThread::deviceRefused);
+    QSignalSpy refused(this, &TestDeviceChoice::deviceRefused);
     QVERIFY(tickUntil([&] { return m_rig->sequencer->isVerified(); }));
     QCOMPARE(refused.size(), 1);
     editVolume(-4.0);
