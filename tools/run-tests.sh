@@ -57,7 +57,8 @@ if [ "$legs" != 0 ]; then
   # A process group of its own (job control), in this session: nice counts
   # against the main build only within the same session.
   set -m
-  build_sanitizer_legs > "$scratch/build.log" 2>&1 &
+  # Appended to, so that the log can be emptied once shown.
+  build_sanitizer_legs >> "$scratch/build.log" 2>&1 &
   background_pid=$!
   set +m
 fi
