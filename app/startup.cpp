@@ -76,9 +76,13 @@ int runRorAdad(int argc, char *argv[])
     // The style is chosen before the application object picks the platform's.
     QApplication::setStyle(QStringLiteral("Fusion"));
     // Qt's own file dialogs follow the theme's style sheet; the platform's
-    // would stay light. Images come in @2x on HiDPI screens.
+    // would stay light.
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Scaled to the screen, with @2x images on HiDPI screens: Qt 6 always does.
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+#endif
     QApplication app(argc, argv);
     useResourceFont();
 

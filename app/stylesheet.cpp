@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QTextStream>
 #include <QWidget>
 
 namespace {
@@ -12,9 +11,7 @@ bool readSheet(const QString &path, QString *sheet)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return false;
-    QTextStream stream(&file);
-    stream.setCodec("UTF-8");
-    *sheet = stream.readAll();
+    *sheet = QString::fromUtf8(file.readAll());
     return true;
 }
 

@@ -438,7 +438,10 @@ int shots(int argc, char **argv, const QString &directory)
     attachProcessor();
     QApplication::setStyle(QStringLiteral("Fusion"));
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+#endif
     QApplication app(argc, argv);
     useResourceFont();
     QDir().mkpath(directory);

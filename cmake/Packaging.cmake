@@ -37,9 +37,9 @@ if(TARGET ror-adadd)
 endif()
 
 # The icon: the SVG is the drawing, the PNGs are rendered from it here.
-find_package(Qt5 5.15 REQUIRED COMPONENTS Svg)
+find_package(Qt${ROR_QT_MAJOR} REQUIRED COMPONENTS Svg)
 add_executable(ror-iconrender tools/iconrender/iconrender.cpp)
-target_link_libraries(ror-iconrender PRIVATE Qt5::Gui Qt5::Svg)
+target_link_libraries(ror-iconrender PRIVATE Qt::Gui Qt::Svg)
 
 set(_icon ${PROJECT_SOURCE_DIR}/resources/icons/ror-adad.svg)
 set(_share ${PROJECT_BINARY_DIR}/share)
@@ -48,7 +48,10 @@ foreach(size 48 256)
   set(_png ${_share}/icons/${size}/ror-adad.png)
   add_custom_command(OUTPUT ${_png}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${_share}/icons/${size}
-      COMMAND ror-iconrender ${_icon} ${_png} ${size}
+      # Qt's offscreen platform keeps memory to the end, which a sanitizer
+      # build's leak check would fail the build on.
+      COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+              $<TARGET_FILE:ror-iconrender> ${_icon} ${_png} ${size}
       DEPENDS ror-iconrender ${_icon}
       COMMENT "Rendering the ${size} px icon")
   list(APPEND _generated ${_png})

@@ -3,7 +3,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTextCodec>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -25,6 +25,19 @@ QString refusedText(const QByteArray &bytes)
     return {};
 }
 
+// The UTF-16 code units after the byte order mark; an odd last byte is no
+// code unit and is dropped.
+QString fromUtf16(const QByteArray &bytes, bool littleEndian)
+{
+    QString text(int(bytes.size() / 2 - 1), Qt::Uninitialized);
+    const uchar *unit = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
+    for (QChar &c : text) {
+        c = QChar(littleEndian ? qFromLittleEndian<quint16>(unit) : qFromBigEndian<quint16>(unit));
+        unit += 2;
+    }
+    return text;
+}
+
 // UTF-16 only with its byte order mark; otherwise UTF-8 when the bytes are
 // valid UTF-8, else Latin-1 (every byte is a character there).
 bool decode(const QByteArray &bytes, QString *text, QString *refusal)
@@ -32,8 +45,7 @@ bool decode(const QByteArray &bytes, QString *text, QString *refusal)
     const bool utf16le = bytes.startsWith("\xff\xfe");
     const bool utf16be = bytes.startsWith("\xfe\xff");
     if (utf16le || utf16be) {
-        QTextCodec *codec = QTextCodec::codecForName(utf16le ? "UTF-16LE" : "UTF-16BE");
-        *text = codec->toUnicode(bytes.mid(2));
+        *text = fromUtf16(bytes, utf16le);
         return true;
     }
     int control = 0;
@@ -49,10 +61,10 @@ bool decode(const QByteArray &bytes, QString *text, QString *refusal)
         *refusal = QStringLiteral("the file holds binary data: not a filter text");
         return false;
     }
-    QTextCodec::ConverterState state;
-    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
-    const QString asUtf8 = utf8->toUnicode(bytes.constData(), bytes.size(), &state);
-    *text = state.invalidChars == 0 ? asUtf8 : QString::fromLatin1(bytes);
+    // Invalid UTF-8 decodes to replacement characters, which do not encode
+    // back to the same bytes; valid UTF-8 always does.
+    const QString asUtf8 = QString::fromUtf8(bytes);
+    *text = asUtf8.toUtf8() == bytes ? asUtf8 : QString::fromLatin1(bytes);
     if (text->startsWith(QChar(0xfeff)))
         text->remove(0, 1);
     return true;

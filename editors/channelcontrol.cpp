@@ -404,6 +404,6 @@ void ChannelControl::applySliderDelta(double delta, bool *changePossible)
 void ChannelControl::mousePressEvent(QMouseEvent *event)
 {
     QGroupBox::mousePressEvent(event);
-    if (qRound(event->localPos().y()) <= titleHeight)
+    if (event->pos().y() <= titleHeight)
         emit titlePressed();
 }

@@ -426,7 +426,14 @@ void FrequencyResponseGraph::fitPlot()
     const double topY = plot.bottom() + (area.top() - viewportArea.top()) / sy;
     const double bottomY = plot.top() - (viewportArea.bottom() + 1 - area.bottom() - 1) / sy;
     setSceneRect(QRectF(QPointF(left, bottomY), QPointF(right, topY)));
-    setTransform(QTransform::fromScale(sx, -sy));
+    // The view's corner on a whole pixel: Qt 6 keeps the part of a pixel by
+    // which it falls between two (Qt 5 dropped it), which would move the plot
+    // off its margins by up to a pixel.
+    QTransform transform = QTransform::fromScale(sx, -sy);
+    const QPointF corner = transform.map(QPointF(left, topY));
+    transform *= QTransform::fromTranslate(std::round(corner.x()) - corner.x(),
+                                           std::round(corner.y()) - corner.y());
+    setTransform(transform);
     placeLabels();
 }
 

@@ -38,7 +38,7 @@ QVector<QByteArray> toReports(const QByteArray &frame, unsigned char reportId)
 {
     QVector<QByteArray> reports;
     for (int offset = 0; offset < frame.size(); offset += Protocol::ReportPayloadMax) {
-        const int count = std::min(Protocol::ReportPayloadMax, frame.size() - offset);
+        const int count = std::min<int>(Protocol::ReportPayloadMax, frame.size() - offset);
         QByteArray report(Protocol::ReportSize, '\0');
         report[0] = static_cast<char>(reportId);
         unsigned char header = static_cast<unsigned char>(count);

@@ -342,8 +342,8 @@ void TestAdadctlValueText::currentForms_data()
     QTest::newRow("top-level item") << "Preset" << QByteArray("\x02", 1) << "3";
     QTest::newRow("level in whole dB")
         << "Analog Output 1/Level" << QByteArray::fromHex("6666bfc1") << "-23";
-    QByteArray version("2.4.1");
-    version.resize(32);
+    // The device pads the text with zeros to the field's 32 bytes.
+    const QByteArray version = QByteArray("2.4.1").leftJustified(32, '\0');
     QTest::newRow("version") << "Firmware Version" << version << "2.4.1";
 }
 

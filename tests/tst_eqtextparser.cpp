@@ -2,9 +2,24 @@
 
 #include <QtTest>
 
-#include <QTextCodec>
-
 #include <cmath>
+
+namespace {
+
+// The text in UTF-16 behind its byte order mark, in the given byte order.
+QByteArray utf16WithMark(const QString &text, QSysInfo::Endian order)
+{
+    QByteArray bytes;
+    for (const QChar c : QStringLiteral("\xfeff") + text) {
+        const auto high = char(c.unicode() >> 8);
+        const auto low = char(c.unicode() & 0xff);
+        bytes += order == QSysInfo::LittleEndian ? low : high;
+        bytes += order == QSysInfo::LittleEndian ? high : low;
+    }
+    return bytes;
+}
+
+} // namespace
 
 class TestEqTextParser : public QObject
 {
@@ -255,12 +270,19 @@ void TestEqTextParser::encodings_data()
     QTest::newRow("UTF-8") << text.toUtf8();
     QTest::newRow("UTF-8 with byte order mark") << QByteArray("\xef\xbb\xbf") + text.toUtf8();
     QTest::newRow("Latin-1") << text.toLatin1();
-    QTextCodec *utf16 = QTextCodec::codecForName("UTF-16LE");
     QTest::newRow("UTF-16 little endian with byte order mark")
-        << QByteArray("\xff\xfe") + utf16->fromUnicode(text);
-    QTextCodec *utf16be = QTextCodec::codecForName("UTF-16BE");
+        << utf16WithMark(text, QSysInfo::LittleEndian);
     QTest::newRow("UTF-16 big endian with byte order mark")
-        << QByteArray("\xfe\xff") + utf16be->fromUnicode(text);
+        << utf16WithMark(text, QSysInfo::BigEndian);
+    // A character beyond the BMP is a surrogate pair in UTF-16.
+    const QString headphones = QStringLiteral("Notes: \U0001F3A7\n") + text.section('\n', 1);
+    QTest::newRow("UTF-16 little endian, surrogate pair")
+        << utf16WithMark(headphones, QSysInfo::LittleEndian);
+    QTest::newRow("UTF-16 with an odd last byte")
+        << utf16WithMark(text, QSysInfo::BigEndian) + QByteArray(1, '\n');
+    // Invalid UTF-8 (a lone continuation byte) is read as Latin-1.
+    QTest::newRow("UTF-8 with an invalid byte")
+        << QByteArray("Notes: \x80\n") + text.section('\n', 1).toUtf8();
 }
 
 void TestEqTextParser::encodings()

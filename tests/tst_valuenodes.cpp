@@ -263,7 +263,7 @@ private slots:
     {
         QTest::addColumn<QVector<uint>>("points");
         QTest::addColumn<QString>("text");
-        const QString bad(QChar(QChar::ReplacementCharacter));
+        const QString bad {QChar(QChar::ReplacementCharacter)};
         QTest::newRow("beyond U+10FFFF first") << QVector<uint> {0x00A10000, 'L'} << bad + "L";
         QTest::newRow("largest word") << QVector<uint> {'A', 0xFFFFFFFF, 'B'} << "A" + bad + "B";
         QTest::newRow("lone surrogates") << QVector<uint> {0xD800, 'x', 0xDFFF} << bad + "x" + bad;

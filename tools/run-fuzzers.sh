@@ -20,12 +20,19 @@ if command -v ninja > /dev/null; then
   export CMAKE_GENERATOR="${CMAKE_GENERATOR:-Ninja}"
 fi
 
-# The widget layers are not fuzzed: building the core library alone saves
-# half of the build.
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DROR_FUZZ=ON -DROR_DIRS="protocol;dsp;params;params/filters;device" \
-  -DROR_BUILD_TESTS=OFF -DROR_BUILD_BENCH=OFF -DROR_BUILD_APP=OFF -DROR_BUILD_DEMO=OFF
-cmake --build "$build" --parallel "$(nproc)"
+harnesses=()
+for src in "$root"/tests/fuzz/fuzz_*.cpp; do
+  harnesses+=("$(basename "$src" .cpp)")
+done
+# A directory configured with ROR_FUZZ already (CI's sanitizer build of the
+# whole tree, tools/run-tests.sh) is used as it is. Otherwise the widget
+# layers are left out, as they are not fuzzed: that saves half of the build.
+if ! grep -qx 'ROR_FUZZ:BOOL=ON' "$build/CMakeCache.txt" 2> /dev/null; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_COMPILER=clang++ -DROR_FUZZ=ON -DROR_DIRS="protocol;dsp;params;params/filters;device" \
+    -DROR_BUILD_TESTS=OFF -DROR_BUILD_BENCH=OFF -DROR_BUILD_APP=OFF -DROR_BUILD_DEMO=OFF
+fi
+cmake --build "$build" --parallel "$(nproc)" --target "${harnesses[@]}"
 [ -z "$build_only" ] || exit 0
 
 names=("$@")

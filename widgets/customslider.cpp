@@ -26,7 +26,7 @@ void CustomSlider::sliderValueChanged(int newValue)
     emit editingFinishedWithValue(double(newValue));
 }
 
-void CustomSlider::enterEvent(QEvent *event)
+void CustomSlider::enterEvent(EnterEvent *event)
 {
     QSlider::enterEvent(event);
     emit entered();

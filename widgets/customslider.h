@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QEvent>
 #include <QRect>
 #include <QSlider>
 
@@ -48,7 +49,13 @@ public slots:
     void sliderValueChanged(int newValue);
 
 protected:
-    void enterEvent(QEvent *event) override;
+    // What the pointer's entry arrives as.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    using EnterEvent = QEnterEvent;
+#else
+    using EnterEvent = QEvent;
+#endif
+    void enterEvent(EnterEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
