@@ -1,6 +1,10 @@
 #include "server/servermain.h"
 
 #include "server/bearertoken.h"
+#ifdef ROR_HAVE_MQTT
+#include "server/mosquittoclient.h"
+#include "server/mqttbridge.h"
+#endif
 #include "server/rpcmethods.h"
 #include "server/rpcserver.h"
 #include "server/serverdevice.h"
@@ -16,6 +20,7 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -141,6 +146,29 @@ int runAdadd(int argc, char *argv[], const ServerDemoAttach &attachDemo)
     }
     ServerDevice device(outputs, options.devicePath);
     methods.addDevice(&device);
+#ifdef ROR_HAVE_MQTT
+    std::unique_ptr<MosquittoClient> mqtt;
+    std::unique_ptr<MqttBridge> bridge;
+    if (!options.mqttHost.isEmpty()) {
+        mqtt = std::make_unique<MosquittoClient>(
+            QStringLiteral("ror-adadd-%1").arg(QCoreApplication::applicationPid()));
+        mqtt->setBroker(options.mqttHost, options.mqttPort, options.mqttTls);
+        if (!options.mqttCredentials.isEmpty() && !mqtt->loadCredentials(options.mqttCredentials, &error)) {
+            err << "ror-adadd: " << error << '\n';
+            return FileError;
+        }
+        bridge = std::make_unique<MqttBridge>(&methods, mqtt.get());
+        bridge->setDiscoveryPrefix(options.mqttDiscoveryPrefix);
+        bridge->setLevels(options.mqttLevels);
+        bridge->addDevice(&device);
+        mqtt->start();
+    }
+#else
+    if (!options.mqttHost.isEmpty()) {
+        err << "ror-adadd: --mqtt: this build has no MQTT (libmosquitto)\n";
+        return UsageError;
+    }
+#endif
     device.start();
 #ifdef Q_OS_UNIX
     quitOnSignals(&app);
