@@ -24,6 +24,8 @@
 #include <QLoggingCategory>
 #include <QRegularExpression>
 
+#include <utility>
+
 Q_DECLARE_LOGGING_CATEGORY(lcMqtt)
 
 namespace {
@@ -354,6 +356,19 @@ void MqttBridge::onMessage(const QString &topicName, const QByteArray &payload)
     }
 }
 
+void MqttBridge::switchPreset(Device &device, int number)
+{
+    device.switchingPreset = true;
+    m_methods->switchPreset(device.device, number, [this, &device](const QJsonValue &,
+                                                                   const JsonRpcError &error) {
+        device.switchingPreset = false;
+        if (!error.isNull())
+            qCWarning(lcMqtt).noquote() << "the preset switch failed:" << error.message();
+        if (const int next = std::exchange(device.nextPreset, 0))
+            switchPreset(device, next);
+    });
+}
+
 void MqttBridge::command(Device &device, const Entity &entity, const QByteArray &payload)
 {
     const QString commandTopic = topic(device, entity.objectId, QStringLiteral("set"));
@@ -394,7 +409,12 @@ void MqttBridge::command(Device &device, const Entity &entity, const QByteArray 
         const QStringList options = static_cast<ComboBoxNode *>(entity.node)->items();
         if (!options.contains(text))
             return refuse(QStringLiteral("not one of %1").arg(options.join(QStringLiteral(", "))));
-        return m_methods->switchPreset(device.device, options.indexOf(text) + 1, finished);
+        if (device.switchingPreset) {
+            // The read-back of the switch under way would undo this one.
+            device.nextPreset = options.indexOf(text) + 1;
+            return;
+        }
+        return switchPreset(device, options.indexOf(text) + 1);
     }
     case Kind::Select:
         if (text.isEmpty())

@@ -58,6 +58,9 @@ private:
         QList<Entity> entities;
         QString availability; // as last published
         qint64 lastLevels = -1;
+        // A switch reads the new preset back; one asked meanwhile waits for that.
+        bool switchingPreset = false;
+        int nextPreset = 0;
     };
 
     void onConnected();
@@ -66,6 +69,7 @@ private:
     void onChanged(Device &device, Node *node);
     void onLevelsRead(Device &device);
     void command(Device &device, const Entity &entity, const QByteArray &payload);
+    void switchPreset(Device &device, int number);
 
     void buildEntities(Device &device);
     void subscribeDevice(const Device &device);
