@@ -161,7 +161,9 @@ void MqttBridge::buildEntities(Device &device)
         entities.append({Kind::Sensor, QStringLiteral("out%1_level").arg(i + 1),
                          QStringLiteral("level"), tree.outputs().at(i)->level, i + 1, tree.outputs().at(i)->label});
     for (int i = 0; i < tree.inputs().size(); ++i)
-        entities.append({Kind::Sensor, QStringLiteral("in%1_level").arg(i + 1),
+        entities.append({Kind::Sensor,
+                         tree.inputs().at(i)->name.toLower().replace(QLatin1Char(' '), QLatin1Char('_'))
+                             + QStringLiteral("_level"),
                          tree.inputs().at(i)->name + QStringLiteral(" level"),
                          tree.inputs().at(i)->level, 0});
 }

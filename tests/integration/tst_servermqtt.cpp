@@ -1,3 +1,4 @@
+#include "device/devicesequencer.h"
 #include "device/devicesession.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -351,7 +352,11 @@ void TestServerMqtt::discovery_data()
     QTest::newRow("output level") << "sensor" << "out2_level" << outLevel << false;
     QJsonObject inLevel = sensor;
     inLevel.insert("name", "Analog Input 1 level");
-    QTest::newRow("input level") << "sensor" << "in1_level" << inLevel << false;
+    QTest::newRow("input level") << "sensor" << "analog_input_1_level" << inLevel << false;
+    QJsonObject digitalLevel = sensor;
+    digitalLevel.insert("name", "Digital Input 2 level");
+    QTest::newRow("digital input level")
+        << "sensor" << "digital_input_2_level" << digitalLevel << false;
 }
 
 void TestServerMqtt::discovery()
@@ -453,12 +458,15 @@ void TestServerMqtt::commandReachesDevice()
 
 void TestServerMqtt::presetCommandSwitches()
 {
+    QSignalSpy readBacks(m_device->sequencer(), &DeviceSequencer::readAllFinished);
     m_ha->client.publish(commandTopic("preset"), "3", false);
     QVERIFY(QTest::qWaitFor([this] { return m_processor->activePreset() == 2; }, 5000));
     QVERIFY(m_ha->waitFor(stateTopic("preset"), "3"));
     m_ha->client.publish(commandTopic("preset"), "1", false);
     QVERIFY(QTest::qWaitFor([this] { return m_processor->activePreset() == 0; }, 30000));
     QVERIFY(m_ha->waitFor(stateTopic("preset"), "1"));
+    // Each switch reads the other preset's values back.
+    QVERIFY(QTest::qWaitFor([&] { return readBacks.count() == 2; }, 30000));
 }
 
 void TestServerMqtt::badPayloadChangesNothing_data()
@@ -536,30 +544,37 @@ void TestServerMqtt::labelRenamesEntities()
 void TestServerMqtt::levelsAtMostOncePerSecond()
 {
     QSignalSpy passes(m_device.get(), &ServerDevice::levelsRead);
-    const QString topic = stateTopic("out1_level");
-    // The clock stands: after one publication, passes publish nothing.
+    const QString output = stateTopic("out1_level");
+    const QString input = stateTopic("analog_input_1_level");
+    int marks = 0;
+    // Whatever was published before the mark has arrived after it: one broker, one connection.
+    const auto settle = [&] {
+        const QByteArray mark = QByteArray::number(++marks);
+        m_ha->client.publish("ror-adad/test/mark", mark, false);
+        return m_ha->waitFor("ror-adad/test/mark", mark);
+    };
+    QVERIFY(settle());
+    const int before = m_ha->count(output);
+    const int inputBefore = m_ha->count(input);
     m_now += 1000;
-    QVERIFY(QTest::qWaitFor([&] { return passes.count() >= 1; }, 5000));
-    QVERIFY(QTest::qWaitFor([&] { return m_ha->count(topic) >= 1; }, 5000));
-    const int published = m_ha->count(topic);
-    const int inputPublished = m_ha->count(stateTopic("in1_level"));
-    QVERIFY(inputPublished >= 1);
+    QVERIFY(QTest::qWaitFor([&] { return m_ha->count(output) == before + 1; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_ha->count(input) == inputBefore + 1; }, 5000));
+    bool ok = false;
+    m_ha->last.value(output).toDouble(&ok);
+    QVERIFY(ok);
+    // The clock stands: passes publish nothing.
     const int passesSoFar = passes.count();
     QVERIFY(QTest::qWaitFor([&] { return passes.count() >= passesSoFar + 3; }, 5000));
-    // Anything in flight has arrived by now: the broker is on loopback.
-    m_ha->client.publish("ror-adad/test/mark", "1", false);
-    QVERIFY(QTest::qWaitFor([&] { return m_ha->count("ror-adad/test/mark") > 0; }, 5000));
-    QCOMPARE(m_ha->count(topic), published);
+    QVERIFY(settle());
+    QCOMPARE(m_ha->count(output), before + 1);
     // 999 ms later still nothing; a second later, one more.
     m_now += 999;
     QVERIFY(QTest::qWaitFor([&] { return passes.count() >= passesSoFar + 5; }, 5000));
-    QCOMPARE(m_ha->count(topic), published);
+    QVERIFY(settle());
+    QCOMPARE(m_ha->count(output), before + 1);
     m_now += 1;
-    QVERIFY(QTest::qWaitFor([&] { return m_ha->count(topic) == published + 1; }, 5000));
-    QCOMPARE(m_ha->count(stateTopic("in1_level")), inputPublished + 1);
-    bool ok = false;
-    m_ha->last.value(topic).toDouble(&ok);
-    QVERIFY(ok);
+    QVERIFY(QTest::qWaitFor([&] { return m_ha->count(output) == before + 2; }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return m_ha->count(input) == inputBefore + 2; }, 5000));
 }
 
 void TestServerMqtt::homeAssistantOnlineRepublishes()
@@ -573,8 +588,8 @@ void TestServerMqtt::homeAssistantOnlineRepublishes()
                             5000));
     // Anything else on the status topic is no reason.
     m_ha->client.publish("homeassistant/status", "offline", false);
-    m_ha->client.publish("ror-adad/test/mark", "2", false);
-    QVERIFY(m_ha->waitFor("ror-adad/test/mark", "2"));
+    m_ha->client.publish("ror-adad/test/mark", "republish", false);
+    QVERIFY(m_ha->waitFor("ror-adad/test/mark", "republish"));
     QCOMPARE(m_ha->count(topic), configs + 1);
 }
 
