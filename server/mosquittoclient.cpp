@@ -37,6 +37,8 @@ MosquittoClient::MosquittoClient(const QString &clientId, QObject *parent)
     mosquitto_connect_callback_set(m_mosq, &MosquittoClient::onConnect);
     mosquitto_disconnect_callback_set(m_mosq, &MosquittoClient::onDisconnect);
     mosquitto_message_callback_set(m_mosq, &MosquittoClient::onMessage);
+    // Commands are small and one at a time: Nagle's wait would hold each back.
+    mosquitto_int_option(m_mosq, MOSQ_OPT_TCP_NODELAY, 1);
     m_miscTimer->setInterval(1000);
     connect(m_miscTimer, &QTimer::timeout, this, [this] {
         if (m_readNotifier && mosquitto_loop_misc(m_mosq) != MOSQ_ERR_SUCCESS)
@@ -116,8 +118,8 @@ void MosquittoClient::start()
         return;
     m_started = true;
     if (m_tls) {
-        const int rc = mosquitto_tls_set(m_mosq, nullptr, "/etc/ssl/certs", nullptr, nullptr,
-                                         nullptr);
+        const int rc =
+            mosquitto_tls_set(m_mosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS)
             qCWarning(lcMqtt).noquote() << "TLS set-up failed:" << mosquitto_strerror(rc);
     }
@@ -129,8 +131,7 @@ void MosquittoClient::attempt()
 {
     // On loopback or the local network the connect is quick; the rest of the
     // exchange goes through the event loop.
-    const int rc =
-        mosquitto_connect(m_mosq, m_host.toUtf8().constData(), m_port, KeepAliveSeconds);
+    const int rc = mosquitto_connect(m_mosq, m_host.toUtf8().constData(), m_port, KeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         const QString why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno))
                                                  : QString::fromUtf8(mosquitto_strerror(rc));
@@ -214,12 +215,12 @@ void MosquittoClient::updateWriteInterest()
         m_writeNotifier->setEnabled(mosquitto_want_write(m_mosq));
 }
 
-bool MosquittoClient::publish(const QString &topic, const QByteArray &payload, bool retain)
+bool MosquittoClient::publish(const QString &topic, const QByteArray &payload, bool retain, int qos)
 {
     if (!m_connected)
         return false;
     const int rc = mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), payload.size(),
-                                     payload.constData(), 1, retain);
+                                     payload.constData(), qos, retain);
     updateWriteInterest();
     return rc == MOSQ_ERR_SUCCESS;
 }
@@ -238,16 +239,15 @@ void MosquittoClient::onConnect(mosquitto *, void *self, int rc)
     auto *client = static_cast<MosquittoClient *>(self);
     if (rc != 0) {
         // The broker closes the connection after a refusal; it is tried again later.
-        qCWarning(lcMqtt).noquote() << QStringLiteral("the broker %1 refused us: %2")
-                                           .arg(client->brokerText(),
-                                                QString::fromUtf8(mosquitto_connack_string(rc)));
+        qCWarning(lcMqtt).noquote()
+            << QStringLiteral("the broker %1 refused us: %2")
+                   .arg(client->brokerText(), QString::fromUtf8(mosquitto_connack_string(rc)));
         return;
     }
     client->m_connected = true;
     client->m_backoffMs = client->m_firstBackoffMs;
     qCInfo(lcMqtt).noquote() << QStringLiteral("%1 to the broker %2")
-                                    .arg(client->m_everConnected ? "connected again"
-                                                                 : "connected",
+                                    .arg(client->m_everConnected ? "connected again" : "connected",
                                          client->brokerText());
     client->m_everConnected = true;
     emit client->connected();

@@ -35,7 +35,8 @@ public:
     bool isConnected() const { return m_connected; }
     QString brokerText() const;
 
-    bool publish(const QString &topic, const QByteArray &payload, bool retain);
+    // QoS 1 by default; 0 for what a later message replaces anyway.
+    bool publish(const QString &topic, const QByteArray &payload, bool retain, int qos = 1);
     bool subscribe(const QString &pattern);
 
 signals:

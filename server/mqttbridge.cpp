@@ -1,14 +1,14 @@
 #include "server/mqttbridge.h"
 
-#include "params/labelnode.h"
-#include "params/node.h"
-#include "params/outputnode.h"
-#include "params/inputnode.h"
-#include "params/paramtree.h"
-#include "params/settingnodes.h"
 #include "params/channelnodes.h"
 #include "params/comboboxnode.h"
+#include "params/inputnode.h"
+#include "params/labelnode.h"
 #include "params/levelnode.h"
+#include "params/node.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
+#include "params/settingnodes.h"
 #include "server/jsonrpcerror.h"
 #include "server/mosquittoclient.h"
 #include "server/rpcmethods.h"
@@ -67,7 +67,9 @@ MqttBridge::MqttBridge(RpcMethods *methods, MosquittoClient *client, QObject *pa
     , m_client(client)
 {
     m_elapsed.start();
-    m_clock = [this] { return m_elapsed.elapsed(); };
+    m_clock = [this] {
+        return m_elapsed.elapsed();
+    };
     m_client->setWill(bridgeStatusTopic(), Offline.toUtf8());
     connect(m_client, &MosquittoClient::connected, this, &MqttBridge::onConnected);
     connect(m_client, &MosquittoClient::messageReceived, this, &MqttBridge::onMessage);
@@ -106,10 +108,12 @@ void MqttBridge::addDevice(ServerDevice *serverDevice)
     Device &device = *owned;
     device.device = serverDevice;
     m_devices.push_back(std::move(owned));
-    connect(serverDevice, &ServerDevice::stateChanged, this, [this, &device] { onStateChanged(device); });
+    connect(serverDevice, &ServerDevice::stateChanged, this,
+            [this, &device] { onStateChanged(device); });
     connect(serverDevice, &ServerDevice::changed, this,
             [this, &device](Node *node, const QString &) { onChanged(device, node); });
-    connect(serverDevice, &ServerDevice::levelsRead, this, [this, &device] { onLevelsRead(device); });
+    connect(serverDevice, &ServerDevice::levelsRead, this,
+            [this, &device] { onLevelsRead(device); });
     onStateChanged(device);
 }
 
@@ -145,35 +149,38 @@ void MqttBridge::buildEntities(Device &device)
     for (int i = 0; i < tree.outputs().size(); ++i) {
         OutputNode *output = tree.outputs().at(i);
         const QString out = QStringLiteral("out%1_").arg(i + 1);
-        entities.append({Kind::Number, out + "volume", QStringLiteral("volume"), output->volume, i + 1, output->label});
-        entities.append({Kind::Switch, out + "mute", QStringLiteral("mute"), output->mute, i + 1, output->label});
-        entities.append(
-            {Kind::Switch, out + "polarity", QStringLiteral("polarity"), output->invert, i + 1, output->label});
+        entities.append({Kind::Number, out + "volume", QStringLiteral("volume"), output->volume,
+                         i + 1, output->label});
+        entities.append({Kind::Switch, out + "mute", QStringLiteral("mute"), output->mute, i + 1,
+                         output->label});
+        entities.append({Kind::Switch, out + "polarity", QStringLiteral("polarity"), output->invert,
+                         i + 1, output->label});
     }
     entities.append({Kind::Number, QStringLiteral("master_volume"), QStringLiteral("Master volume"),
                      tree.masterVolume, 0});
-    entities.append({Kind::Preset, QStringLiteral("preset"), QStringLiteral("Preset"), tree.preset, 0});
+    entities.append(
+        {Kind::Preset, QStringLiteral("preset"), QStringLiteral("Preset"), tree.preset, 0});
     entities.append({Kind::Select, QStringLiteral("input_source"), QStringLiteral("Input source"),
                      tree.inputSource.get(), 0});
     if (!m_levels)
         return;
     for (int i = 0; i < tree.outputs().size(); ++i)
         entities.append({Kind::Sensor, QStringLiteral("out%1_level").arg(i + 1),
-                         QStringLiteral("level"), tree.outputs().at(i)->level, i + 1, tree.outputs().at(i)->label});
+                         QStringLiteral("level"), tree.outputs().at(i)->level, i + 1,
+                         tree.outputs().at(i)->label});
     for (int i = 0; i < tree.inputs().size(); ++i)
-        entities.append({Kind::Sensor,
-                         tree.inputs().at(i)->name.toLower().replace(QLatin1Char(' '), QLatin1Char('_'))
-                             + QStringLiteral("_level"),
-                         tree.inputs().at(i)->name + QStringLiteral(" level"),
-                         tree.inputs().at(i)->level, 0});
+        entities.append(
+            {Kind::Sensor,
+             tree.inputs().at(i)->name.toLower().replace(QLatin1Char(' '), QLatin1Char('_'))
+                 + QStringLiteral("_level"),
+             tree.inputs().at(i)->name + QStringLiteral(" level"), tree.inputs().at(i)->level, 0});
 }
 
 void MqttBridge::subscribeDevice(const Device &device)
 {
     m_client->subscribe(topic(device, QStringLiteral("+"), QStringLiteral("set")));
     // Configs of an earlier run, to find those that no longer stand for anything.
-    m_client->subscribe(
-        QStringLiteral("%1/+/%2/+/config").arg(m_prefix, device.key));
+    m_client->subscribe(QStringLiteral("%1/+/%2/+/config").arg(m_prefix, device.key));
 }
 
 void MqttBridge::publishAll(Device &device)
@@ -204,22 +211,25 @@ QString MqttBridge::entityName(const Entity &entity) const
         return entity.name;
     // The output's label, which the user gave it, is what they know it by.
     const QString label = ValueText::current(entity.label).toString().trimmed();
-    return label.isEmpty() ? QStringLiteral("Out %1 %2").arg(entity.output).arg(entity.name)
-                           : QStringLiteral("Out %1 %2 %3").arg(entity.output).arg(label, entity.name);
+    return label.isEmpty()
+        ? QStringLiteral("Out %1 %2").arg(entity.output).arg(entity.name)
+        : QStringLiteral("Out %1 %2 %3").arg(entity.output).arg(label, entity.name);
 }
 
 void MqttBridge::publishConfig(const Device &device, const Entity &entity)
 {
     const HidDeviceInfo info = device.device->info();
-    const QString product = info.product.isEmpty() ? QStringLiteral("Audio processor") : info.product;
+    const QString product =
+        info.product.isEmpty() ? QStringLiteral("Audio processor") : info.product;
     const QString firmware =
         ValueText::toText(ValueText::current(device.device->tree().firmwareVersion.get()));
-    QJsonObject block {{QStringLiteral("identifiers"), QJsonArray {device.key}},
-                       {QStringLiteral("name"),
-                        info.serial.isEmpty() ? product : product + QLatin1Char(' ') + info.serial},
-                       {QStringLiteral("model"),
-                        QStringLiteral("%1, %2 outputs").arg(product).arg(device.device->outputs())},
-                       {QStringLiteral("sw_version"), firmware}};
+    QJsonObject block {
+        {QStringLiteral("identifiers"), QJsonArray {device.key}},
+        {QStringLiteral("name"),
+         info.serial.isEmpty() ? product : product + QLatin1Char(' ') + info.serial},
+        {QStringLiteral("model"),
+         QStringLiteral("%1, %2 outputs").arg(product).arg(device.device->outputs())},
+        {QStringLiteral("sw_version"), firmware}};
     if (!info.manufacturer.isEmpty())
         block.insert(QStringLiteral("manufacturer"), info.manufacturer);
     if (!info.serial.isEmpty())
@@ -229,16 +239,18 @@ void MqttBridge::publishConfig(const Device &device, const Entity &entity)
         {QStringLiteral("unique_id"), device.key + QLatin1Char('_') + entity.objectId},
         {QStringLiteral("state_topic"), topic(device, entity.objectId, QStringLiteral("state"))},
         {QStringLiteral("availability"),
-         QJsonArray {QJsonObject {{QStringLiteral("topic"), bridgeStatusTopic()}},
-                     QJsonObject {{QStringLiteral("topic"),
-                                   QStringLiteral("%1/%2/availability").arg(baseTopic(), device.key)}}}},
+         QJsonArray {
+             QJsonObject {{QStringLiteral("topic"), bridgeStatusTopic()}},
+             QJsonObject {{QStringLiteral("topic"),
+                           QStringLiteral("%1/%2/availability").arg(baseTopic(), device.key)}}}},
         {QStringLiteral("availability_mode"), QStringLiteral("all")},
         {QStringLiteral("device"), block},
         {QStringLiteral("origin"),
          QJsonObject {{QStringLiteral("name"), QStringLiteral("ror-adadd")},
                       {QStringLiteral("sw_version"), QStringLiteral(ROR_ADAD_VERSION)}}}};
     if (entity.kind != Kind::Sensor)
-        config.insert(QStringLiteral("command_topic"), topic(device, entity.objectId, QStringLiteral("set")));
+        config.insert(QStringLiteral("command_topic"),
+                      topic(device, entity.objectId, QStringLiteral("set")));
     const QJsonObject limits = ValueText::describe(entity.node);
     switch (entity.kind) {
     case Kind::Number:
@@ -262,8 +274,8 @@ void MqttBridge::publishConfig(const Device &device, const Entity &entity)
         config.insert(QStringLiteral("entity_category"), QStringLiteral("diagnostic"));
         break;
     }
-    m_client->publish(configTopic(device, entity), QJsonDocument(config).toJson(QJsonDocument::Compact),
-                      true);
+    m_client->publish(configTopic(device, entity),
+                      QJsonDocument(config).toJson(QJsonDocument::Compact), true);
 }
 
 void MqttBridge::publishState(const Device &device, const Entity &entity)
@@ -276,15 +288,19 @@ void MqttBridge::publishState(const Device &device, const Entity &entity)
         payload = QByteArray::number(value.toDouble(), 'g', 10);
     else
         payload = value.toString().toUtf8();
+    // QoS 0: the next state replaces it, and a reconnect publishes them all again. It
+    // also spares the broker's acknowledgement, which Nagle's algorithm on a broker
+    // without set_tcp_nodelay would let hold back the next command by some 40 ms.
     m_client->publish(topic(device, entity.objectId, QStringLiteral("state")), payload,
-                      entity.kind != Kind::Sensor);
+                      entity.kind != Kind::Sensor, 0);
 }
 
 void MqttBridge::publishAvailability(Device &device, bool force)
 {
     if (device.key.isEmpty())
         return;
-    const QString now = device.device->isConnected() && device.device->isVerified() ? Online : Offline;
+    const QString now =
+        device.device->isConnected() && device.device->isVerified() ? Online : Offline;
     if (!force && now == device.availability)
         return;
     if (m_client->publish(QStringLiteral("%1/%2/availability").arg(baseTopic(), device.key),
@@ -361,14 +377,14 @@ void MqttBridge::onMessage(const QString &topicName, const QByteArray &payload)
 void MqttBridge::switchPreset(Device &device, int number)
 {
     device.switchingPreset = true;
-    m_methods->switchPreset(device.device, number, [this, &device](const QJsonValue &,
-                                                                   const JsonRpcError &error) {
-        device.switchingPreset = false;
-        if (!error.isNull())
-            qCWarning(lcMqtt).noquote() << "the preset switch failed:" << error.message();
-        if (const int next = std::exchange(device.nextPreset, 0))
-            switchPreset(device, next);
-    });
+    m_methods->switchPreset(
+        device.device, number, [this, &device](const QJsonValue &, const JsonRpcError &error) {
+            device.switchingPreset = false;
+            if (!error.isNull())
+                qCWarning(lcMqtt).noquote() << "the preset switch failed:" << error.message();
+            if (const int next = std::exchange(device.nextPreset, 0))
+                switchPreset(device, next);
+        });
 }
 
 void MqttBridge::command(Device &device, const Entity &entity, const QByteArray &payload)
@@ -384,8 +400,8 @@ void MqttBridge::command(Device &device, const Entity &entity, const QByteArray 
         return refuse(QStringLiteral("the processor is not connected, or not read yet"));
     const QString text = QString::fromUtf8(payload).trimmed();
     const Entity *target = &entity;
-    const auto finished = [this, &device, target, commandTopic, payload](const QJsonValue &,
-                                                                        const JsonRpcError &error) {
+    const auto finished = [this, &device, target, commandTopic,
+                           payload](const QJsonValue &, const JsonRpcError &error) {
         if (error.isNull())
             return;
         qCWarning(lcMqtt).noquote() << QStringLiteral("%1 on %2 was not carried out: %3")
@@ -426,6 +442,6 @@ void MqttBridge::command(Device &device, const Entity &entity, const QByteArray 
     case Kind::Sensor:
         return;
     }
-    m_methods->setValues(Origin, device.device,
-                         QJsonObject {{ParamPath::of(entity.node), value}}, finished);
+    m_methods->setValues(Origin, device.device, QJsonObject {{ParamPath::of(entity.node), value}},
+                         finished);
 }

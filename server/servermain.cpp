@@ -153,7 +153,8 @@ int runAdadd(int argc, char *argv[], const ServerDemoAttach &attachDemo)
         mqtt = std::make_unique<MosquittoClient>(
             QStringLiteral("ror-adadd-%1").arg(QCoreApplication::applicationPid()));
         mqtt->setBroker(options.mqttHost, options.mqttPort, options.mqttTls);
-        if (!options.mqttCredentials.isEmpty() && !mqtt->loadCredentials(options.mqttCredentials, &error)) {
+        if (!options.mqttCredentials.isEmpty()
+            && !mqtt->loadCredentials(options.mqttCredentials, &error)) {
             err << "ror-adadd: " << error << '\n';
             return FileError;
         }

@@ -88,7 +88,8 @@ ServerOptions ServerOptions::parse(const QStringList &arguments)
             if (!value(&options.mqttDiscoveryPrefix))
                 break;
             if (options.mqttDiscoveryPrefix.isEmpty()
-                || options.mqttDiscoveryPrefix.contains(QRegularExpression(QStringLiteral("[+#\\s]")))) {
+                || options.mqttDiscoveryPrefix.contains(
+                    QRegularExpression(QStringLiteral("[+#\\s]")))) {
                 options.error = QStringLiteral("--mqtt-discovery-prefix: \"%1\" is no topic "
                                                "prefix")
                                     .arg(options.mqttDiscoveryPrefix);

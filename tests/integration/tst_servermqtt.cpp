@@ -2,7 +2,11 @@
 #include "device/devicesession.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
+#include "params/labelnode.h"
 #include "params/node.h"
+#include "params/outputnode.h"
+#include "params/paramtree.h"
+#include "params/settingnodes.h"
 #include "protocol/protocol.h"
 #include "server/listenaddress.h"
 #include "server/mosquittoclient.h"
@@ -14,10 +18,6 @@
 #include "support/testsettings.h"
 #include "tools/adadctl/parampath.h"
 #include "tools/adadctl/valuetext.h"
-#include "params/paramtree.h"
-#include "params/settingnodes.h"
-#include "params/outputnode.h"
-#include "params/labelnode.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -149,8 +149,8 @@ public:
     }
     bool waitFor(const QString &topic, const QByteArray &payload, int timeoutMs = 5000)
     {
-        return QTest::qWaitFor(
-            [&] { return last.contains(topic) && last.value(topic) == payload; }, timeoutMs);
+        return QTest::qWaitFor([&] { return last.contains(topic) && last.value(topic) == payload; },
+                               timeoutMs);
     }
     QJsonObject config(const QString &topic) const
     {
@@ -265,8 +265,9 @@ void TestServerMqtt::initTestCase()
     m_client->start();
     QVERIFY(QTest::qWaitFor([this] { return m_client->isConnected(); }, 5000));
     QVERIFY(m_ha->waitFor(QStringLiteral("ror-adad/%1/availability").arg(m_key), "online"));
-    QVERIFY(m_ha->waitFor(stateTopic("input_source"),
-                          ValueText::current(m_device->tree().inputSource.get()).toString().toUtf8()));
+    QVERIFY(
+        m_ha->waitFor(stateTopic("input_source"),
+                      ValueText::current(m_device->tree().inputSource.get()).toString().toUtf8()));
 }
 
 void TestServerMqtt::cleanupTestCase()
@@ -324,39 +325,50 @@ void TestServerMqtt::discovery_data()
     QTest::addColumn<QJsonObject>("expected"); // keys that must be there, with these values
     QTest::addColumn<bool>("commanded");
 
-    const QJsonObject slider {{"min", -120}, {"max", 3}, {"step", 0.1},
-                              {"unit_of_measurement", "dB"}, {"mode", "slider"}};
+    const QJsonObject slider {{"min", -120},
+                              {"max", 3},
+                              {"step", 0.1},
+                              {"unit_of_measurement", "dB"},
+                              {"mode", "slider"}};
     const QJsonObject onOff {{"payload_on", "ON"}, {"payload_off", "OFF"}};
     const QJsonObject sensor {{"unit_of_measurement", "dB"},
                               {"state_class", "measurement"},
                               {"entity_category", "diagnostic"}};
     QJsonObject volume = slider;
     volume.insert("name", "Out 3 volume");
-    QTest::newRow("output volume") << "number" << "out3_volume" << volume << true;
+    QTest::newRow("output volume") << "number"
+                                   << "out3_volume" << volume << true;
     QJsonObject mute = onOff;
     mute.insert("name", "Out 16 mute");
-    QTest::newRow("output mute") << "switch" << "out16_mute" << mute << true;
+    QTest::newRow("output mute") << "switch"
+                                 << "out16_mute" << mute << true;
     QJsonObject polarity = onOff;
     polarity.insert("name", "Out 1 polarity");
-    QTest::newRow("output polarity") << "switch" << "out1_polarity" << polarity << true;
+    QTest::newRow("output polarity") << "switch"
+                                     << "out1_polarity" << polarity << true;
     QJsonObject master = slider;
     master.insert("name", "Master volume");
-    QTest::newRow("master volume") << "number" << "master_volume" << master << true;
-    QTest::newRow("preset") << "select" << "preset"
+    QTest::newRow("master volume") << "number"
+                                   << "master_volume" << master << true;
+    QTest::newRow("preset") << "select"
+                            << "preset"
                             << QJsonObject {{"options", QJsonArray {"1", "2", "3", "4"}}} << true;
     QTest::newRow("input source")
-        << "select" << "input_source"
+        << "select"
+        << "input_source"
         << QJsonObject {{"options", QJsonArray {"Digital", "USB", "Analog", "Extender"}}} << true;
     QJsonObject outLevel = sensor;
     outLevel.insert("name", "Out 2 level");
-    QTest::newRow("output level") << "sensor" << "out2_level" << outLevel << false;
+    QTest::newRow("output level") << "sensor"
+                                  << "out2_level" << outLevel << false;
     QJsonObject inLevel = sensor;
     inLevel.insert("name", "Analog Input 1 level");
-    QTest::newRow("input level") << "sensor" << "analog_input_1_level" << inLevel << false;
+    QTest::newRow("input level") << "sensor"
+                                 << "analog_input_1_level" << inLevel << false;
     QJsonObject digitalLevel = sensor;
     digitalLevel.insert("name", "Digital Input 2 level");
-    QTest::newRow("digital input level")
-        << "sensor" << "digital_input_2_level" << digitalLevel << false;
+    QTest::newRow("digital input level") << "sensor"
+                                         << "digital_input_2_level" << digitalLevel << false;
 }
 
 void TestServerMqtt::discovery()
@@ -378,9 +390,9 @@ void TestServerMqtt::discovery()
     if (commanded)
         QCOMPARE(config.value("command_topic").toString(), commandTopic(objectId));
     QCOMPARE(config.value("availability").toArray(),
-             (QJsonArray {QJsonObject {{"topic", "ror-adad/bridge/status"}},
-                          QJsonObject {{"topic", QStringLiteral("ror-adad/%1/availability")
-                                                     .arg(m_key)}}}));
+             (QJsonArray {
+                 QJsonObject {{"topic", "ror-adad/bridge/status"}},
+                 QJsonObject {{"topic", QStringLiteral("ror-adad/%1/availability").arg(m_key)}}}));
     QCOMPARE(config.value("availability_mode").toString(), QStringLiteral("all"));
     const QJsonObject device = config.value("device").toObject();
     QCOMPARE(device.value("identifiers").toArray(), QJsonArray {m_key});
@@ -405,9 +417,9 @@ void TestServerMqtt::staleEntityRemoved()
     const QString stale = QStringLiteral("homeassistant/number/%1/out17_volume/config").arg(m_key);
     QVERIFY(m_ha->waitFor(stale, QByteArray()));
     // The current ones stay.
-    QVERIFY(!m_ha->last.value(QStringLiteral("homeassistant/number/%1/out16_volume/config")
-                                  .arg(m_key))
-                 .isEmpty());
+    QVERIFY(
+        !m_ha->last.value(QStringLiteral("homeassistant/number/%1/out16_volume/config").arg(m_key))
+             .isEmpty());
 }
 
 void TestServerMqtt::commandReachesDevice_data()
@@ -417,18 +429,18 @@ void TestServerMqtt::commandReachesDevice_data()
     QTest::addColumn<QByteArray>("payload");
     QTest::addColumn<QJsonValue>("value");
 
-    QTest::newRow("volume") << "out3_volume" << "Analog Output 3/Volume" << QByteArray("-12.5")
-                            << QJsonValue(-12.5);
-    QTest::newRow("mute on") << "out5_mute" << "Analog Output 5/Mute" << QByteArray("ON")
-                             << QJsonValue(true);
-    QTest::newRow("mute off") << "out5_mute" << "Analog Output 5/Mute" << QByteArray("OFF")
-                              << QJsonValue(false);
-    QTest::newRow("polarity") << "out7_polarity" << "Analog Output 7/Invert" << QByteArray("ON")
-                              << QJsonValue(true);
-    QTest::newRow("master") << "master_volume" << "Master Volume" << QByteArray("-30")
-                            << QJsonValue(-30);
-    QTest::newRow("input source") << "input_source" << "Input Source" << QByteArray("Analog")
-                                  << QJsonValue("Analog");
+    QTest::newRow("volume") << "out3_volume"
+                            << "Analog Output 3/Volume" << QByteArray("-12.5") << QJsonValue(-12.5);
+    QTest::newRow("mute on") << "out5_mute"
+                             << "Analog Output 5/Mute" << QByteArray("ON") << QJsonValue(true);
+    QTest::newRow("mute off") << "out5_mute"
+                              << "Analog Output 5/Mute" << QByteArray("OFF") << QJsonValue(false);
+    QTest::newRow("polarity") << "out7_polarity"
+                              << "Analog Output 7/Invert" << QByteArray("ON") << QJsonValue(true);
+    QTest::newRow("master") << "master_volume"
+                            << "Master Volume" << QByteArray("-30") << QJsonValue(-30);
+    QTest::newRow("input source") << "input_source"
+                                  << "Input Source" << QByteArray("Analog") << QJsonValue("Analog");
 }
 
 void TestServerMqtt::commandReachesDevice()
@@ -443,9 +455,10 @@ void TestServerMqtt::commandReachesDevice()
     QVERIFY2(node, qPrintable(error));
     // From another value, so that the command is a change.
     m_methods->setValues("test", m_device.get(),
-                         {{path, value.isBool()     ? QJsonValue(!value.toBool())
-                                 : value.isDouble() ? QJsonValue(value.toDouble() - 1)
-                                                    : QJsonValue("Digital")}},
+                         {{path,
+                           value.isBool()         ? QJsonValue(!value.toBool())
+                               : value.isDouble() ? QJsonValue(value.toDouble() - 1)
+                                                  : QJsonValue("Digital")}},
                          [](const QJsonValue &, const JsonRpcError &) {});
     QVERIFY(QTest::qWaitFor([&] { return writesOf(path) == 1; }, 5000));
     m_processor->clearRequestLog();
@@ -609,8 +622,8 @@ void TestServerMqtt::brokerRestartReconnects()
     QVERIFY(m_ha->waitFor("ror-adad/bridge/status", "online"));
     QVERIFY(QTest::qWaitFor(
         [&] {
-            return m_ha->config(QStringLiteral("homeassistant/number/%1/out3_volume/config")
-                                    .arg(m_key))
+            return m_ha->config(
+                           QStringLiteral("homeassistant/number/%1/out3_volume/config").arg(m_key))
                        .value("unique_id")
                 == QJsonValue(m_key + "_out3_volume");
         },
@@ -652,8 +665,8 @@ void TestServerMqtt::credentialsNeverLogged()
     wrong.setCredentials(User, Password + "x");
     wrong.setBackoff(5000, 5000);
     wrong.start();
-    QVERIFY(QTest::qWaitFor([&] { return !logLines().mid(linesBefore).filter("refused").isEmpty(); },
-                            5000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !logLines().mid(linesBefore).filter("refused").isEmpty(); }, 5000));
     for (const QString &line : logLines().mid(linesBefore))
         QVERIFY2(!line.contains(Password), qPrintable(line));
     QVERIFY(!wrong.isConnected());
