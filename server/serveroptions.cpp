@@ -69,10 +69,15 @@ ServerOptions ServerOptions::parse(const QStringList &arguments)
                 break;
             const QUrl url(text, QUrl::StrictMode);
             const bool tls = url.scheme() == QLatin1String("mqtts");
+            if (!url.userInfo().isEmpty() || text.contains(QLatin1Char('@'))) {
+                // Not repeated here: a password would end up in logs of the usage error.
+                options.error = QStringLiteral("--mqtt: no user or password in the URL; "
+                                               "use --mqtt-credentials FILE");
+                break;
+            }
             if (!url.isValid() || (url.scheme() != QLatin1String("mqtt") && !tls)
-                || url.host().isEmpty() || !url.userInfo().isEmpty()
+                || url.host().isEmpty()
                 || (url.path() != QLatin1String("") && url.path() != QLatin1String("/"))) {
-                // No user or password here: they would show in the process list.
                 options.error = QStringLiteral("--mqtt: \"%1\" is not mqtt://HOST:PORT or "
                                                "mqtts://HOST:PORT")
                                     .arg(text);
