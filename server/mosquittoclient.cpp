@@ -129,9 +129,10 @@ void MosquittoClient::start()
 
 void MosquittoClient::attempt()
 {
-    // On loopback or the local network the connect is quick; the rest of the
-    // exchange goes through the event loop.
-    const int rc = mosquitto_connect(m_mosq, m_host.toUtf8().constData(), m_port, KeepAliveSeconds);
+    // The TCP connect goes on in the background and the socket's notifiers
+    // carry the rest; only the host name's look-up waits here.
+    const int rc =
+        mosquitto_connect_async(m_mosq, m_host.toUtf8().constData(), m_port, KeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         const QString why = rc == MOSQ_ERR_ERRNO ? QString::fromLocal8Bit(strerror(errno))
                                                  : QString::fromUtf8(mosquitto_strerror(rc));
