@@ -87,7 +87,7 @@ struct Rig
         QObject::connect(homeAssistant.get(), &MosquittoClient::connected,
                          [this] { homeAssistant->subscribe("ror-adad/#"); });
         QObject::connect(homeAssistant.get(), &MosquittoClient::messageReceived,
-                         [this](const QString &topic, const QByteArray &payload) {
+                         [this](const QString &topic, const QByteArray &payload, bool) {
                              last.insert(topic, payload);
                          });
         homeAssistant->start();

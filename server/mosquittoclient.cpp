@@ -264,5 +264,6 @@ void MosquittoClient::onMessage(mosquitto *, void *self, const mosquitto_message
     auto *client = static_cast<MosquittoClient *>(self);
     emit client->messageReceived(
         QString::fromUtf8(message->topic),
-        QByteArray(static_cast<const char *>(message->payload), message->payloadlen));
+        QByteArray(static_cast<const char *>(message->payload), message->payloadlen),
+        message->retain);
 }

@@ -42,7 +42,8 @@ public:
 signals:
     void connected();
     void disconnected();
-    void messageReceived(const QString &topic, const QByteArray &payload);
+    // `retained`: kept by the broker from before, not sent now.
+    void messageReceived(const QString &topic, const QByteArray &payload, bool retained);
 
 private:
     static void onConnect(mosquitto *mosq, void *self, int rc);

@@ -333,7 +333,7 @@ void MqttBridge::onLevelsRead(Device &device)
     }
 }
 
-void MqttBridge::onMessage(const QString &topicName, const QByteArray &payload)
+void MqttBridge::onMessage(const QString &topicName, const QByteArray &payload, bool retained)
 {
     if (topicName == m_prefix + QStringLiteral("/status")) {
         // Home Assistant came back: it forgets what it had not stored.
@@ -364,6 +364,14 @@ void MqttBridge::onMessage(const QString &topicName, const QByteArray &payload)
         }
         if (levels.size() == 4 && levels.at(0) == baseTopic() && levels.at(1) == device->key
             && levels.at(3) == QLatin1String("set")) {
+            if (retained) {
+                // A command kept by the broker would be carried out again at every start.
+                if (!payload.isEmpty())
+                    qCWarning(lcMqtt).noquote() << "ignored a retained command on" << topicName
+                                                << "(commands are not "
+                                                   "to be retained)";
+                return;
+            }
             for (const Entity &entity : qAsConst(device->entities)) {
                 if (entity.objectId == levels.at(2) && entity.kind != Kind::Sensor)
                     return command(*device, entity, payload);

@@ -64,7 +64,7 @@ private:
     };
 
     void onConnected();
-    void onMessage(const QString &topic, const QByteArray &payload);
+    void onMessage(const QString &topic, const QByteArray &payload, bool retained);
     void onStateChanged(Device &device);
     void onChanged(Device &device, Node *node);
     void onLevelsRead(Device &device);

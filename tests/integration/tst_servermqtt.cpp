@@ -134,7 +134,7 @@ public:
             client.subscribe("ror-adad/#");
         });
         QObject::connect(&client, &MosquittoClient::messageReceived,
-                         [this](const QString &topic, const QByteArray &payload) {
+                         [this](const QString &topic, const QByteArray &payload, bool) {
                              last.insert(topic, payload);
                              all.append({topic, payload});
                          });
@@ -182,6 +182,7 @@ private slots:
     void presetCommandSwitches();
     void badPayloadChangesNothing_data();
     void badPayloadChangesNothing();
+    void retainedCommandIsNotReplayed();
     void serverClientChangeIsPublished();
     void labelRenamesEntities();
     void levelsAtMostOncePerSecond();
@@ -525,6 +526,32 @@ void TestServerMqtt::badPayloadChangesNothing()
     QVERIFY(QTest::qWaitFor([this] { return writesOf("Analog Output 9/Mute") == 1; }, 5000));
     QCOMPARE(writes(), 1);
     QCOMPARE(m_processor->activePreset(), activePreset);
+    m_ha->client.publish(commandTopic("out9_mute"), "OFF", false);
+    QVERIFY(QTest::qWaitFor([this] { return writesOf("Analog Output 9/Mute") == 2; }, 5000));
+}
+
+void TestServerMqtt::retainedCommandIsNotReplayed()
+{
+    const QString topic = commandTopic("out11_mute");
+    const QString path = QStringLiteral("Analog Output 11/Mute");
+    QString error;
+    const Node *node = ParamPath::resolve(m_device->tree(), path, &error);
+    QVERIFY2(node, qPrintable(error));
+    const bool before = ValueText::current(node).toBool();
+    const QByteArray payload = before ? "OFF" : "ON";
+    // Sent now, it is a command like any other.
+    m_ha->client.publish(topic, payload, true);
+    QVERIFY(QTest::qWaitFor([&] { return writesOf(path) == 1; }, 5000));
+    // Kept by the broker, it comes again with every subscription: not a command then.
+    const int linesBefore = logLines().size();
+    m_client->subscribe(topic);
+    QVERIFY(QTest::qWaitFor(
+        [&] { return !logLines().mid(linesBefore).filter("ignored a retained command").isEmpty(); },
+        5000));
+    m_ha->client.publish(commandTopic("out9_mute"), "ON", false);
+    QVERIFY(QTest::qWaitFor([this] { return writesOf("Analog Output 9/Mute") == 1; }, 5000));
+    QCOMPARE(writesOf(path), 1);
+    m_ha->client.publish(topic, QByteArray(), true);
     m_ha->client.publish(commandTopic("out9_mute"), "OFF", false);
     QVERIFY(QTest::qWaitFor([this] { return writesOf("Analog Output 9/Mute") == 2; }, 5000));
 }
