@@ -191,20 +191,23 @@ void MosquittoClient::connectionLost(const QString &why)
 
 void MosquittoClient::readable()
 {
-    const int rc = mosquitto_loop_read(m_mosq, 1);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        connectionLost(rc == MOSQ_ERR_CONN_LOST ? QStringLiteral("connection closed")
-                                                : QString::fromUtf8(mosquitto_strerror(rc)));
-        return;
-    }
-    updateWriteInterest();
+    step();
 }
 
 void MosquittoClient::writable()
 {
-    const int rc = mosquitto_loop_write(m_mosq, 1);
+    step();
+}
+
+void MosquittoClient::step()
+{
+    // One pass of the library's own loop that waits for nothing: it reads and
+    // writes what the socket allows, and carries a TLS handshake on, which
+    // its read and write steps alone do not.
+    const int rc = mosquitto_loop(m_mosq, 0, 1);
     if (rc != MOSQ_ERR_SUCCESS) {
-        connectionLost(QString::fromUtf8(mosquitto_strerror(rc)));
+        connectionLost(rc == MOSQ_ERR_CONN_LOST ? QStringLiteral("connection closed")
+                                                : QString::fromUtf8(mosquitto_strerror(rc)));
         return;
     }
     updateWriteInterest();

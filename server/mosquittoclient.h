@@ -56,6 +56,7 @@ private:
     void connectionLost(const QString &why);
     void readable();
     void writable();
+    void step();
     void updateWriteInterest();
 
     mosquitto *m_mosq = nullptr;
