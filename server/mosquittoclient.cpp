@@ -118,8 +118,9 @@ void MosquittoClient::start()
         return;
     m_started = true;
     if (m_tls) {
-        const int rc =
-            mosquitto_tls_set(m_mosq, nullptr, "/etc/ssl/certs", nullptr, nullptr, nullptr);
+        // The system's certificates, as OpenSSL finds them (SSL_CERT_FILE and
+        // SSL_CERT_DIR included).
+        const int rc = mosquitto_int_option(m_mosq, MOSQ_OPT_TLS_USE_OS_CERTS, 1);
         if (rc != MOSQ_ERR_SUCCESS)
             qCWarning(lcMqtt).noquote() << "TLS set-up failed:" << mosquitto_strerror(rc);
     }

@@ -75,13 +75,29 @@ public:
         // Run as root, it would otherwise become the "mosquitto" user and not
         // read the password file in our private temporary folder.
         const passwd *self = ::getpwuid(::geteuid());
+        // A TLS listener too, with a certificate of its own for 127.0.0.1.
+        QProcess openssl;
+        openssl.start("openssl",
+                      {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj",
+                       "/CN=127.0.0.1", "-addext", "subjectAltName=DNS:127.0.0.1,IP:127.0.0.1",
+                       "-keyout", dir.filePath("key.pem"), "-out", dir.filePath("cert.pem")});
+        ok = ok && openssl.waitForFinished(30000) && openssl.exitCode() == 0;
+        QTcpServer tlsProbe;
+        tlsProbe.listen(QHostAddress::LocalHost, 0);
+        tlsPort = tlsProbe.serverPort();
+        tlsProbe.close();
         config.write(QStringLiteral("user %3\n"
-                                    "listener %1 127.0.0.1\n"
                                     "allow_anonymous false\n"
                                     "password_file %2\n"
-                                    "persistence false\n")
+                                    "persistence false\n"
+                                    "listener %1 127.0.0.1\n"
+                                    "listener %4 127.0.0.1\n"
+                                    "certfile %5\n"
+                                    "keyfile %6\n")
                          .arg(port)
                          .arg(passwords, QString::fromLocal8Bit(self ? self->pw_name : "nobody"))
+                         .arg(tlsPort)
+                         .arg(dir.filePath("cert.pem"), dir.filePath("key.pem"))
                          .toUtf8());
         config.close();
         ok = ok && start();
@@ -116,6 +132,7 @@ public:
     QTemporaryDir dir;
     QProcess process;
     quint16 port = 0;
+    quint16 tlsPort = 0;
     bool ok = false;
 };
 
@@ -189,6 +206,7 @@ private slots:
     void homeAssistantOnlineRepublishes();
     void brokerRestartReconnects();
     void unplugGivesOffline();
+    void tlsBroker();
     void credentialsNeverLogged();
     void credentialsFileErrors_data();
     void credentialsFileErrors();
@@ -678,6 +696,39 @@ void TestServerMqtt::unplugGivesOffline()
         },
         20000));
     QVERIFY(m_ha->waitFor(availability, "online", 10000));
+}
+
+void TestServerMqtt::tlsBroker()
+{
+    {
+        // A certificate the system does not trust: no connection.
+        const int linesBefore = logLines().size();
+        MosquittoClient untrusting(QStringLiteral("untrusting"));
+        untrusting.setBroker("127.0.0.1", m_broker->tlsPort, true);
+        untrusting.setCredentials(User, Password);
+        untrusting.setBackoff(5000, 5000);
+        untrusting.start();
+        QVERIFY(QTest::qWaitFor(
+            [&] { return !logLines().mid(linesBefore).filter("TLS").isEmpty(); }, 5000));
+        QVERIFY(!untrusting.isConnected());
+    }
+    // The system's certificates as OpenSSL finds them: here the broker's own.
+    const QByteArray before = qgetenv("SSL_CERT_FILE");
+    qputenv("SSL_CERT_FILE", m_broker->dir.filePath("cert.pem").toLocal8Bit());
+    MosquittoClient client(QStringLiteral("tls-client"));
+    client.setBroker("127.0.0.1", m_broker->tlsPort, true);
+    client.setCredentials(User, Password);
+    client.setBackoff(100, 200);
+    client.start();
+    const bool connected = QTest::qWaitFor([&] { return client.isConnected(); }, 5000);
+    qputenv("SSL_CERT_FILE", before);
+    QVERIFY(connected);
+    QCOMPARE(client.brokerText(), QStringLiteral("mqtts://127.0.0.1:%1").arg(m_broker->tlsPort));
+    // Through TLS both ways: a command it sends changes the device.
+    client.publish(commandTopic("out12_mute"), "ON", false);
+    QVERIFY(QTest::qWaitFor([this] { return writesOf("Analog Output 12/Mute") == 1; }, 5000));
+    client.publish(commandTopic("out12_mute"), "OFF", false);
+    QVERIFY(QTest::qWaitFor([this] { return writesOf("Analog Output 12/Mute") == 2; }, 5000));
 }
 
 void TestServerMqtt::credentialsNeverLogged()
