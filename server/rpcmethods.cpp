@@ -252,12 +252,17 @@ std::optional<JsonRpcError> RpcMethods::capError(const QList<Node *> &nodes,
 
 void RpcMethods::set(int client, ServerDevice *device, const QJsonObject &params, Done done)
 {
-    const QJsonValue given = params.value(QStringLiteral("values"));
-    if (!given.isObject() || given.toObject().isEmpty())
+    setValues(QString::number(client), device, params.value(QStringLiteral("values")).toObject(),
+              done);
+}
+
+void RpcMethods::setValues(const QString &origin, ServerDevice *device, const QJsonObject &values,
+                           Done done)
+{
+    if (values.isEmpty())
         return done({},
                     invalidParams(QStringLiteral("\"values\" must be an object of path: "
                                                  "value")));
-    const QJsonObject values = given.toObject();
     QList<Node *> nodes;
     QList<QJsonValue> parsed;
     QJsonArray bad;
@@ -285,7 +290,7 @@ void RpcMethods::set(int client, ServerDevice *device, const QJsonObject &params
                     invalidParams(QStringLiteral("bad paths or values; nothing was sent"), bad));
     if (const auto cap = capError(nodes, parsed))
         return done({}, *cap);
-    writeValues(client, device, nodes, parsed, done);
+    writeValues(origin, device, nodes, parsed, done);
 }
 
 void RpcMethods::adjust(int client, ServerDevice *device, const QJsonObject &params, Done done)
@@ -316,7 +321,7 @@ void RpcMethods::adjust(int client, ServerDevice *device, const QJsonObject &par
         return done({}, invalidParams(parseError));
     if (const auto cap = capError({node}, {value}))
         return done({}, *cap);
-    writeValues(client, device, {node}, {value},
+    writeValues(QString::number(client), device, {node}, {value},
                 [done, node](const QJsonValue &result, const JsonRpcError &error) {
                     if (!error.isNull())
                         return done(result, error);
@@ -324,10 +329,10 @@ void RpcMethods::adjust(int client, ServerDevice *device, const QJsonObject &par
                 });
 }
 
-void RpcMethods::writeValues(int client, ServerDevice *device, const QList<Node *> &nodes,
-                             const QList<QJsonValue> &values, Done done)
+void RpcMethods::writeValues(const QString &origin, ServerDevice *device,
+                             const QList<Node *> &nodes, const QList<QJsonValue> &values, Done done)
 {
-    device->applyAs(QString::number(client), [&] {
+    device->applyAs(origin, [&] {
         for (int i = 0; i < nodes.size(); ++i)
             ValueText::apply(nodes.at(i), values.at(i));
     });
@@ -392,6 +397,11 @@ void RpcMethods::preset(ServerDevice *device, const QJsonObject &params, Done do
     const int preset = number.toInt(0);
     if (!number.isDouble() || number.toDouble() != preset || preset < 1 || preset > 4)
         return done({}, invalidParams(QStringLiteral("\"number\" must be a preset from 1 to 4")));
+    switchPreset(device, preset, done);
+}
+
+void RpcMethods::switchPreset(ServerDevice *device, int preset, Done done)
+{
     Node *node = device->tree().presetParam();
     device->applyAs(QStringLiteral("preset"),
                     [&] { ValueText::apply(node, QString::number(preset)); });
@@ -491,9 +501,15 @@ void RpcMethods::onLevelsRead(ServerDevice *device)
     }
 }
 
+void RpcMethods::setLevelsWanted(bool wanted)
+{
+    m_levelsWanted = wanted;
+    updateLevelReading();
+}
+
 void RpcMethods::updateLevelReading()
 {
-    bool wanted = false;
+    bool wanted = m_levelsWanted;
     for (const Subscription &subscription : qAsConst(m_subscriptions))
         wanted = wanted || subscription.levelsPerSecond > 0;
     for (ServerDevice *device : qAsConst(m_devices))

@@ -34,6 +34,15 @@ public:
     void handle(int client, const JsonRpcMessage &request, Done done) override;
     void clientGone(int client) override;
 
+    // What `set` does, for any front end: every value is checked, the cap
+    // included, before anything is written; the changes carry `origin`.
+    void setValues(const QString &origin, ServerDevice *device, const QJsonObject &values,
+                   Done done);
+    // What `preset` does once the number is known good (1 to 4).
+    void switchPreset(ServerDevice *device, int number, Done done);
+    // Levels are read while a client subscribed to them or another front end wants them.
+    void setLevelsWanted(bool wanted);
+
     // Whether a node is a volume, which the cap applies to.
     static bool isVolume(const Node *node);
     // A value of a request in the text form the command line takes.
@@ -64,7 +73,7 @@ private:
 
     // Writes parsed values as the client's edits and answers once the device
     // has taken them.
-    void writeValues(int client, ServerDevice *device, const QList<Node *> &nodes,
+    void writeValues(const QString &origin, ServerDevice *device, const QList<Node *> &nodes,
                      const QList<QJsonValue> &values, Done done);
     std::optional<JsonRpcError> capError(const QList<Node *> &nodes,
                                          const QList<QJsonValue> &values) const;
@@ -78,4 +87,5 @@ private:
     std::optional<double> m_maxVolume;
     QList<ServerDevice *> m_devices;
     QHash<int, Subscription> m_subscriptions;
+    bool m_levelsWanted = false;
 };

@@ -1,6 +1,10 @@
 #include "server/servermain.h"
 
 #include "server/bearertoken.h"
+#ifdef ROR_HAVE_MQTT
+#include "server/mosquittoclient.h"
+#include "server/mqttbridge.h"
+#endif
 #include "server/rpcmethods.h"
 #include "server/rpcserver.h"
 #include "server/serverdevice.h"
@@ -16,6 +20,7 @@
 #include <QTextStream>
 
 #include <csignal>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <sys/socket.h>
@@ -117,6 +122,21 @@ int runAdadd(int argc, char *argv[], const ServerDemoAttach &attachDemo)
             return FileError;
         }
     }
+#ifdef ROR_HAVE_MQTT
+    // The credentials are read before anything starts, as the token is.
+    std::unique_ptr<MosquittoClient> mqtt;
+    if (!options.mqttHost.isEmpty()) {
+        mqtt = std::make_unique<MosquittoClient>(
+            QStringLiteral("ror-adadd-%1").arg(QCoreApplication::applicationPid()));
+        mqtt->setBroker(options.mqttHost, options.mqttPort, options.mqttTls);
+        QString error;
+        if (!options.mqttCredentials.isEmpty()
+            && !mqtt->loadCredentials(options.mqttCredentials, &error)) {
+            err << "ror-adadd: " << error << '\n';
+            return FileError;
+        }
+    }
+#endif
     // Until the count is read from the processor, the larger model: a
     // 12-output processor then fails the reads of outputs 13 to 16.
     const int outputs = options.outputs ? options.outputs : 16;
@@ -142,6 +162,21 @@ int runAdadd(int argc, char *argv[], const ServerDemoAttach &attachDemo)
     }
     ServerDevice device(outputs, options.devicePath);
     methods.addDevice(&device);
+#ifdef ROR_HAVE_MQTT
+    std::unique_ptr<MqttBridge> bridge;
+    if (mqtt) {
+        bridge = std::make_unique<MqttBridge>(&methods, mqtt.get());
+        bridge->setDiscoveryPrefix(options.mqttDiscoveryPrefix);
+        bridge->setLevels(options.mqttLevels);
+        bridge->addDevice(&device);
+        mqtt->start();
+    }
+#else
+    if (!options.mqttHost.isEmpty()) {
+        err << "ror-adadd: --mqtt: this build has no MQTT (libmosquitto)\n";
+        return UsageError;
+    }
+#endif
     device.start();
 #ifdef Q_OS_UNIX
     quitOnSignals(&app);

@@ -1,5 +1,8 @@
 #include "server/serveroptions.h"
 
+#include <QRegularExpression>
+#include <QUrl>
+
 ServerOptions ServerOptions::parse(const QStringList &arguments)
 {
     ServerOptions options;
@@ -61,6 +64,44 @@ ServerOptions ServerOptions::parse(const QStringList &arguments)
                 options.error = QStringLiteral("--outputs: \"%1\" is not 12 or 16").arg(text);
                 break;
             }
+        } else if (argument == QLatin1String("--mqtt")) {
+            if (!value(&text))
+                break;
+            const QUrl url(text, QUrl::StrictMode);
+            const bool tls = url.scheme() == QLatin1String("mqtts");
+            if (!url.userInfo().isEmpty() || text.contains(QLatin1Char('@'))) {
+                // Not repeated here: a password would end up in logs of the usage error.
+                options.error = QStringLiteral("--mqtt: no user or password in the URL; "
+                                               "use --mqtt-credentials FILE");
+                break;
+            }
+            if (!url.isValid() || (url.scheme() != QLatin1String("mqtt") && !tls)
+                || url.host().isEmpty()
+                || (url.path() != QLatin1String("") && url.path() != QLatin1String("/"))) {
+                options.error = QStringLiteral("--mqtt: \"%1\" is not mqtt://HOST:PORT or "
+                                               "mqtts://HOST:PORT")
+                                    .arg(text);
+                break;
+            }
+            options.mqttHost = url.host();
+            options.mqttTls = tls;
+            options.mqttPort = url.port(tls ? 8883 : 1883);
+        } else if (argument == QLatin1String("--mqtt-credentials")) {
+            if (!value(&options.mqttCredentials))
+                break;
+        } else if (argument == QLatin1String("--mqtt-discovery-prefix")) {
+            if (!value(&options.mqttDiscoveryPrefix))
+                break;
+            if (options.mqttDiscoveryPrefix.isEmpty()
+                || options.mqttDiscoveryPrefix.contains(
+                    QRegularExpression(QStringLiteral("[+#\\s]")))) {
+                options.error = QStringLiteral("--mqtt-discovery-prefix: \"%1\" is no topic "
+                                               "prefix")
+                                    .arg(options.mqttDiscoveryPrefix);
+                break;
+            }
+        } else if (argument == QLatin1String("--mqtt-levels")) {
+            options.mqttLevels = true;
         } else {
             options.error = QStringLiteral("unknown option \"%1\"").arg(argument);
             break;
@@ -68,7 +109,11 @@ ServerOptions ServerOptions::parse(const QStringList &arguments)
     }
     if (!options.error.isEmpty() || options.help || options.version)
         return options;
-    if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty()) {
+    const bool mqttDetails = !options.mqttCredentials.isEmpty() || options.mqttLevels
+        || options.mqttDiscoveryPrefix != QLatin1String("homeassistant");
+    if (options.mqttHost.isEmpty() && mqttDetails) {
+        options.error = QStringLiteral("the --mqtt-... options need --mqtt");
+    } else if (options.tlsCertificate.isEmpty() != options.tlsKey.isEmpty()) {
         options.error = QStringLiteral("--tls-cert and --tls-key go together");
     } else if (!options.listen.isLoopback() && options.tokenFile.isEmpty()) {
         // Anyone on the network could otherwise turn the volume up.
@@ -85,6 +130,8 @@ QString ServerOptions::usage()
         "usage: ror-adadd [--listen HOST:PORT] [--token-file FILE] [--tls-cert FILE "
         "--tls-key FILE]\n"
         "                 [--max-volume DB] [--outputs 12|16] [--device PATH] [--demo]\n"
+        "                 [--mqtt URL [--mqtt-credentials FILE] [--mqtt-discovery-prefix P]\n"
+        "                  [--mqtt-levels]]\n"
         "       ror-adadd --help | --version\n"
         "\n"
         "Holds the processor and serves JSON-RPC 2.0 over WebSocket to every front end.\n"
@@ -95,5 +142,12 @@ QString ServerOptions::usage()
         "  --tls-cert, --tls-key  serve wss:// with this certificate and key (PEM)\n"
         "  --max-volume DB     refuse any volume above DB\n"
         "  --outputs 12|16     the processor's output count (default: as it answers)\n"
-        "  --device PATH       the device to use when two or more are attached\n");
+        "  --device PATH       the device to use when two or more are attached\n"
+        "  --mqtt mqtt://HOST:PORT  announce the processor to Home Assistant over MQTT\n"
+        "                      (mqtts:// for TLS)\n"
+        "  --mqtt-credentials FILE  the broker's user on the first line of FILE, the\n"
+        "                      password on the second\n"
+        "  --mqtt-discovery-prefix P  Home Assistant's discovery prefix (default\n"
+        "                      homeassistant)\n"
+        "  --mqtt-levels       publish the levels too, at most once a second\n");
 }

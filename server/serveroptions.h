@@ -18,6 +18,13 @@ struct ServerOptions
     std::optional<double> maxVolume;
     int outputs = 0; // 0: as the processor answers
     QByteArray devicePath;
+    // The Home Assistant bridge: mqtt:// or mqtts://, empty for none.
+    QString mqttHost;
+    int mqttPort = 0;
+    bool mqttTls = false;
+    QString mqttCredentials;
+    QString mqttDiscoveryPrefix = QStringLiteral("homeassistant");
+    bool mqttLevels = false;
     bool demo = false;
     bool help = false;
     bool version = false;
