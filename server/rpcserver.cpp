@@ -71,6 +71,11 @@ QList<int> RpcServer::clients() const
     return connected;
 }
 
+QString RpcServer::connectionKey(const QHostAddress &address, quint16 port)
+{
+    return QStringLiteral("%1 %2").arg(address.toString()).arg(port);
+}
+
 int RpcServer::openConnections() const
 {
     return m_handshaking + clients().size();
@@ -142,8 +147,10 @@ void RpcServer::checkHandshake(QTcpSocket *socket)
     socket->disconnect(this);
     for (QTimer *timer : socket->findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
         delete timer;
-    // The WebSocket server owns it from here, and makes a QWebSocket of it.
-    socket->setParent(nullptr);
+    // The WebSocket server makes a QWebSocket of it; the socket stays the
+    // listener's until onWebSocket() hands it to that QWebSocket, which the
+    // WebSocket layer does not do itself.
+    m_upgrading.insert(connectionKey(socket->peerAddress(), socket->peerPort()), socket);
     m_webSockets->handleConnection(socket);
 }
 
@@ -163,6 +170,9 @@ void RpcServer::onWebSocket()
 {
     while (QWebSocket *socket = m_webSockets->nextPendingConnection()) {
         socket->setParent(this);
+        if (QTcpSocket *tcp =
+                m_upgrading.take(connectionKey(socket->peerAddress(), socket->peerPort())))
+            tcp->setParent(socket);
         // Over the limit the socket closes itself with 1009 (too much data).
         socket->setMaxAllowedIncomingFrameSize(MaxFrameBytes);
         socket->setMaxAllowedIncomingMessageSize(MaxFrameBytes);

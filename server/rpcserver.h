@@ -5,10 +5,12 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QQueue>
 #include <QSslConfiguration>
 
 class JsonRpcMessage;
+class QHostAddress;
 class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
@@ -70,6 +72,7 @@ private:
     void startNext(int client);
     void finish(int client, const JsonRpcMessage &request, const QByteArray &reply);
     int openConnections() const;
+    static QString connectionKey(const QHostAddress &address, quint16 port);
 
     RpcHandler *m_handler;
     TcpListener *m_listener;
@@ -79,4 +82,6 @@ private:
     int m_handshaking = 0;
     int m_nextClient = 1;
     QHash<int, Client> m_clients;
+    // Sockets handed to the WebSocket layer, by peer, until their QWebSocket comes.
+    QHash<QString, QPointer<QTcpSocket>> m_upgrading;
 };

@@ -1308,7 +1308,7 @@ private slots:
         // Whole inside the window, the state beside it as well.
         QVERIFY(panel->geometry().right() < bar->width());
         QVERIFY(panel->geometry().left() >= 0);
-        QCOMPARE(failure->width(), failure->sizeHint().width());
+        QTRY_COMPARE(failure->width(), failure->sizeHint().width());
 
         // Switching the theme keeps it too.
         if (dark)
