@@ -349,6 +349,7 @@ void MainWindow::fillRoutingMatrix()
             ui->routingTable->addWidget(box, r + 1, c + 1, Qt::AlignCenter);
             ParameterBinding::bindRoutingSwitch(sources, c, box);
         }
+        nameOutputSwitches(r);
     }
     new StickyHeadings(ui->routingScrollArea, ui->routingTable);
 }
@@ -443,6 +444,7 @@ void MainWindow::fillRemotePage()
         auto *box = new CustomCheckBox(form->remoteContents);
         form->subwooferChannels->addWidget(box, i, 1);
         ParameterBinding::bindSubwooferChannel(*m_paramTree, i, box);
+        nameOutputSwitches(i);
     }
 }
 
@@ -831,6 +833,34 @@ void MainWindow::onChannelLabelChanged(int channelIndex, const QString &text)
         m_routingLabels.at(channelIndex)->setText(text);
     if (channelIndex < m_subwooferLabels.size())
         m_subwooferLabels.at(channelIndex)->setText(text);
+    nameOutputSwitches(channelIndex);
+}
+
+QString MainWindow::spokenOutputName(int index) const
+{
+    const QString channel = QStringLiteral("Output %1").arg(index + 1);
+    const QString label = m_paramTree->output(index)->label->text();
+    return label.isEmpty() || label == channel ? channel : channel + QLatin1Char(' ') + label;
+}
+
+void MainWindow::nameOutputSwitches(int index)
+{
+    if (index < 0 || index >= m_channelCount)
+        return;
+    const QString output = spokenOutputName(index);
+    if (index < m_routingLabels.size()) {
+        const QStringList inputs = inputNames();
+        for (int c = 0; c < inputs.size(); ++c) {
+            QLayoutItem *item = ui->routingTable->itemAtPosition(index + 1, c + 1);
+            if (QWidget *box = item ? item->widget() : nullptr)
+                box->setAccessibleName(QStringLiteral("%1 from %2").arg(output, inputs.at(c)));
+        }
+    }
+    if (index < m_subwooferLabels.size() && m_remotePage) {
+        QLayoutItem *item = m_remotePage->subwooferChannels->itemAtPosition(index, 1);
+        if (QWidget *box = item ? item->widget() : nullptr)
+            box->setAccessibleName(QStringLiteral("%1 to subwoofer").arg(output));
+    }
 }
 
 void MainWindow::onOutputTitlePressed()
