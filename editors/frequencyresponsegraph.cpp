@@ -57,13 +57,6 @@ QString signedText(int value, bool plus = false)
     return (plus && value > 0 ? QStringLiteral("+") : QString()) + QString::number(value);
 }
 
-QString frequencyText(double hz)
-{
-    if (hz < 1000.0)
-        return QStringLiteral("%1 Hz").arg(hz, 0, 'f', hz < 100.0 ? 1 : 0);
-    return QStringLiteral("%1 kHz").arg(hz / 1000.0, 0, 'f', hz < 10000.0 ? 2 : 1);
-}
-
 bool isDark(const QColor &background)
 {
     return relativeLuminance(background) < 0.2;
@@ -555,6 +548,13 @@ QString FrequencyResponseGraph::readoutAt(const QPointF &scenePoint) const
     const QString name = m_curves[nearest].label;
     return (name.isEmpty() ? QString() : name + QStringLiteral("  "))
         + frequencyText(std::pow(10.0, x)) + QStringLiteral(": ") + level;
+}
+
+QString FrequencyResponseGraph::frequencyText(double hz)
+{
+    if (hz < 1000.0)
+        return QStringLiteral("%1 Hz").arg(hz, 0, 'f', hz < 100.0 ? 1 : 0);
+    return QStringLiteral("%1 kHz").arg(hz / 1000.0, 0, 'f', hz < 10000.0 ? 2 : 1);
 }
 
 void FrequencyResponseGraph::setCurveDescription(int index, const QString &description)

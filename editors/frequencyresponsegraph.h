@@ -53,6 +53,8 @@ public:
     // for the spoken summary.
     void setCurveDescription(int index, const QString &description);
     QString curveDescription(int index) const;
+    // "80.0 Hz", "250 Hz", "1.00 kHz", "12.5 kHz", as the readout gives them.
+    static QString frequencyText(double hz);
     // The frequencies in Hz where the curve crosses -3 dB, low to high.
     QList<double> crossingsAt3Db(int index) const;
     // One sentence per drawn curve: its name, its description and where it
