@@ -37,6 +37,9 @@ CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, &CrossoverDialog::onExportClicked);
+    // Close is the escape button, never the default: every edit applies at
+    // once, and Enter in a value field only confirms it.
+    ui->buttonBox->button(QDialogButtonBox::Close)->setAutoDefault(false);
     setWindowFlag(Qt::Window);
     for (int i = 0; i < outputCount; ++i) {
         auto *control = new CrossoverControl(this);

@@ -53,6 +53,9 @@ EqualizerDialog::EqualizerDialog(QWidget *parent)
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, &EqualizerDialog::onExportClicked);
+    // Close is the escape button, never the default: Enter in a value field
+    // must not close the editor.
+    ui->buttonBox->button(QDialogButtonBox::Close)->setAutoDefault(false);
     // An applied or reverted import changed the bands under the controls.
     connect(m_importDialog, &EqImportDialog::bandsChanged, this, [this] {
         loadBands();

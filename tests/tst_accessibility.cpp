@@ -1,8 +1,14 @@
+#include "app/aboutdialog.h"
 #include "app/channelcount.h"
+#include "app/devicechoicedialog.h"
 #include "app/mainwindow.h"
 #include "device/devicesequencer.h"
+#include "device/hiddeviceinfo.h"
 #include "editors/accessiblefactory.h"
 #include "editors/channelcontrol.h"
+#include "editors/crossoverdialog.h"
+#include "editors/eqimportdialog.h"
+#include "editors/equalizerdialog.h"
 #include "editors/frequencyresponsegraph.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -20,7 +26,9 @@
 #include "widgets/volumeslider.h"
 
 #include <QAccessible>
+#include <QDialogButtonBox>
 #include <QMap>
+#include <QMenu>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -135,6 +143,10 @@ private slots:
     void meterGivesItsLevelAsText();
     void graphSumsUpItsCurves();
     void tabWalksOneStripInReadingOrder();
+    void tabNeverTrapsTheFocus();
+    void everyMenuEntryHasItsOwnLetter();
+    void dialogsHaveDefaultAndEscapeButtons_data();
+    void dialogsHaveDefaultAndEscapeButtons();
 
 private:
     void startWindow(int channels);
@@ -470,6 +482,144 @@ void TestAccessibility::tabWalksOneStripInReadingOrder()
     for (const VirtualRequest &request : m_processor->requestLog())
         writes += request.command == Protocol::CmdWriteParam;
     QCOMPARE(writes, 0);
+}
+
+// Tab from the tab bar through a whole page comes back round to where it
+// started: no control keeps the focus for itself.
+void TestAccessibility::tabNeverTrapsTheFocus()
+{
+    startWindow(16);
+    tabs()->setCurrentIndex(0);
+    QWidget *start = tabs()->tabBar();
+    start->setFocus(Qt::TabFocusReason);
+    QTRY_COMPARE(QApplication::focusWidget(), start);
+    QSet<QWidget *> reached;
+    int steps = 0;
+    for (; steps < 1000; ++steps) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (focus == start)
+            break;
+        reached.insert(focus);
+    }
+    QVERIFY2(steps < 1000, "the focus never came back to the tab bar");
+    // Every strip control of the page was on the way, each once.
+    QCOMPARE(reached.size(), steps);
+    for (int i = 0; i < 8; ++i) {
+        ChannelControl *strip = m_window->outputStrips().at(i);
+        for (QWidget *control : {static_cast<QWidget *>(strip->volumeSlider()->slider()),
+                                 static_cast<QWidget *>(strip->muteButton()),
+                                 static_cast<QWidget *>(strip->peqButton())})
+            QVERIFY2(reached.contains(control), qPrintable(control->accessibleName()));
+    }
+}
+
+// A letter of its own for each entry, so the open menu is driven by keys.
+void TestAccessibility::everyMenuEntryHasItsOwnLetter()
+{
+    startWindow(8);
+    QList<QMenu *> menus {m_window->settingsMenu()};
+    int entries = 0;
+    while (!menus.isEmpty()) {
+        QMenu *menu = menus.takeFirst();
+        QSet<QChar> letters;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            if (action->menu())
+                menus << action->menu();
+            const QString text = action->text();
+            const int amp = text.indexOf(QLatin1Char('&'));
+            QVERIFY2(amp >= 0 && amp + 1 < text.size() && text.at(amp + 1) != QLatin1Char('&'),
+                     qPrintable(text));
+            const QChar letter = text.at(amp + 1).toLower();
+            QVERIFY2(!letters.contains(letter), qPrintable(text));
+            letters.insert(letter);
+            ++entries;
+        }
+    }
+    QVERIFY(entries >= 10);
+}
+
+void TestAccessibility::dialogsHaveDefaultAndEscapeButtons_data()
+{
+    QTest::addColumn<QString>("dialog");
+    // The button Return presses; empty where every edit applies at once and
+    // Return only confirms the field it is typed in.
+    QTest::addColumn<QString>("defaultButton");
+    QTest::addColumn<bool>("liveEditor");
+
+    QTest::newRow("about") << "about"
+                           << "OK" << false;
+    QTest::newRow("device choice") << "device"
+                                   << "Use this one" << false;
+    QTest::newRow("crossover") << "crossover" << QString() << true;
+    QTest::newRow("equalizer") << "equalizer" << QString() << true;
+    QTest::newRow("equalizer import") << "import" << QString() << false;
+}
+
+void TestAccessibility::dialogsHaveDefaultAndEscapeButtons()
+{
+    QFETCH(QString, dialog);
+    QFETCH(QString, defaultButton);
+    QFETCH(bool, liveEditor);
+
+    std::unique_ptr<QDialog> shown;
+    if (dialog == QLatin1String("about")) {
+        shown = std::make_unique<AboutDialog>();
+    } else if (dialog == QLatin1String("device")) {
+        HidDeviceInfo first;
+        first.path = "/dev/hidraw1";
+        HidDeviceInfo second;
+        second.path = "/dev/hidraw2";
+        shown = std::make_unique<DeviceChoiceDialog>(QVector<HidDeviceInfo> {first, second});
+    } else if (dialog == QLatin1String("crossover")) {
+        shown = std::make_unique<CrossoverDialog>(8);
+    } else if (dialog == QLatin1String("equalizer")) {
+        shown = std::make_unique<EqualizerDialog>();
+    } else {
+        shown = std::make_unique<EqImportDialog>();
+    }
+    shown->show();
+    shown->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(shown.get()));
+
+    QPushButton *foundDefault = nullptr;
+    QPushButton *escape = nullptr;
+    for (QPushButton *button : shown->findChildren<QPushButton *>()) {
+        if (button->isDefault() && button->isVisible())
+            foundDefault = button;
+        auto *box = qobject_cast<QDialogButtonBox *>(button->parentWidget());
+        if (box && box->buttonRole(button) == QDialogButtonBox::RejectRole)
+            escape = button;
+    }
+    if (defaultButton.isEmpty()) {
+        QVERIFY2(!foundDefault, qPrintable(foundDefault ? foundDefault->text() : QString()));
+    } else {
+        QVERIFY(foundDefault);
+        QCOMPARE(foundDefault->text().remove(QLatin1Char('&')), defaultButton);
+    }
+    // The escape button is on screen, named, and Escape does what it does.
+    if (dialog != QLatin1String("about")) {
+        QVERIFY(escape);
+        QVERIFY(escape->isVisible());
+        QVERIFY(!QAccessible::queryAccessibleInterface(escape)->text(QAccessible::Name).isEmpty());
+    }
+
+    if (liveEditor) {
+        // Return confirms a typed value and leaves the editor open.
+        auto *field = shown->findChild<CustomDoubleSpinBox *>();
+        QVERIFY(field && field->isVisible());
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(shown->isVisible());
+    }
+    QSignalSpy rejected(shown.get(), &QDialog::rejected);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : shown.get(),
+                    Qt::Key_Escape);
+    QTRY_VERIFY(!shown->isVisible());
+    QCOMPARE(rejected.count(), 1);
 }
 
 QTEST_MAIN(TestAccessibility)
