@@ -342,7 +342,9 @@ void TestAccessibility::faderGivesItsValueInDecibels()
     QCOMPARE(iface->text(QAccessible::Value), AccessibleFader::valueText(fader.value()));
     QAccessibleValueInterface *value = iface->valueInterface();
     QVERIFY(value);
-    QCOMPARE(value->currentValue().toDouble(), fader.value());
+    // In tenths of a dB, as the value text and the volume field give it.
+    QCOMPARE(value->currentValue().toDouble(), std::round(fader.value() * 10.0) / 10.0);
+    QVERIFY(std::abs(value->currentValue().toDouble() - dB) <= 0.05 + 1e-9);
     QVERIFY(value->minimumValue().toDouble() <= -120.0);
     QCOMPARE(value->maximumValue().toDouble(), 3.0);
     QVERIFY(value->minimumStepSize().toDouble() > 0.0);

@@ -54,7 +54,9 @@ QString AccessibleFader::text(QAccessible::Text t) const
 
 QVariant AccessibleFader::currentValue() const
 {
-    return fader()->value();
+    // The taper puts "0 dB" a hair off zero; a screen reader that speaks the
+    // number (the AT-SPI bridge passes no value text) says what the field says.
+    return std::round(fader()->value() * 10.0) / 10.0;
 }
 
 void AccessibleFader::setCurrentValue(const QVariant &value)
