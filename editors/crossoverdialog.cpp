@@ -40,6 +40,7 @@ CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
     // Close is the escape button, never the default: every edit applies at
     // once, and Enter in a value field only confirms it.
     ui->buttonBox->button(QDialogButtonBox::Close)->setAutoDefault(false);
+    ui->graph->setAccessibleName(QStringLiteral("Crossover response"));
     setWindowFlag(Qt::Window);
     for (int i = 0; i < outputCount; ++i) {
         auto *control = new CrossoverControl(this);

@@ -56,6 +56,7 @@ EqualizerDialog::EqualizerDialog(QWidget *parent)
     // Close is the escape button, never the default: Enter in a value field
     // must not close the editor.
     ui->buttonBox->button(QDialogButtonBox::Close)->setAutoDefault(false);
+    ui->graph->setAccessibleName(QStringLiteral("Equalizer response"));
     // An applied or reverted import changed the bands under the controls.
     connect(m_importDialog, &EqImportDialog::bandsChanged, this, [this] {
         loadBands();

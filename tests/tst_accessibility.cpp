@@ -74,15 +74,21 @@ bool isInteractive(const QAccessibleInterface *iface)
 
 QString comboLabel(QAccessibleInterface *iface)
 {
+    const QString own =
+        iface->object() ? iface->object()->property("accessibleName").toString() : QString();
+    if (!own.trimmed().isEmpty())
+        return own.trimmed();
+    // Qt counts the group box around it as a label too; that names the
+    // group, not the list.
     const auto labels = iface->relations(QAccessible::Label);
     for (const auto &relation : labels) {
+        if (relation.first->role() == QAccessible::Grouping)
+            continue;
         const QString text = relation.first->text(QAccessible::Name).trimmed();
         if (!text.isEmpty())
             return text;
     }
-    const QString own =
-        iface->object() ? iface->object()->property("accessibleName").toString() : QString();
-    return own.trimmed();
+    return QString();
 }
 
 struct Control
@@ -135,6 +141,8 @@ private slots:
     void cleanup();
     void everyControlOnEveryPageIsNamed_data();
     void everyControlOnEveryPageIsNamed();
+    void editorsNameEveryField_data();
+    void editorsNameEveryField();
     void stripControlsSayWhatTheyAreAndWhose();
     void aLabelRenamesTheStripsControls();
     void faderGivesItsValueInDecibels_data();
@@ -265,6 +273,62 @@ void TestAccessibility::everyControlOnEveryPageIsNamed()
     QCOMPARE(pages, channels > 8 ? 8 : 7);
     QVERIFY(checked > 16 * 8);
     qInfo("%d pages, %d controls checked, %d unnamed", pages, checked, int(unnamed.size()));
+}
+
+void TestAccessibility::editorsNameEveryField_data()
+{
+    QTest::addColumn<bool>("crossover");
+    QTest::newRow("crossover") << true;
+    QTest::newRow("equalizer") << false;
+}
+
+// The editors as the strip's buttons open them.
+void TestAccessibility::editorsNameEveryField()
+{
+    QFETCH(bool, crossover);
+    startWindow(16);
+    ChannelControl *strip = m_window->outputStrips().at(2);
+    if (crossover)
+        strip->on_xover_clicked();
+    else
+        strip->on_peq_clicked();
+    QDialog *editor = nullptr;
+    QTRY_VERIFY((editor = crossover
+                     ? static_cast<QDialog *>(m_window->findChild<CrossoverDialog *>())
+                     : m_window->findChild<EqualizerDialog *>())
+                && editor->isVisible());
+
+    QList<Control> controls;
+    collect(QAccessible::queryAccessibleInterface(editor), QString(), &controls);
+    QStringList unnamed;
+    QSet<QString> seen;
+    QStringList doubled;
+    for (const Control &control : qAsConst(controls)) {
+        if (control.name.isEmpty())
+            unnamed << control.where;
+        const QString key = control.group + QLatin1Char('\n') + control.name;
+        if (!control.name.isEmpty() && seen.contains(key))
+            doubled << control.name + QLatin1Char(' ') + control.where;
+        seen.insert(key);
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    QVERIFY2(doubled.isEmpty(), qPrintable(doubled.join(QStringLiteral(", "))));
+    QVERIFY(controls.size() >= (crossover ? 16 * 5 : 5 * 4));
+
+    const QString graphName = QAccessible::queryAccessibleInterface(
+                                  crossover ? static_cast<CrossoverDialog *>(editor)->graph()
+                                            : static_cast<EqualizerDialog *>(editor)->graph())
+                                  ->text(QAccessible::Name);
+    QCOMPARE(graphName,
+             crossover ? QStringLiteral("Crossover response")
+                       : QStringLiteral("Equalizer response"));
+    if (crossover) {
+        bool found = false;
+        for (const Control &control : qAsConst(controls))
+            found |= control.name == QLatin1String("Output 3 high-pass frequency");
+        QVERIFY(found);
+    }
+    editor->reject();
 }
 
 void TestAccessibility::stripControlsSayWhatTheyAreAndWhose()
