@@ -353,6 +353,8 @@ void MainWindow::fillRoutingMatrix()
         nameOutputSwitches(r);
     }
     new StickyHeadings(ui->routingScrollArea, ui->routingTable);
+    // Each switch names its output and input; the grid says what it is.
+    ui->routingContents->setAccessibleName(QStringLiteral("Routing: outputs by inputs"));
 }
 
 void MainWindow::bindDacAndRemote()
