@@ -172,33 +172,34 @@ bool MainWindow::textFieldHasFocus()
 void MainWindow::buildSettingsMenu()
 {
     // Object names let the form connect on_action..._triggered by name. F5 is
-    // a window shortcut of its own, so the menu only names it.
-    QAction *readAll = m_settingsMenu->addAction(QStringLiteral("   Read All  (F5)"));
+    // a window shortcut of its own, so the menu only names it. Each entry has
+    // a letter of its own, for the keyboard once the menu is open.
+    QAction *readAll = m_settingsMenu->addAction(QStringLiteral("   &Read All  (F5)"));
     readAll->setObjectName(QStringLiteral("actionRead_All"));
-    QAction *writePlugin = m_settingsMenu->addAction(QStringLiteral("   Write Plugin\u2026"));
+    QAction *writePlugin = m_settingsMenu->addAction(QStringLiteral("   &Write Plugin\u2026"));
     writePlugin->setObjectName(QStringLiteral("actionWrite_Plugin"));
-    connect(m_settingsMenu->addAction(QStringLiteral("   Write Plugin from Catalogue\u2026")),
+    connect(m_settingsMenu->addAction(QStringLiteral("   Write Plugin from &Catalogue\u2026")),
             &QAction::triggered, this, &MainWindow::openPluginCatalogue);
 
-    m_readLevelsAction = m_settingsMenu->addAction(QStringLiteral("   Read Levels"));
+    m_readLevelsAction = m_settingsMenu->addAction(QStringLiteral("   Read &Levels"));
     m_readLevelsAction->setCheckable(true);
     m_readLevelsAction->setChecked(false);
 
-    m_darkModeAction = m_settingsMenu->addAction(QStringLiteral("   Dark mode"));
+    m_darkModeAction = m_settingsMenu->addAction(QStringLiteral("   &Dark mode"));
     m_darkModeAction->setCheckable(true);
     connect(m_darkModeAction, &QAction::toggled, this, &MainWindow::changestyle);
     // The theme has keys of its own, which the menu does not show as shortcuts.
     m_darkModeAction->setToolTip(QStringLiteral("Dark theme: F11. Light theme: F12."));
     m_settingsMenu->setToolTipsVisible(true);
 
-    QMenu *service = m_settingsMenu->addMenu(QStringLiteral("   Service"));
-    connect(service->addAction(QStringLiteral("Reboot")), &QAction::triggered, this,
+    QMenu *service = m_settingsMenu->addMenu(QStringLiteral("   &Service"));
+    connect(service->addAction(QStringLiteral("&Reboot")), &QAction::triggered, this,
             &MainWindow::onActionRebootTriggered);
-    connect(service->addAction(QStringLiteral("Run Bootloader")), &QAction::triggered, this,
+    connect(service->addAction(QStringLiteral("Run &Bootloader")), &QAction::triggered, this,
             &MainWindow::onActionRunBootloaderTriggered);
 
     // Only offered while a variant is remembered; the next start asks again.
-    m_forgetVariantAction = m_settingsMenu->addAction(QStringLiteral("   Forget variant choice"));
+    m_forgetVariantAction = m_settingsMenu->addAction(QStringLiteral("   Forget &variant choice"));
     m_forgetVariantAction->setObjectName(QStringLiteral("actionForgetVariant"));
     m_forgetVariantAction->setVisible(ChannelsChoice::rememberedChannelCount(m_settings) > 0);
     connect(m_forgetVariantAction, &QAction::triggered, this, [this] {
@@ -206,7 +207,7 @@ void MainWindow::buildSettingsMenu()
         m_forgetVariantAction->setVisible(false);
         statusBar()->showMessage(QStringLiteral("The variant will be asked at the next start."));
     });
-    connect(m_settingsMenu->addAction(QStringLiteral("   About")), &QAction::triggered, this,
+    connect(m_settingsMenu->addAction(QStringLiteral("   &About")), &QAction::triggered, this,
             &MainWindow::onActionAboutTriggered);
 
     // The menu opens from the right edge of the window.
@@ -349,8 +350,11 @@ void MainWindow::fillRoutingMatrix()
             ui->routingTable->addWidget(box, r + 1, c + 1, Qt::AlignCenter);
             ParameterBinding::bindRoutingSwitch(sources, c, box);
         }
+        nameOutputSwitches(r);
     }
     new StickyHeadings(ui->routingScrollArea, ui->routingTable);
+    // Each switch names its output and input; the grid says what it is.
+    ui->routingContents->setAccessibleName(QStringLiteral("Routing: outputs by inputs"));
 }
 
 void MainWindow::bindDacAndRemote()
@@ -443,6 +447,7 @@ void MainWindow::fillRemotePage()
         auto *box = new CustomCheckBox(form->remoteContents);
         form->subwooferChannels->addWidget(box, i, 1);
         ParameterBinding::bindSubwooferChannel(*m_paramTree, i, box);
+        nameOutputSwitches(i);
     }
 }
 
@@ -831,6 +836,34 @@ void MainWindow::onChannelLabelChanged(int channelIndex, const QString &text)
         m_routingLabels.at(channelIndex)->setText(text);
     if (channelIndex < m_subwooferLabels.size())
         m_subwooferLabels.at(channelIndex)->setText(text);
+    nameOutputSwitches(channelIndex);
+}
+
+QString MainWindow::spokenOutputName(int index) const
+{
+    const QString channel = QStringLiteral("Output %1").arg(index + 1);
+    const QString label = m_paramTree->output(index)->label->text();
+    return label.isEmpty() || label == channel ? channel : channel + QLatin1Char(' ') + label;
+}
+
+void MainWindow::nameOutputSwitches(int index)
+{
+    if (index < 0 || index >= m_channelCount)
+        return;
+    const QString output = spokenOutputName(index);
+    if (index < m_routingLabels.size()) {
+        const QStringList inputs = inputNames();
+        for (int c = 0; c < inputs.size(); ++c) {
+            QLayoutItem *item = ui->routingTable->itemAtPosition(index + 1, c + 1);
+            if (QWidget *box = item ? item->widget() : nullptr)
+                box->setAccessibleName(QStringLiteral("%1 from %2").arg(output, inputs.at(c)));
+        }
+    }
+    if (index < m_subwooferLabels.size() && m_remotePage) {
+        QLayoutItem *item = m_remotePage->subwooferChannels->itemAtPosition(index, 1);
+        if (QWidget *box = item ? item->widget() : nullptr)
+            box->setAccessibleName(QStringLiteral("%1 to subwoofer").arg(output));
+    }
 }
 
 void MainWindow::onOutputTitlePressed()

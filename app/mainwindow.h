@@ -229,6 +229,11 @@ private:
     QCheckBox *m_readLevelsSwitch = nullptr;
 
     LazyTabPages *m_lazyPages = nullptr;
+    // Names the routing and subwoofer switches of one output after it and
+    // their input: the grid's headings say nothing to a screen reader.
+    void nameOutputSwitches(int index);
+    QString spokenOutputName(int index) const;
+
     QList<QLabel *> m_routingLabels;
     QList<QLabel *> m_subwooferLabels;
     QList<ChannelControl *> m_outputStrips;

@@ -4,6 +4,7 @@
 #include "app/channelschoice.h"
 #include "app/mainwindow.h"
 #include "app/startupoptions.h"
+#include "editors/accessiblefactory.h"
 #include "widgets/logcategories.h"
 
 #include <QApplication>
@@ -85,6 +86,7 @@ int runRorAdad(int argc, char *argv[])
 #endif
     QApplication app(argc, argv);
     useResourceFont();
+    installAccessibleInterfaces();
 
     // First phase: the variant choice, unless one is remembered. Its event
     // loop ends when the window closes, by a button or by the close control;

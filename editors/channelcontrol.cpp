@@ -8,6 +8,7 @@
 #include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
+#include "widgets/customslider.h"
 #include "widgets/devicetext.h"
 #include "widgets/parameterbinding.h"
 #include "widgets/volumemeter.h"
@@ -22,6 +23,7 @@ ChannelControl::ChannelControl(const QString &title, bool isInput, QWidget *pare
     : ChannelControl(parent)
 {
     setTitle(title);
+    m_channelName = title.trimmed();
     // Only the master strip shows these two lists. A channel strip would keep
     // 2 x 30 hidden lists whose pop-ups every theme switch polishes again, so
     // they go instead of being hidden.
@@ -41,6 +43,7 @@ ChannelControl::ChannelControl(const QString &title, bool isInput, QWidget *pare
             &ChannelControl::onDelayChangedByDelta);
     connect(ui->volumeSlider, &VolumeSlider::editingFinishedWithDelta, this,
             &ChannelControl::onVolumeSliderChangedByDelta);
+    nameControls();
 }
 
 ChannelControl::ChannelControl(QWidget *parent)
@@ -171,9 +174,40 @@ bool ChannelControl::peqMarked() const
     return ui->peq->property("active").toBool();
 }
 
+QString ChannelControl::stripName() const
+{
+    return m_labelName.isEmpty() ? m_channelName : m_channelName + QLatin1Char(' ') + m_labelName;
+}
+
+// Each control is named without the strip around it: a screen reader reads
+// "Output 3 Sub volume", not a lone "volume" among sixteen.
+void ChannelControl::nameControls()
+{
+    const QString strip = stripName();
+    const auto name = [&strip](QWidget *widget, const QString &what) {
+        if (widget)
+            widget->setAccessibleName(strip + QLatin1Char(' ') + what);
+    };
+    setAccessibleName(strip);
+    name(ui->group, QStringLiteral("group"));
+    name(ui->volumeSlider, QStringLiteral("volume"));
+    name(ui->volumeSlider->slider(), QStringLiteral("volume"));
+    name(ui->volumeSlider->meter(), QStringLiteral("level"));
+    name(m_levelReadout, QStringLiteral("level reading"));
+    name(ui->volume, QStringLiteral("volume in dB"));
+    name(ui->mute, QStringLiteral("mute"));
+    name(ui->invert, QStringLiteral("invert polarity"));
+    name(ui->delay, QStringLiteral("delay in ms"));
+    name(ui->xover, QStringLiteral("crossover"));
+    name(ui->peq, QStringLiteral("equalizer"));
+    name(ui->volumeSource, QStringLiteral("volume source"));
+    name(ui->spdifCable, QStringLiteral("S/PDIF input"));
+}
+
 void ChannelControl::setMasterMode()
 {
     setTitle(QStringLiteral("  Master  "));
+    m_channelName = QStringLiteral("Master");
     ui->group->hide();
     ui->delay->hide();
     ui->mute->hide();
@@ -190,9 +224,9 @@ void ChannelControl::setMasterMode()
         m_spdifLabel->setObjectName(QStringLiteral("spdifCableLabel"));
         m_spdifLabel->setBuddy(ui->spdifCable);
         ui->spdifCable->setToolTip(QStringLiteral("S/PDIF input: optical or coaxial cable"));
-        ui->spdifCable->setAccessibleName(QStringLiteral("S/PDIF input"));
         ui->verticalLayout->insertWidget(ui->verticalLayout->indexOf(ui->spdifCable), m_spdifLabel);
     }
+    nameControls();
 }
 
 void ChannelControl::setMasterNode(ParamTree *tree)
@@ -231,6 +265,9 @@ void ChannelControl::setLabelTitle(const QString &text)
         setTitle(QStringLiteral("  %1  ").arg(escapeMnemonics(shown)));
     }
     setToolTip(shown == text ? QString() : plainToolTip(text));
+    // The window passes the channel's own name for an empty label.
+    m_labelName = text == m_channelName ? QString() : text;
+    nameControls();
 }
 
 CustomCheckBox *ChannelControl::groupCheckBox() const

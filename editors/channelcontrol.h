@@ -102,6 +102,10 @@ public:
     // when this strip cannot follow it.
     void on_change(Change change, bool *changePossible);
 
+    // What a screen reader calls the strip: its channel and, when it has
+    // one, its label ("Output 3 Sub"). Its controls are named after it.
+    QString stripName() const;
+
     // Presses within this distance of the top reach the title.
     static constexpr int titleHeight = 40;
 
@@ -133,6 +137,7 @@ private:
     void emitChange(qint32 type, bool checked, double delta, bool *changePossible);
     void applySpinBoxDelta(CustomDoubleSpinBox *spinBox, double delta, bool *changePossible);
     void applySliderDelta(double delta, bool *changePossible);
+    void nameControls();
 
     std::unique_ptr<Ui::ChannelControl> ui;
     InputNode *m_inputNode = nullptr;
@@ -140,4 +145,6 @@ private:
     bool m_applyingGroupChange = false;
     QLabel *m_levelReadout = nullptr;
     QLabel *m_spdifLabel = nullptr;
+    QString m_channelName;
+    QString m_labelName;
 };

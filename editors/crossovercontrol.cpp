@@ -153,6 +153,14 @@ void CrossoverControl::fitTitle()
         }
     }
     setToolTip(shown == m_label ? QString() : plainToolTip(m_label));
+    // The headings above the first row say nothing to a screen reader: each
+    // field names its channel and what it sets.
+    const QString channel = m_label.trimmed().isEmpty() ? title().trimmed() : m_label.trimmed();
+    ui->highpassType->setAccessibleName(channel + QStringLiteral(" high-pass type"));
+    ui->highpassFrequency->setAccessibleName(channel + QStringLiteral(" high-pass frequency"));
+    ui->lowpassType->setAccessibleName(channel + QStringLiteral(" low-pass type"));
+    ui->lowpassFrequency->setAccessibleName(channel + QStringLiteral(" low-pass frequency"));
+    ui->graphVisible->setAccessibleName(channel + QStringLiteral(" shown in the graph"));
 }
 
 void CrossoverControl::resizeEvent(QResizeEvent *event)

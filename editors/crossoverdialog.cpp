@@ -1,6 +1,7 @@
 #include "editors/crossoverdialog.h"
 #include "ui_crossoverdialog.h"
 
+#include "dsp/xoverdesign.h"
 #include "editors/curvepalette.h"
 #include "editors/devicedifference.h"
 #include "editors/frequencyresponsegraph.h"
@@ -36,6 +37,10 @@ CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, &CrossoverDialog::onExportClicked);
+    // Close is the escape button, never the default: every edit applies at
+    // once, and Enter in a value field only confirms it.
+    ui->buttonBox->button(QDialogButtonBox::Close)->setAutoDefault(false);
+    ui->graph->setAccessibleName(QStringLiteral("Crossover response"));
     setWindowFlag(Qt::Window);
     for (int i = 0; i < outputCount; ++i) {
         auto *control = new CrossoverControl(this);
@@ -164,6 +169,30 @@ void CrossoverDialog::storeFilter(int channel, int subcontrol)
     emit changed();
 }
 
+namespace {
+
+// The crossover in words, for the graph's spoken summary.
+QString filterDescription(const XoverNode &xover, bool withPeq)
+{
+    QStringList parts;
+    for (const bool highpass : {true, false}) {
+        const XoverFilterSettings settings = xover.filterSettings(highpass);
+        if (settings.type == 0)
+            continue;
+        parts << QStringLiteral("%1 %2 at %3")
+                     .arg(highpass ? QStringLiteral("high-pass") : QStringLiteral("low-pass"),
+                          xoverLongLabel(settings.type),
+                          FrequencyResponseGraph::frequencyText(settings.frequency));
+    }
+    QString text =
+        parts.isEmpty() ? QStringLiteral("no crossover filter") : parts.join(QStringLiteral(", "));
+    if (withPeq)
+        text += QStringLiteral(", with the equalizer");
+    return text;
+}
+
+} // namespace
+
 void CrossoverDialog::redrawCurve(int channel, bool visible)
 {
     FrequencyResponseGraph *graph = ui->graph;
@@ -175,6 +204,8 @@ void CrossoverDialog::redrawCurve(int channel, bool visible)
     const PEQSNode *peqs = m_peqs.at(channel);
     if (!visible || !xover || !peqs || !m_grid)
         return;
+    graph->setCurveDescription(channel,
+                               filterDescription(*xover, ui->showXoverPlusPEQ->isChecked()));
 
     const QVector<FreqPair> &grid = *m_grid;
     const QVector<FreqPair> &high = xover->filterResponse(true);

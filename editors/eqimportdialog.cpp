@@ -103,7 +103,8 @@ EqImportDialog::EqImportDialog(QWidget *parent)
     auto *buttons = new QDialogButtonBox(this);
     buttons->addButton(m_apply, QDialogButtonBox::ApplyRole);
     buttons->addButton(m_revert, QDialogButtonBox::ResetRole);
-    buttons->addButton(QDialogButtonBox::Close);
+    // The escape button; Enter in a field must not close the dialog.
+    buttons->addButton(QDialogButtonBox::Close)->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_apply, &QPushButton::clicked, this, &EqImportDialog::apply);
     connect(m_revert, &QPushButton::clicked, this, &EqImportDialog::revert);

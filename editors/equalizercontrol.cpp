@@ -22,6 +22,10 @@ EqualizerControl::EqualizerControl(QWidget *parent)
     // say nothing.
     ui->q->setPrefix(QStringLiteral("Q "));
     ui->q->setAccessibleName(QStringLiteral("Q factor"));
+    // Named within the band's box ("EQ1"), which a screen reader reads first.
+    ui->type->setAccessibleName(QStringLiteral("Filter type"));
+    ui->frequency->setAccessibleName(QStringLiteral("Frequency"));
+    ui->gain->setAccessibleName(QStringLiteral("Gain"));
     const QSignalBlocker blocker(ui->type);
     for (int type = 0; type < typeCount; ++type)
         ui->type->addItem(QString::fromLatin1(typeItems[type]), type);

@@ -2,6 +2,7 @@
 #include "ui_equalizerdialog.h"
 
 #include "dsp/eqimportplan.h"
+#include "dsp/peqdesign.h"
 #include "editors/curvepalette.h"
 #include "editors/devicedifference.h"
 #include "editors/equalizercontrol.h"
@@ -16,6 +17,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+
+#include <cmath>
 
 namespace {
 constexpr int axisBottom = -20;
@@ -50,6 +53,10 @@ EqualizerDialog::EqualizerDialog(QWidget *parent)
     exportButton->setObjectName(QStringLiteral("exportButton"));
     exportButton->setAutoDefault(false);
     connect(exportButton, &QPushButton::clicked, this, &EqualizerDialog::onExportClicked);
+    // Close is the escape button, never the default: Enter in a value field
+    // must not close the editor.
+    ui->buttonBox->button(QDialogButtonBox::Close)->setAutoDefault(false);
+    ui->graph->setAccessibleName(QStringLiteral("Equalizer response"));
     // An applied or reverted import changed the bands under the controls.
     connect(m_importDialog, &EqImportDialog::bandsChanged, this, [this] {
         loadBands();
@@ -74,6 +81,7 @@ EqualizerDialog::EqualizerDialog(QWidget *parent)
     for (int i = 0; i < PEQSNode::bandCount; ++i)
         ui->graph->setCurveLabel(i, QStringLiteral("EQ%1").arg(i + 1));
     ui->graph->setCurveLabel(sumCurve, QStringLiteral("Sum"));
+    ui->graph->setCurveDescription(sumCurve, QStringLiteral("all bands together"));
     ui->graph->setupAxes(axisBottom, axisTop, axisStep);
 
     m_deviceNote = new QLabel(this);
@@ -130,6 +138,25 @@ void EqualizerDialog::applyBand(int band, bool send)
     redrawBand(band);
 }
 
+namespace {
+
+// A band in words, for the graph's spoken summary.
+QString bandDescription(const PEQSettings &settings)
+{
+    if (settings.type == 0)
+        return QStringLiteral("off");
+    const QString gain =
+        QStringLiteral("%1%2 dB")
+            .arg(settings.gain < 0.0 ? QStringLiteral("\u2212") : QStringLiteral("+"))
+            .arg(std::abs(settings.gain), 0, 'f', 1);
+    return QStringLiteral("%1 at %2, gain %3, Q %4")
+        .arg(peqEditorLabel(settings.type),
+             FrequencyResponseGraph::frequencyText(settings.frequency), gain,
+             QString::number(settings.q, 'f', 2));
+}
+
+} // namespace
+
 void EqualizerDialog::redrawBand(int band)
 {
     FrequencyResponseGraph *graph = ui->graph;
@@ -137,6 +164,7 @@ void EqualizerDialog::redrawBand(int band)
     graph->clearCurve();
     if (!m_node || !m_grid || !m_node->band(band))
         return;
+    graph->setCurveDescription(band, bandDescription(m_node->bandSettings(band)));
     const QVector<FreqPair> response = m_node->bandResponse(band);
     const QVector<FreqPair> &grid = *m_grid;
     if (response.size() != grid.size())

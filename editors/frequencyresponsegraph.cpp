@@ -57,13 +57,6 @@ QString signedText(int value, bool plus = false)
     return (plus && value > 0 ? QStringLiteral("+") : QString()) + QString::number(value);
 }
 
-QString frequencyText(double hz)
-{
-    if (hz < 1000.0)
-        return QStringLiteral("%1 Hz").arg(hz, 0, 'f', hz < 100.0 ? 1 : 0);
-    return QStringLiteral("%1 kHz").arg(hz / 1000.0, 0, 'f', hz < 10000.0 ? 2 : 1);
-}
-
 bool isDark(const QColor &background)
 {
     return relativeLuminance(background) < 0.2;
@@ -562,6 +555,73 @@ QString FrequencyResponseGraph::readoutAt(const QPointF &scenePoint) const
     const QString name = m_curves[nearest].label;
     return (name.isEmpty() ? QString() : name + QStringLiteral("  "))
         + frequencyText(std::pow(10.0, x)) + QStringLiteral(": ") + level;
+}
+
+QString FrequencyResponseGraph::frequencyText(double hz)
+{
+    if (hz < 1000.0)
+        return QStringLiteral("%1 Hz").arg(hz, 0, 'f', hz < 100.0 ? 1 : 0);
+    return QStringLiteral("%1 kHz").arg(hz / 1000.0, 0, 'f', hz < 10000.0 ? 2 : 1);
+}
+
+void FrequencyResponseGraph::setCurveDescription(int index, const QString &description)
+{
+    if (index >= 0 && index < curveCount())
+        m_curves[index].description = description;
+}
+
+QString FrequencyResponseGraph::curveDescription(int index) const
+{
+    return index >= 0 && index < curveCount() ? m_curves[index].description : QString();
+}
+
+QList<double> FrequencyResponseGraph::crossingsAt3Db(int index) const
+{
+    QList<double> crossings;
+    if (index < 0 || index >= curveCount())
+        return crossings;
+    constexpr double level = -3.0;
+    for (const QLineF &segment : m_curves[index].magnitude->segments()) {
+        const double a = segment.y1() - level;
+        const double b = segment.y2() - level;
+        // A point on the level counts as above it, so a curve touching it
+        // between two segments crosses once.
+        if ((a < 0.0) == (b < 0.0))
+            continue;
+        const double t = a == b ? 0.0 : a / (a - b);
+        const double hz = std::pow(10.0, segment.x1() + t * (segment.x2() - segment.x1()));
+        // Segments come in order of frequency, but the same point may close
+        // one segment and open the next.
+        if (crossings.isEmpty() || std::abs(hz / crossings.last() - 1.0) > 1e-6)
+            crossings.append(hz);
+    }
+    std::sort(crossings.begin(), crossings.end());
+    return crossings;
+}
+
+QString FrequencyResponseGraph::summaryText() const
+{
+    QStringList sentences;
+    for (int i = 0; i < curveCount(); ++i) {
+        const Curve &curve = m_curves[i];
+        if (curve.magnitude->segments().isEmpty() || !curve.magnitude->isVisible())
+            continue;
+        QString sentence =
+            curve.label.isEmpty() ? QStringLiteral("Curve %1").arg(i + 1) : curve.label;
+        if (!curve.description.isEmpty())
+            sentence += QStringLiteral(": ") + curve.description;
+        const QList<double> crossings = crossingsAt3Db(i);
+        QStringList at;
+        for (double hz : crossings)
+            at << frequencyText(hz);
+        if (at.isEmpty())
+            sentence += QStringLiteral("; does not cross %1 dB").arg(minus + QStringLiteral("3"));
+        else
+            sentence += QStringLiteral("; %1 dB at %2")
+                            .arg(minus + QStringLiteral("3"), at.join(QStringLiteral(", ")));
+        sentences << sentence + QLatin1Char('.');
+    }
+    return sentences.isEmpty() ? QStringLiteral("No curve.") : sentences.join(QLatin1Char(' '));
 }
 
 QString FrequencyResponseGraph::readoutText() const

@@ -49,6 +49,17 @@ public:
     // it out of the legend.
     void setCurveLabel(int index, const QString &label);
     QString curveLabel(int index) const;
+    // What the curve is, in words ("high-pass, Butterworth 24 dB/oct, 80 Hz"),
+    // for the spoken summary.
+    void setCurveDescription(int index, const QString &description);
+    QString curveDescription(int index) const;
+    // "80.0 Hz", "250 Hz", "1.00 kHz", "12.5 kHz", as the readout gives them.
+    static QString frequencyText(double hz);
+    // The frequencies in Hz where the curve crosses -3 dB, low to high.
+    QList<double> crossingsAt3Db(int index) const;
+    // One sentence per drawn curve: its name, its description and where it
+    // crosses -3 dB. What a screen reader gives instead of the picture.
+    QString summaryText() const;
 
     // Scene y of a phase in degrees: -180..+180 span bottom..top, phases above +180 land
     // above the top (not wrapped).
@@ -96,6 +107,7 @@ private:
         CurveSegmentsItem *phase = nullptr;
         QPen pen;
         QString label;
+        QString description;
         bool firstPoint = true;
         double lastX = 0.0;
         double lastY = 0.0;

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -345,6 +346,40 @@ private slots:
             }
             QVERIFY(f.dialog->graph()->phaseSegments(curve)->segments().isEmpty());
         }
+    }
+
+    // What a screen reader gets instead of the picture: each band's type,
+    // frequency and where it crosses -3 dB.
+    void graphSumsUpTheBands()
+    {
+        Fixture f;
+        PEQSNode *node = f.peqOf("Analog Output 3");
+        store(node, 0, peq(6, 1000, 0, 0.7071));
+        store(node, 3, peq(3, 2000, -8, 4));
+        f.dialog->open(node);
+        FrequencyResponseGraph *graph = f.dialog->graph();
+
+        const QList<double> lowPass = graph->crossingsAt3Db(0);
+        QCOMPARE(lowPass.size(), 1);
+        QVERIFY2(std::abs(lowPass.first() / 1000.0 - 1.0) < 0.05,
+                 qPrintable(QString::number(lowPass.first())));
+        const QList<double> peak = graph->crossingsAt3Db(3);
+        QCOMPARE(peak.size(), 2);
+        QVERIFY(peak.at(0) < 2000.0 && 2000.0 < peak.at(1));
+
+        const QString summary = graph->summaryText();
+        for (const QString &part :
+             {QStringLiteral(
+                  "EQ1: Low pass 12 dB at 1.00 kHz, gain +0.0 dB, Q 0.71; \u22123 dB at "),
+              QStringLiteral("EQ2: off; does not cross \u22123 dB."),
+              QStringLiteral("EQ4: Peak at 2.00 kHz, gain \u22128.0 dB, Q 4.00; \u22123 dB at "),
+              QStringLiteral("Sum: all bands together; \u22123 dB at ")})
+            QVERIFY2(summary.contains(part), qPrintable(summary));
+
+        // An edit changes the summary with the curve.
+        f.typeBox(0)->setCurrentIndex(0);
+        QVERIFY2(graph->summaryText().contains(QStringLiteral("EQ1: off; does not cross")),
+                 qPrintable(graph->summaryText()));
     }
 
     void editStoresAndSendsThatBand()

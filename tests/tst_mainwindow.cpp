@@ -475,9 +475,9 @@ private slots:
             if (action->isVisible())
                 texts << action->text();
         QCOMPARE(texts,
-                 (QStringList {"   Read All  (F5)", QStringLiteral("   Write Plugin\u2026"),
-                               QStringLiteral("   Write Plugin from Catalogue\u2026"),
-                               "   Read Levels", "   Dark mode", "   Service", "   About"}));
+                 (QStringList {"   &Read All  (F5)", QStringLiteral("   &Write Plugin\u2026"),
+                               QStringLiteral("   Write Plugin from &Catalogue\u2026"),
+                               "   Read &Levels", "   &Dark mode", "   &Service", "   &About"}));
         QCOMPARE(menu->layoutDirection(), Qt::RightToLeft);
         // The theme keys are named where the theme is chosen.
         QVERIFY(menu->toolTipsVisible());
@@ -487,8 +487,8 @@ private slots:
         QMenu *service = menu->actions().at(5)->menu();
         QVERIFY(service);
         QCOMPARE(service->actions().size(), 2);
-        QCOMPARE(service->actions().at(0)->text(), QStringLiteral("Reboot"));
-        QCOMPARE(service->actions().at(1)->text(), QStringLiteral("Run Bootloader"));
+        QCOMPARE(service->actions().at(0)->text(), QStringLiteral("&Reboot"));
+        QCOMPARE(service->actions().at(1)->text(), QStringLiteral("Run &Bootloader"));
         // The key is a window shortcut; the menu only names it.
         QVERIFY(menu->actions().at(0)->shortcut().isEmpty());
 

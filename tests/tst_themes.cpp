@@ -265,7 +265,7 @@ private slots:
             MainWindow window;
             QAction *action = window.darkModeAction();
             QVERIFY(action && action->isCheckable());
-            QCOMPARE(action->text(), QStringLiteral("   Dark mode"));
+            QCOMPARE(action->text(), QStringLiteral("   &Dark mode"));
             QVERIFY(window.settingsMenu()->actions().contains(action));
 
             action->setChecked(true);

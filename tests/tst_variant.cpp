@@ -64,7 +64,7 @@ void TestVariant::forgetTheRememberedChoice()
     QAction *forget = window.forgetVariantAction();
     QVERIFY(forget);
     QVERIFY(window.settingsMenu()->actions().contains(forget));
-    QCOMPARE(forget->text(), QStringLiteral("   Forget variant choice"));
+    QCOMPARE(forget->text(), QStringLiteral("   Forget &variant choice"));
     QCOMPARE(forget->isVisible(), offered);
     if (!offered)
         return;

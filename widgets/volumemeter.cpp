@@ -2,6 +2,7 @@
 
 #include "widgets/taper.h"
 
+#include <QAccessible>
 #include <QMap>
 #include <QMouseEvent>
 #include <QPainter>
@@ -151,6 +152,12 @@ void VolumeMeter::setReadout()
     if (text != m_readout) {
         m_readout = text;
         emit readoutChanged(text);
+        // Readings come several times a second: only tell a listening
+        // screen reader, and only when the spoken text changes.
+        if (QAccessible::isActive()) {
+            QAccessibleValueChangeEvent event(this, text);
+            QAccessible::updateAccessibility(&event);
+        }
     }
 }
 
