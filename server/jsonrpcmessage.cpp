@@ -3,6 +3,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cmath>
+
 namespace {
 
 const QString Version = QStringLiteral("2.0");
@@ -45,6 +47,15 @@ JsonRpcMessage JsonRpcMessage::parse(const QByteArray &frame)
         message.m_error = JsonRpcError(JsonRpcError::InvalidRequest,
                                        QStringLiteral("Invalid request: \"id\" must be a "
                                                       "string, a number or null"));
+        return message;
+    }
+    // Beyond 2^53 a number is not kept exactly, and the answer would carry
+    // another id than the one the client waits for.
+    if (id.isDouble() && std::abs(id.toDouble()) > 9007199254740992.0) {
+        message.m_id = QJsonValue(QJsonValue::Null);
+        message.m_error = JsonRpcError(JsonRpcError::InvalidRequest,
+                                       QStringLiteral("Invalid request: a numeric \"id\" must "
+                                                      "be within \u00b12^53"));
         return message;
     }
     if (object.value(QStringLiteral("jsonrpc")) != Version) {

@@ -48,6 +48,9 @@ void TestServerJsonRpc::parse_data()
     QTest::newRow("params a string")
         << QByteArray(R"({"jsonrpc":"2.0","id":6,"method":"get","params":"a"})")
         << int(JsonRpcError::InvalidRequest) << QJsonValue(6) << QString("get");
+    QTest::newRow("id beyond 2^53")
+            << QByteArray(R"({"jsonrpc":"2.0","id":1333333333333333333,"method":"devices"})")
+            << int(JsonRpcError::InvalidRequest) << null << QString();
     QTest::newRow("id an object") << QByteArray(
         R"({"jsonrpc":"2.0","id":{"a":1},"method":"devices"})")
                                   << int(JsonRpcError::InvalidRequest) << null << QString();
