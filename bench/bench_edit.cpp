@@ -33,8 +33,7 @@ bool waitIdle(const DeviceSequencer &sequencer, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
-    while (sequencer.state() != DeviceSequencer::State::Idle
-           || !sequencer.pendingEvents().isEmpty()) {
+    while (!sequencer.isIdle()) {
         if (timer.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

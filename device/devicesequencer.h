@@ -76,6 +76,8 @@ public:
     DeviceSequencer(HIDThread *hid, ParamTree *tree, WriteQueue *queue, QObject *parent = nullptr);
 
     State state() const { return m_state; }
+    // Nothing in flight and nothing waiting, as idle() announces.
+    bool isIdle() const { return m_state == State::Idle && m_pendingEvents.isEmpty(); }
     bool isConnected() const { return m_connected; }
     // The device answered the probe and then every read of a read-all: only
     // then is anything written to it.

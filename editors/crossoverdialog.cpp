@@ -277,21 +277,11 @@ void CrossoverDialog::onExportClicked()
 {
     if (!xoverAt(m_openChannel))
         return;
-    const QString textFilter = QStringLiteral("Filter text (*.txt)");
-    const QString biquadFilter = QStringLiteral("Biquad coefficients (*.txt)");
     const QString channel = m_channelNamer ? m_channelNamer(m_openChannel)
                                            : QStringLiteral("Output %1").arg(m_openChannel + 1);
-    QString chosen = textFilter;
-    const QString path =
-        withTextSuffix(m_exportQuestion(this, QStringLiteral("Export crossover settings"),
-                                        suggestedExportName(channel, QStringLiteral("Xover")),
-                                        textFilter + QStringLiteral(";;") + biquadFilter, &chosen));
-    if (path.isEmpty())
-        return;
-    // A failure is said, as a preset save says it.
-    const bool existed = QFileInfo::exists(path);
-    QString why;
-    if (!exportTo(path, chosen == biquadFilter, &why))
-        showMessageBox(this, QMessageBox::Critical,
-                       exportFailureText(QStringLiteral("crossover settings"), path, why, existed));
+    exportFilterFile(this, m_exportQuestion, QStringLiteral("crossover settings"),
+                     suggestedExportName(channel, QStringLiteral("Xover")),
+                     [this](const QString &path, bool biquads, QString *why) {
+                         return exportTo(path, biquads, why);
+                     });
 }

@@ -32,8 +32,6 @@ QPen bandPen(int band)
     pen.setStyle(Qt::DashLine);
     return pen;
 }
-const QString textFilter = QStringLiteral("Filter text (*.txt)");
-const QString biquadFilter = QStringLiteral("Biquad coefficients (*.txt)");
 } // namespace
 
 EqualizerDialog::EqualizerDialog(QWidget *parent)
@@ -272,17 +270,9 @@ void EqualizerDialog::onExportClicked()
     if (!m_node)
         return;
     const QString channel = m_channelNamer ? m_channelNamer(m_node) : m_node->parentName();
-    QString chosen = textFilter;
-    const QString path =
-        withTextSuffix(m_exportQuestion(this, QStringLiteral("Export equalizer settings"),
-                                        suggestedExportName(channel, QStringLiteral("PEQ")),
-                                        textFilter + QStringLiteral(";;") + biquadFilter, &chosen));
-    if (path.isEmpty())
-        return;
-    // A failure is said, as a preset save says it.
-    const bool existed = QFileInfo::exists(path);
-    QString why;
-    if (!exportTo(path, chosen == biquadFilter, &why))
-        showMessageBox(this, QMessageBox::Critical,
-                       exportFailureText(QStringLiteral("equalizer settings"), path, why, existed));
+    exportFilterFile(this, m_exportQuestion, QStringLiteral("equalizer settings"),
+                     suggestedExportName(channel, QStringLiteral("PEQ")),
+                     [this](const QString &path, bool biquads, QString *why) {
+                         return exportTo(path, biquads, why);
+                     });
 }

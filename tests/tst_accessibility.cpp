@@ -200,12 +200,7 @@ void TestAccessibility::startWindow(int channels)
 bool TestAccessibility::waitIdle()
 {
     return QTest::qWaitFor(
-        [this] {
-            const DeviceSequencer *sequencer = m_window->sequencer();
-            return sequencer->state() == DeviceSequencer::State::Idle
-                && sequencer->pendingEvents().isEmpty();
-        },
-        20000);
+        [this] { return m_window->sequencer()->isIdle(); }, 20000);
 }
 
 QTabWidget *TestAccessibility::tabs() const

@@ -162,11 +162,7 @@ SteppedClock *stepClock(MainWindow &window)
 bool waitIdle(MainWindow &window)
 {
     return QTest::qWaitFor(
-        [&window] {
-            return window.sequencer()->state() == DeviceSequencer::State::Idle
-                && window.sequencer()->pendingEvents().isEmpty();
-        },
-        20000);
+        [&window] { return window.sequencer()->isIdle(); }, 20000);
 }
 
 // One tick of the probe, and every exchange it starts, to their end.

@@ -132,12 +132,7 @@ void TestMainWindowInput::startWindow(int channels)
 bool TestMainWindowInput::waitIdle()
 {
     return QTest::qWaitFor(
-        [this] {
-            const DeviceSequencer *sequencer = m_window->sequencer();
-            return sequencer->state() == DeviceSequencer::State::Idle
-                && sequencer->pendingEvents().isEmpty();
-        },
-        20000);
+        [this] { return m_window->sequencer()->isIdle(); }, 20000);
 }
 
 void TestMainWindowInput::openTab(const char *page)

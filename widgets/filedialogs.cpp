@@ -1,5 +1,6 @@
 #include "widgets/filedialogs.h"
 
+#include "widgets/messagebox.h"
 #include "widgets/screenfit.h"
 
 #include <QDir>
@@ -115,4 +116,21 @@ QString suggestedExportName(const QString &channel, const QString &what)
     static const QRegularExpression forbidden(QStringLiteral("[\\\\/:*?\"<>|\\x00-\\x1f]"));
     name.replace(forbidden, QStringLiteral("_"));
     return name + QStringLiteral(".txt");
+}
+
+void exportFilterFile(QWidget *parent, const FileQuestion &ask, const QString &what,
+                      const QString &suggested, const FilterExportWriter &write)
+{
+    const QString textFilter = QStringLiteral("Filter text (*.txt)");
+    const QString biquadFilter = QStringLiteral("Biquad coefficients (*.txt)");
+    QString chosen = textFilter;
+    const QString path =
+        withTextSuffix(ask(parent, QStringLiteral("Export %1").arg(what), suggested,
+                           textFilter + QStringLiteral(";;") + biquadFilter, &chosen));
+    if (path.isEmpty())
+        return;
+    const bool existed = QFileInfo::exists(path);
+    QString why;
+    if (!write(path, chosen == biquadFilter, &why))
+        showMessageBox(parent, QMessageBox::Critical, exportFailureText(what, path, why, existed));
 }

@@ -37,3 +37,12 @@ QString exportFailureText(const QString &what, const QString &path, const QStrin
 // ("Out 3 label (Output 3) PEQ.txt"), without characters a file name cannot
 // hold.
 QString suggestedExportName(const QString &channel, const QString &what);
+
+// Writes an export to `path`, as text or as biquads; false with `why` set
+// when it could not.
+using FilterExportWriter = std::function<bool(const QString &path, bool biquads, QString *why)>;
+// A filter editor's Export: asks for the file ("Export <what>", text or
+// biquads, `suggested` as its name), adds ".txt" where no suffix was given,
+// writes it, and says a failure in a message box, as a preset save does.
+void exportFilterFile(QWidget *parent, const FileQuestion &ask, const QString &what,
+                      const QString &suggested, const FilterExportWriter &write);

@@ -78,11 +78,7 @@ bool TestDeviceSession::waitIdle()
 {
     DeviceSequencer *sequencer = m_session->sequencer();
     return QTest::qWaitFor(
-        [sequencer] {
-            return sequencer->state() == DeviceSequencer::State::Idle
-                && sequencer->pendingEvents().isEmpty();
-        },
-        WaitMs);
+        [sequencer] { return sequencer->isIdle(); }, WaitMs);
 }
 
 SteppedClock *TestDeviceSession::stepClock()

@@ -97,12 +97,7 @@ void TestGoldenRequestLog::cleanup()
 bool TestGoldenRequestLog::waitIdle(int timeoutMs)
 {
     return QTest::qWaitFor(
-        [this] {
-            DeviceSequencer *sequencer = m_window->sequencer();
-            return sequencer->state() == DeviceSequencer::State::Idle
-                && sequencer->pendingEvents().isEmpty();
-        },
-        timeoutMs);
+        [this] { return m_window->sequencer()->isIdle(); }, timeoutMs);
 }
 
 void TestGoldenRequestLog::startUp(int outputs)

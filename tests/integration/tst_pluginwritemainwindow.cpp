@@ -119,8 +119,7 @@ bool TestPluginWriteMainWindow::findDevice()
 
 bool TestPluginWriteMainWindow::startedNothing() const
 {
-    return m_window->sequencer()->state() == DeviceSequencer::State::Idle
-        && m_window->sequencer()->pendingEvents().isEmpty();
+    return m_window->sequencer()->isIdle();
 }
 
 void TestPluginWriteMainWindow::chosenPluginIsWrittenAndReported()

@@ -52,8 +52,7 @@ SequencerRig::~SequencerRig()
 
 bool SequencerRig::isIdle() const
 {
-    return sequencer->state() == DeviceSequencer::State::Idle
-        && sequencer->pendingEvents().isEmpty();
+    return sequencer->isIdle();
 }
 
 // Checked after each response rather than by polling: QTest::qWaitFor sleeps

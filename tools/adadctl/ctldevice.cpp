@@ -92,8 +92,7 @@ bool CtlDevice::readLevels()
 
 bool CtlDevice::isIdle() const
 {
-    return m_sequencer->state() == DeviceSequencer::State::Idle
-        && m_sequencer->pendingEvents().isEmpty();
+    return m_sequencer->isIdle();
 }
 
 void CtlDevice::waitIdle()
