@@ -1,8 +1,10 @@
+#include "device/devicesequencer.h"
 #include "device/devicesession.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/node.h"
 #include "params/paramtree.h"
+#include "params/settingnodes.h"
 #include "protocol/protocol.h"
 #include "server/listenaddress.h"
 #include "server/rpcmethods.h"
@@ -130,6 +132,8 @@ private slots:
     void volumeCap_data();
     void volumeCap();
     void presetSwitchPushesChanges();
+    void remoteControlPushesChanges_data();
+    void remoteControlPushesChanges();
     void writesOfAGoneClientStillGoOut();
     void unplugKeepsWritesForTheReturn();
 
@@ -321,6 +325,46 @@ void TestServerSession::presetSwitchPushesChanges()
     QCOMPARE(client.changes(Volume3).constLast().value("value"), QJsonValue(-24));
     // Values the switch did not change are not news.
     QVERIFY(client.changes("Firmware Version").isEmpty());
+}
+
+void TestServerSession::remoteControlPushesChanges_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("master volume") << QStringLiteral("Master Volume");
+    QTest::newRow("input source") << QStringLiteral("Input Source");
+    QTest::newRow("preset") << QStringLiteral("Preset");
+}
+
+// A change made with the processor's own remote control reaches every
+// subscriber at the next tick of the probe, as a read from the device.
+void TestServerSession::remoteControlPushesChanges()
+{
+    QFETCH(QString, path);
+    Client client(m_port);
+    QVERIFY(client.ok);
+    QVERIFY(client.call("subscribe", {{"changes", true}}).contains("result"));
+    const QJsonValue before =
+        client.call("get", {{"paths", QJsonArray {path}}}).value("result").toObject().value(path);
+    if (path == QLatin1String("Master Volume"))
+        m_processor->remoteSetMasterVolume(before.toDouble() == -33.5 ? -34.5f : -33.5f);
+    else if (path == QLatin1String("Input Source"))
+        m_processor->remoteSelectInputSource(
+            before.toString() == m_device->tree().inputSource->items().value(1) ? 2 : 1);
+    else
+        m_processor->remoteSelectPreset((m_processor->activePreset() + 1) % 4);
+    QCOMPARE(client.changes(path).size(), 0);
+    m_clock->step();
+    QVERIFY(QTest::qWaitFor([&] { return !client.changes(path).isEmpty(); }, 5000));
+    const QJsonObject change = client.changes(path).constFirst();
+    QCOMPARE(change.value("origin"), QJsonValue("device"));
+    QVERIFY(change.value("value") != before);
+    QCOMPARE(
+        change.value("value"),
+        client.call("get", {{"paths", QJsonArray {path}}}).value("result").toObject().value(path));
+    // Nothing was written back.
+    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 20000));
+    for (const VirtualRequest &request : m_processor->requestLog())
+        QCOMPARE(request.command, Protocol::CmdReadParam);
 }
 
 void TestServerSession::writesOfAGoneClientStillGoOut()
