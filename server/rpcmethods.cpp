@@ -55,6 +55,13 @@ JsonRpcError deviceFailed(const QList<ServerDevice::WriteFailure> &failures)
                         QStringLiteral("the device did not take every write"), data);
 }
 
+// Its paths depend on the output count, which the processor has not told yet.
+JsonRpcError notCountedYet(const ServerDevice *device)
+{
+    return JsonRpcError(JsonRpcError::NoDevice,
+                        QStringLiteral("the processor %1 has not answered yet").arg(device->id()));
+}
+
 } // namespace
 
 RpcMethods::RpcMethods(QObject *parent)
@@ -137,6 +144,8 @@ void RpcMethods::handle(int client, const JsonRpcMessage &request, Done done)
     ServerDevice *device = deviceFor(params, &error);
     if (!device)
         return done({}, error);
+    if (!device->outputs())
+        return done({}, notCountedYet(device));
     if (method == QLatin1String("list"))
         return list(device, done);
     // Everything else needs the device's own values, not the model's defaults.
