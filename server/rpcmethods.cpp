@@ -132,8 +132,9 @@ void RpcMethods::handle(int client, const JsonRpcMessage &request, Done done)
     if (method == QLatin1String("subscribe"))
         return subscribe(client, params, done);
 
-    static const QStringList deviceMethods {"list", "get",    "set",     "adjust",  "dump",
-                                            "load", "preset", "readAll", "versions"};
+    static const QStringList deviceMethods {"list",     "get",      "set",     "adjust",
+                                            "dump",     "load",     "preset",  "readAll",
+                                            "versions", "eqImport", "eqExport"};
     if (!deviceMethods.contains(method)) {
         done({},
              JsonRpcError(JsonRpcError::MethodNotFound,
@@ -170,6 +171,10 @@ void RpcMethods::handle(int client, const JsonRpcMessage &request, Done done)
         return preset(device, params, done);
     if (method == QLatin1String("readAll"))
         return readAll(device, done);
+    if (method == QLatin1String("eqImport"))
+        return eqImport(client, device, params, done);
+    if (method == QLatin1String("eqExport"))
+        return eqExport(device, params, done);
     versions(device, done);
 }
 
