@@ -1,5 +1,6 @@
 #include "params/filters/peqnode.h"
 
+#include "dsp/filtertexts.h"
 #include "params/filters/filterpreset.h"
 #include "params/filters/iircoeffsnode.h"
 #include "params/filters/peqsnode.h"

@@ -1,5 +1,6 @@
 #include "params/filters/xoverfilternode.h"
 
+#include "dsp/filtertexts.h"
 #include "params/filters/filterpreset.h"
 #include "params/filters/iircoeffsnode.h"
 #include "protocol/addressids.h"
