@@ -14,19 +14,15 @@
 #include <memory>
 #include <utility>
 
-class Ak449xPage;
 class AboutDialog;
 class ChannelControl;
-class CrossoverDialog;
+class DacTabs;
 class DeviceChooser;
 class DeviceSequencer;
 class DeviceSession;
-class EqualizerDialog;
-class InputsPage;
+class FilterEditors;
 class LazyTabPages;
-class Node;
 class OutputsPage;
-class PEQSNode;
 class ParamHub;
 class ParamTree;
 class ParamTreeDialog;
@@ -39,7 +35,6 @@ class QLabel;
 class QMenu;
 class RemotePage;
 class RoutingPage;
-class SabrePage;
 class ThemeSwitch;
 
 namespace Ui {
@@ -77,6 +72,8 @@ public:
     DeviceChooser *deviceChooser() const { return m_deviceChooser; }
     PluginChoiceDialog *pluginChoiceDialog() const { return m_pluginChoiceDialog; }
     PluginFileWrite *pluginFileWrite() const { return m_pluginFileWrite; }
+    // The crossover and equaliser editors, which the strips' buttons open.
+    FilterEditors *filterEditors() const { return m_filterEditors; }
     ThemeSwitch *themeSwitch() const { return m_themeSwitch; }
     // Every output strip, made now if its tab was never shown.
     const QList<ChannelControl *> &outputStrips();
@@ -128,8 +125,6 @@ signals:
     void connectionStatusChanged(bool connected);
 
 public slots:
-    void onXoverButtonClicked(int channelIndex);
-    void onPEQButtonClicked(PEQSNode *node);
     void onChannelLabelChanged(int channelIndex, const QString &text);
     void on_saveButton_clicked();
     void on_loadButton_clicked();
@@ -155,20 +150,16 @@ private:
     void buildSettingsMenu();
     void addPages();
     void addMuteKeys();
-    // A new output strip joins the others' group and the level reading.
+    // A new output strip joins the others' group, and adoptStrip.
     void adoptOutputStrip(ChannelControl *strip);
-    void followLevelReading(ChannelControl *strip);
+    // A new strip follows the level reading, and its filter buttons open
+    // the editors.
+    void adoptStrip(ChannelControl *strip);
     void connectParts();
     void addReadLevelsSwitch();
     void useCustomPopups();
     void addShortcuts();
-    // The filter editors, made on first use.
-    CrossoverDialog *crossoverDialog();
-    EqualizerDialog *equalizerDialog();
-    template<typename Editor>
-    void showLabelsIn(Editor *editor, void (Editor::*show)(int, const QString &));
     void onSequencerConnectionChanged(bool connected);
-    void updateDacTabs();
     void showPresetNotice(const PresetFileNotice &notice);
 
     std::unique_ptr<Ui::MainWindow> ui;
@@ -176,8 +167,7 @@ private:
     ThemeSwitch *m_themeSwitch = nullptr;
 
     AboutDialog *m_aboutDialog = nullptr;
-    EqualizerDialog *m_equalizerDialog = nullptr;
-    CrossoverDialog *m_crossoverDialog = nullptr;
+    FilterEditors *m_filterEditors = nullptr;
     // Never shown, so kept out of the window's children: a theme switch
     // would otherwise polish it each time.
     std::unique_ptr<ParamTreeDialog> m_paramTreeDialog;
@@ -199,7 +189,7 @@ private:
     OutputsPage *m_outputsPage = nullptr;
     OutputsPage *m_outputsPage2 = nullptr;
     RoutingPage *m_routingPage = nullptr;
-    SabrePage *m_sabrePage = nullptr;
+    DacTabs *m_dacTabs = nullptr;
     RemotePage *m_remotePage = nullptr;
     // Both pages' output strips, in the order of the outputs.
     QList<ChannelControl *> m_outputStrips;
@@ -211,7 +201,6 @@ private:
     std::function<bool(const QString &)> m_offerReboot;
     PresetFileQuestions m_presetFileQuestions;
 
-    QString m_dacModelText;
     bool m_firstShowDone = false;
     const int m_channelCount;
     QSettings m_settings;
