@@ -390,11 +390,21 @@ void BM_FiftyClientsTenSetsPerSecond(benchmark::State &state)
         loop.exec();
         for (auto &timer : timers)
             timer->stop();
-        // What is still on its way is waited for, not dropped.
+        // What is still on its way is waited for, not dropped: as long as
+        // answers keep coming.
         QElapsedTimer draining;
         draining.start();
-        while (answered < sent && draining.elapsed() < 30000)
+        QElapsedTimer stalled;
+        stalled.start();
+        int lastAnswered = answered;
+        while (answered < sent && stalled.elapsed() < 15000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (answered != lastAnswered) {
+                lastAnswered = answered;
+                stalled.restart();
+            }
+        }
+        const double drainSeconds = draining.elapsed() / 1000.0;
         int wrong = 0;
         for (int i = 0; i < LoadClients; ++i) {
             const QJsonValue shown = ValueText::current(targets.at(i).node);
@@ -412,6 +422,9 @@ void BM_FiftyClientsTenSetsPerSecond(benchmark::State &state)
         state.counters["p99_ms"] = percentile(latencies, 0.99);
         state.counters["max_ms"] = percentile(latencies, 1.0);
         state.counters["seconds"] = loadSeconds;
+        // The backlog's answers after the senders stopped, and the rate overall.
+        state.counters["drain_s"] = drainSeconds;
+        state.counters["answered_per_s"] = answered / (loadSeconds + drainSeconds);
         if (sent != answered || refused > 0 || wrong > 0)
             state.SkipWithError("sets were lost, refused or not on the device at the end");
     }
