@@ -44,6 +44,7 @@ struct Registry
     QMutex mutex;
     QVector<std::shared_ptr<BusDevice>> devices;
     VirtualHidBackend::Counters counters;
+    VirtualHidBackend::WriteObserver writeObserver;
 };
 
 Registry &registry()
@@ -153,6 +154,13 @@ QVector<QByteArray> VirtualHidBackend::reportsWritten(const QByteArray &path)
         if (device->path == path)
             return device->reports;
     return {};
+}
+
+void VirtualHidBackend::setWriteObserver(WriteObserver observer)
+{
+    Registry &r = registry();
+    QMutexLocker locker(&r.mutex);
+    r.writeObserver = std::move(observer);
 }
 
 VirtualHidBackend::Counters VirtualHidBackend::counters()
@@ -319,11 +327,16 @@ int HID_API_EXPORT HID_API_CALL hid_write(hid_device *dev, const unsigned char *
         return -1;
     if (!present(dev->device))
         return -1;
+    VirtualHidBackend::WriteObserver observer;
+    const QByteArray report(reinterpret_cast<const char *>(data), int(length));
     {
         Registry &r = registry();
         QMutexLocker locker(&r.mutex);
-        dev->device->reports.append(QByteArray(reinterpret_cast<const char *>(data), int(length)));
+        dev->device->reports.append(report);
+        observer = r.writeObserver;
     }
+    if (observer)
+        observer(dev->device->path, report);
     if (dev->device->foreign)
         return dev->device->foreign->write(data, length);
     return dev->device->processor->write(dev->connection, data, length);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 
 class VirtualForeignDevice;
@@ -69,6 +70,11 @@ public:
 
     // The output reports written to the device at the path, in order.
     static QVector<QByteArray> reportsWritten(const QByteArray &path);
+
+    // Called on the writing thread with every output report, as hid_write
+    // takes it, before the device sees it (benchmarks time it); null for none.
+    using WriteObserver = std::function<void(const QByteArray &path, const QByteArray &report)>;
+    static void setWriteObserver(WriteObserver observer);
 
     static Counters counters();
     static void resetCounters();

@@ -218,8 +218,10 @@ void ServerDevice::write(const QList<Node *> &nodes, WriteDone done)
         return;
     }
     PendingWrite pending;
-    for (const Node *node : nodes)
+    for (const Node *node : nodes) {
         pending.indices.append(node->paramIndex);
+        pending.bytes.insert(node->paramIndex, node->valueBytes());
+    }
     pending.done = std::move(done);
     m_pendingWrites.append(pending);
     for (const Node *node : nodes)
@@ -283,8 +285,15 @@ void ServerDevice::onValueChanged(Node *node)
 
 void ServerDevice::onWriteConfirmed(int paramIndex)
 {
-    for (PendingWrite &pending : m_pendingWrites)
-        pending.indices.removeAll(paramIndex);
+    const Node *node = m_model->tree().nodeAt(ParamTree::AllParams, paramIndex);
+    const QByteArray confirmed = node ? node->confirmedBytes() : QByteArray();
+    const bool latest = node && confirmed == node->valueBytes();
+    for (PendingWrite &pending : m_pendingWrites) {
+        // A write of the value asked for, or of a newer one that replaced it;
+        // one set while an older value was on the wire waits for its own.
+        if (latest || pending.bytes.value(paramIndex) == confirmed)
+            pending.indices.removeAll(paramIndex);
+    }
     settle();
 }
 

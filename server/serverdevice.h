@@ -90,6 +90,9 @@ private:
     struct PendingWrite
     {
         QList<int> indices;
+        // The value each was set to: an acknowledgement of an older value
+        // does not answer for it.
+        QHash<int, QByteArray> bytes;
         QList<WriteFailure> failures;
         WriteDone done;
     };

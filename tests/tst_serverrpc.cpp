@@ -6,8 +6,13 @@
 
 #include <QJsonDocument>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QSignalSpy>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QWebSocket>
 #include <QtTest>
 
@@ -131,6 +136,8 @@ private slots:
     void token_data();
     void token();
     void clientLimit();
+    void allSixtyFourClients();
+    void wssWithAPinnedCertificate();
     void oversizedFrameCloses();
 
 private:
@@ -291,6 +298,83 @@ void TestServerRpc::clientLimit()
     QTRY_COMPARE(m_server->clients().size(), 2);
     Client again(port);
     QVERIFY(again.waitConnected());
+}
+
+// The limit the server has by default: every one of 64 clients is served,
+// the 65th is refused at the handshake.
+void TestServerRpc::allSixtyFourClients()
+{
+    const quint16 port = start();
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < RpcServer::DefaultMaxClients; ++i) {
+        clients.push_back(std::make_unique<Client>(port));
+        QVERIFY2(clients.back()->waitConnected(), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(m_server->clients().size(), RpcServer::DefaultMaxClients);
+    for (int i = 0; i < int(clients.size()); ++i)
+        clients.at(i)->send(request(i + 1, "echo", {{"client", i}}));
+    for (int i = 0; i < int(clients.size()); ++i) {
+        QVERIFY(clients.at(i)->waitFrames(1));
+        QCOMPARE(clients.at(i)->frame(0).value("result").toObject().value("client").toInt(), i);
+    }
+    QCOMPARE(handshakeStatus(port, {}), QByteArray("HTTP/1.1 503 Service Unavailable"));
+    Client refused(port);
+    QVERIFY(!refused.connected.wait(1000));
+    QCOMPARE(m_server->clients().size(), RpcServer::DefaultMaxClients);
+}
+
+// wss://: a throw-away certificate made for this run; the client trusts that
+// certificate alone, and one that does not trust it gets no connection.
+void TestServerRpc::wssWithAPinnedCertificate()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString certificatePath = dir.filePath(QStringLiteral("cert.pem"));
+    const QString keyPath = dir.filePath(QStringLiteral("key.pem"));
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                   "-nodes", "-keyout", keyPath, "-out", certificatePath, "-days", "1", "-subj",
+                   "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"});
+    QVERIFY2(openssl.waitForFinished(30000), "openssl (tools/install-deps.sh installs it)");
+    QCOMPARE(openssl.exitCode(), 0);
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificatePath);
+    QCOMPARE(chain.size(), 1);
+    QFile keyFile(keyPath);
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QSslKey key(&keyFile, QSsl::Ec);
+    QVERIFY(!key.isNull());
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(key);
+    m_server->setTlsConfiguration(tls);
+    const quint16 port = start();
+    const QUrl url(QStringLiteral("wss://127.0.0.1:%1").arg(port));
+
+    QWebSocket pinned;
+    QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+    trust.setCaCertificates(chain);
+    pinned.setSslConfiguration(trust);
+    QSignalSpy pinnedConnected(&pinned, &QWebSocket::connected);
+    QSignalSpy answers(&pinned, &QWebSocket::textMessageReceived);
+    pinned.open(url);
+    QVERIFY(pinnedConnected.wait(10000));
+    pinned.sendTextMessage(QString::fromUtf8(request(1, "echo", {{"over", "tls"}})));
+    QVERIFY(answers.wait(5000));
+    QCOMPARE(parse(answers.at(0).at(0).toString()).value("result").toObject().value("over"),
+             QJsonValue("tls"));
+
+    // The system's authorities do not know the throw-away certificate.
+    QWebSocket stranger;
+    QSignalSpy strangerConnected(&stranger, &QWebSocket::connected);
+    QSignalSpy strangerErrors(&stranger, &QWebSocket::sslErrors);
+    stranger.open(url);
+    QVERIFY(QTest::qWaitFor([&] { return strangerErrors.count() > 0; }, 10000));
+    QCOMPARE(strangerConnected.count(), 0);
+    // Nor does a plain ws:// client get anything through.
+    Client plain(port);
+    QVERIFY(!plain.connected.wait(1000));
+    QCOMPARE(m_server->clients().size(), 1);
 }
 
 void TestServerRpc::oversizedFrameCloses()

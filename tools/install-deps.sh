@@ -13,7 +13,7 @@ apt-get install -y --no-install-recommends \
   qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libqt5websockets5-dev \
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-websockets-dev \
   libgl-dev libxkbcommon-dev \
-  mosquitto libmosquitto-dev python3-websockets \
+  mosquitto libmosquitto-dev python3-websockets openssl \
   at-spi2-core python3-pyatspi \
   libhidapi-dev libbenchmark-dev \
   xvfb xauth fonts-dejavu-core \

@@ -13,6 +13,7 @@
 #include "support/steppedclock.h"
 #include "support/testsettings.h"
 
+#include <QProcess>
 #include <QtTest>
 
 #include <memory>
@@ -44,6 +45,7 @@ private slots:
     void remoteControlIsSeenWithinATick_data();
     void remoteControlIsSeenWithinATick();
     void remoteReadLeavesAnEditOnItsWay();
+    void secondProcessMeetsTheLock();
     void deviceChoice_data();
     void deviceChoice();
 
@@ -304,6 +306,42 @@ void TestDeviceSession::remoteReadLeavesAnEditOnItsWay()
              m_tree->masterVolume->valueBytes());
 }
 
+// Two sessions in two processes on one device: the second meets the lock,
+// opens nothing and says who holds the device, in words; once the holder
+// is gone it takes the device.
+void TestDeviceSession::secondProcessMeetsTheLock()
+{
+    QProcess holder;
+    holder.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--hold-session")});
+    QVERIFY(holder.waitForStarted(10000));
+    QVERIFY(QTest::qWaitFor([&] { return holder.canReadLine(); }, WaitMs));
+    QCOMPARE(holder.readLine().trimmed(), QByteArray("holding"));
+
+    QSignalSpy busy(m_session.get(), &DeviceSession::deviceBusy);
+    QSignalSpy opened(m_session.get(), &DeviceSession::deviceOpened);
+    VirtualHidBackend::resetCounters();
+    m_session->probeNow();
+    QVERIFY(waitIdle());
+    QCOMPARE(busy.count(), 1);
+    const QString message = busy.at(0).at(1).toString();
+    QCOMPARE(message,
+             QStringLiteral("The processor %1 is in use by %2 (process %3).")
+                 .arg(QString::fromLatin1(VirtualHidBackend::ProcessorPath),
+                      QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+                 .arg(holder.processId()));
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(VirtualHidBackend::counters().openAttempts, 0);
+    QVERIFY(m_processor->requestLog().isEmpty());
+    QVERIFY(!m_session->sequencer()->isConnected());
+
+    holder.kill();
+    QVERIFY(holder.waitForFinished(10000));
+    m_session->probeNow();
+    QVERIFY(waitIdle());
+    QVERIFY(m_session->sequencer()->isVerified());
+    QCOMPARE(opened.count(), 1);
+}
+
 void TestDeviceSession::deviceChoice_data()
 {
     QTest::addColumn<bool>("withChoice");
@@ -348,6 +386,39 @@ void TestDeviceSession::deviceChoice()
     QCOMPARE(asked.size(), withChoice ? 1 : 0);
 }
 
-QTEST_GUILESS_MAIN(TestDeviceSession)
+// The child of secondProcessMeetsTheLock(): a session of its own on the
+// virtual processor at the same path, holding it until it is killed.
+int holdSession(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    auto processor = std::make_shared<VirtualProcessor>(Outputs);
+    processor->setLevelSimulation(false);
+    VirtualHidBackend::attach(processor);
+    ParamHub hub;
+    ParamTree tree(&hub, std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)),
+                   Outputs);
+    DeviceSession session(&tree, &hub);
+    QObject::connect(session.sequencer(), &DeviceSequencer::readAllFinished, &app, [&] {
+        if (session.sequencer()->isVerified()) {
+            QTextStream(stdout) << "holding" << Qt::endl;
+        }
+    });
+    session.probeNow();
+    // Never left behind, should the test die first.
+    QTimer::singleShot(60000, &app, &QCoreApplication::quit);
+    const int code = app.exec();
+    VirtualHidBackend::detach();
+    return code;
+}
+
+int main(int argc, char *argv[])
+{
+    if (argc > 1 && qstrcmp(argv[1], "--hold-session") == 0)
+        return holdSession(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestDeviceSession test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "tst_devicesession.moc"

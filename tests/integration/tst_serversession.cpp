@@ -2,6 +2,7 @@
 #include "device/devicesession.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
+#include "emulator/virtualstatus.h"
 #include "params/node.h"
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
@@ -13,6 +14,7 @@
 #include "support/steppedclock.h"
 #include "support/testsettings.h"
 #include "tools/adadctl/parampath.h"
+#include "tools/adadctl/valuetext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -133,6 +135,7 @@ private slots:
     void volumeCap();
     void presetSwitchPushesChanges();
     void remoteControlPushesChanges_data();
+    void secondSetWaitsForItsOwnWrite();
     void eqImportRefusesBadParams_data();
     void eqImportRefusesBadParams();
     void eqImportWritesBandsAndExportReadsThemBack();
@@ -368,6 +371,30 @@ void TestServerSession::remoteControlPushesChanges()
     QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 20000));
     for (const VirtualRequest &request : m_processor->requestLog())
         QCOMPARE(request.command, Protocol::CmdReadParam);
+}
+
+// Two clients set one parameter, the second while the first value is on the
+// wire: the second is answered by the fate of its own value, not by the
+// acknowledgement of the first. Here the device takes the first and refuses
+// the second.
+void TestServerSession::secondSetWaitsForItsOwnWrite()
+{
+    Client first(m_port);
+    Client second(m_port);
+    QVERIFY(first.ok && second.ok);
+    m_processor->setAnswerLatencyMs(150);
+    first.send("set", {{"values", QJsonObject {{Volume3, -31}}}}, 100);
+    QVERIFY(QTest::qWaitFor([this] { return writesOf(Volume3) == 1; }, 5000));
+    m_processor->injectStatus(addressOf(Volume3), VirtualStatus::OutOfRange);
+    const QJsonObject answer = second.call("set", {{"values", QJsonObject {{Volume3, -32}}}});
+    QCOMPARE(errorCode(answer), int(JsonRpcError::DeviceFailed));
+    const QJsonArray data = answer.value("error").toObject().value("data").toArray();
+    QCOMPARE(data.size(), 1);
+    QCOMPARE(data.at(0).toObject().value("path"), QJsonValue(Volume3));
+    QCOMPARE(data.at(0).toObject().value("status"), QJsonValue(int(VirtualStatus::OutOfRange)));
+    QCOMPARE(writesOf(Volume3), 2);
+    m_processor->clearInjectedStatuses();
+    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 5000));
 }
 
 void TestServerSession::eqImportRefusesBadParams_data()
