@@ -49,6 +49,8 @@ public:
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setStaleQuestion(StaleQuestion ask) { m_askStale = std::move(ask); }
 
+    // While on (counted), edits are no steps: an A/B switch, for one.
+    void ignoreEdits(bool ignore) { m_applying += ignore ? 1 : -1; }
     // The gesture in progress is over; the next edit starts a new step.
     void endGesture();
     // Everything changed from now to endStep() is one step named `text`:

@@ -10,6 +10,7 @@
 #include "params/filters/xoverfilternode.h"
 #include "params/labelnode.h"
 #include "params/paramtree.h"
+#include "params/presetfile.h"
 #include "params/screennames.h"
 #include "params/settingnodes.h"
 #include "protocol/filterrecords.h"
@@ -41,6 +42,21 @@ SettingsSnapshot take(const ParamTree &tree)
     for (const Node *node : tree.storedParams)
         snapshot.insert(node->paramIndex, node->valueBytes());
     return snapshot;
+}
+
+PresetLoadReport fileSnapshot(const ParamTree &tree, const QString &path,
+                              SettingsSnapshot *snapshot)
+{
+    // A tree of its own, without a hub: nothing set here can reach the device.
+    ParamTree scratch(nullptr, tree.frequencyGrid(), tree.analogOutputCount());
+    for (const Node *node : tree.storedParams) {
+        if (Node *copy = scratch.nodeAt(ParamTree::AllParams, node->paramIndex))
+            copy->setFromBytes(node->valueBytes());
+    }
+    const PresetLoadReport report = loadPresetFile(scratch, path);
+    if (report && snapshot)
+        *snapshot = take(scratch);
+    return report;
 }
 
 QList<SettingDifference> differences(const ParamTree &tree, const SettingsSnapshot &a,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "params/presetloadreport.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -30,6 +32,12 @@ namespace SettingsComparison {
 
 // The current values of every stored parameter of the tree.
 SettingsSnapshot take(const ParamTree &tree);
+
+// The setting a preset file would make of the tree's current one, in
+// *snapshot, without touching the tree or writing anything: values the file
+// leaves out stay as the tree has them. A failed report leaves *snapshot alone.
+PresetLoadReport fileSnapshot(const ParamTree &tree, const QString &path,
+                              SettingsSnapshot *snapshot);
 
 // The parameters present in both snapshots with different values, in
 // parameter order; indices outside the tree are left out.
