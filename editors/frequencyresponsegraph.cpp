@@ -728,6 +728,14 @@ int FrequencyResponseGraph::addHandle(const QString &name, const QColor &colour)
     return int(m_handles.size()) - 1;
 }
 
+void FrequencyResponseGraph::setHandleColour(int index, const QColor &colour)
+{
+    if (index < 0 || index >= handleCount())
+        return;
+    m_handles[std::size_t(index)].colour = colour;
+    viewport()->update();
+}
+
 void FrequencyResponseGraph::setHandleLimits(int index, double minHz, double maxHz, double minDb,
                                              double maxDb)
 {

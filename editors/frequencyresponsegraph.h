@@ -120,6 +120,7 @@ public:
     int addHandle(const QString &name, const QColor &colour);
     int handleCount() const { return int(m_handles.size()); }
     const Handle &handle(int index) const { return m_handles.at(std::size_t(index)); }
+    void setHandleColour(int index, const QColor &colour);
     void setHandleLimits(int index, double minHz, double maxHz, double minDb, double maxDb);
     // Places the handle (clamped to its limits) and shows or hides it.
     void setHandle(int index, double frequencyHz, double gainDb, bool visible,

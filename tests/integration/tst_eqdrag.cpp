@@ -1,4 +1,7 @@
 #include "device/devicesequencer.h"
+#include "dsp/xoverdesign.h"
+#include "editors/crossovercontrol.h"
+#include "editors/crossoverdialog.h"
 #include "editors/equalizercontrol.h"
 #include "editors/equalizerdialog.h"
 #include "editors/frequencyresponsegraph.h"
@@ -6,6 +9,8 @@
 #include "emulator/virtualprocessor.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/peqsnode.h"
+#include "params/filters/xoverfilternode.h"
+#include "params/filters/xovernode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "protocol/filterrecords.h"
@@ -39,6 +44,8 @@ private slots:
     void keyboardMovesTheBand();
     void wheelChangesQ();
     void undoMovesTheHandleBack();
+    void crossoverHandlesMoveTheCorners_data();
+    void crossoverHandlesMoveTheCorners();
 
 private:
     bool waitIdle() { return m_rig->waitIdle(TimeoutMs); }
@@ -262,6 +269,75 @@ void TestEqDrag::undoMovesTheHandleBack()
     QCOMPARE(m_dialog->controls().at(2)->settings().frequency, 1000.0);
     QVERIFY(waitIdle());
     QCOMPARE(deviceBand(2).frequency, 1000.0);
+}
+
+void TestEqDrag::crossoverHandlesMoveTheCorners_data()
+{
+    QTest::addColumn<bool>("highpass");
+    QTest::newRow("high-pass") << true;
+    QTest::newRow("low-pass") << false;
+}
+
+void TestEqDrag::crossoverHandlesMoveTheCorners()
+{
+    QFETCH(bool, highpass);
+    m_dialog->hide();
+    CrossoverDialog dialog(Outputs);
+    dialog.setNodes(m_rig->tree->outputXovers(), m_rig->tree->outputPeqs());
+    dialog.setFrequencyGrid(m_rig->grid);
+    XoverNode *xover = m_rig->tree->outputXovers().at(1);
+    // Both filters on, at 80 Hz and 3 kHz.
+    XoverFilterSettings high = xover->filterSettings(true);
+    XoverFilterSettings low = xover->filterSettings(false);
+    high.type = 2;
+    high.frequency = 80.0;
+    low.type = 2;
+    low.frequency = 3000.0;
+    xover->editFilter(true, high, designXoverFilter(high));
+    xover->editFilter(false, low, designXoverFilter(low));
+    dialog.open(1);
+    dialog.resize(1200, 700);
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY(waitIdle());
+    m_undo->clear(QString());
+    m_rig->processor->clearRequestLog();
+
+    FrequencyResponseGraph *graph = dialog.graph();
+    QCOMPARE(graph->handleCount(), 2);
+    const int handle = highpass ? 0 : 1;
+    QVERIFY(graph->handle(handle).visible);
+    QCOMPARE(graph->handle(handle).frequencyHz, highpass ? 80.0 : 3000.0);
+    const double targetHz = highpass ? 120.0 : 2000.0;
+    QWidget *viewport = graph->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, graph->handlePosition(handle));
+    for (int i = 1; i <= 8; ++i) {
+        const double hz =
+            (highpass ? 80.0 : 3000.0) * std::pow(targetHz / (highpass ? 80.0 : 3000.0), i / 8.0);
+        // Up and down: a crossover handle stays on its curve.
+        QTest::mouseMove(
+            viewport, dialog.graph()->mapFromScene(QPointF(std::log10(hz), i % 2 ? -20.0 : 2.0)));
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, graph->handlePosition(handle));
+    QVERIFY(waitIdle());
+
+    const XoverFilterNode *filter = highpass ? xover->highpass : xover->lowpass;
+    XoverFilterSettings device;
+    XoverCoefficients coefficients;
+    QVERIFY(
+        decodeXoverRecord(m_rig->processor->value(filter->addressPath()), &device, &coefficients));
+    QVERIFY2(std::abs(device.frequency - targetHz) <= 2.0,
+             qPrintable(QString::number(device.frequency)));
+    const CrossoverControl *row = dialog.controls().at(1);
+    QCOMPARE((highpass ? row->highpassSettings() : row->lowpassSettings()).frequency,
+             device.frequency);
+    // The other filter was left alone.
+    const XoverFilterNode *other = highpass ? xover->lowpass : xover->highpass;
+    for (const VirtualRequest &request : m_rig->processor->requestLog())
+        QVERIFY(request.path != other->addressPath());
+    QCOMPARE(m_undo->stack()->count(), 1);
+    QVERIFY(m_undo->undo());
+    QCOMPARE(graph->handle(handle).frequencyHz, highpass ? 80.0 : 3000.0);
+    QVERIFY(waitIdle());
 }
 
 QTEST_MAIN(TestEqDrag)
