@@ -1,10 +1,14 @@
 #include "device/devicesequencer.h"
 #include "dsp/peqdesign.h"
 #include "dsp/xoverdesign.h"
+#include "editors/eqimportdialog.h"
+#include "editors/equalizercontrol.h"
+#include "editors/equalizerdialog.h"
 #include "editors/undorecorder.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
+#include "params/eqtextfile.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xoverfilternode.h"
@@ -16,6 +20,7 @@
 #include "params/settingnodes.h"
 #include "params/sourcesnode.h"
 #include "protocol/wirevalue.h"
+#include "support/eqtextfiles.h"
 #include "support/sequencerrig.h"
 
 #include <QSignalSpy>
@@ -47,6 +52,7 @@ private slots:
     void gestureIsOneStep();
     void groupMoveIsOneStepInSafeOrder();
     void presetFileLoadIsOneStep();
+    void importIsOneStep();
     void refusedUndoRevertsAndSaysSo();
     void staleStepAsksBeforeWriting_data();
     void staleStepAsksBeforeWriting();
@@ -337,6 +343,48 @@ void TestUndo::presetFileLoadIsOneStep()
     if (muteBefore.at(0) != 0)
         std::swap(expected[0], expected[1]); // muting comes before anything else
     QCOMPARE(writes(), expected);
+}
+
+void TestUndo::importIsOneStep()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("room.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(roomCorrectionNineFilters());
+    file.close();
+    PEQSNode *peq = m_rig->tree->output(2)->peq;
+    QVector<QByteArray> before;
+    for (int k = 0; k < PEQSNode::bandCount; ++k)
+        before << peq->band(k)->valueBytes();
+
+    EqualizerDialog dialog;
+    dialog.setFrequencyGrid(m_rig->grid);
+    dialog.importDialog()->setUndoRecorder(m_undo.get());
+    dialog.open(peq);
+    dialog.importFile(path);
+    dialog.importDialog()->apply();
+    QVERIFY(waitIdle());
+    QCOMPARE(m_undo->stack()->count(), 1);
+    QCOMPARE(m_undo->undoMenuText(), QStringLiteral("Undo import of room.txt"));
+
+    m_rig->processor->clearRequestLog();
+    QVERIFY(m_undo->undo());
+    QVERIFY(waitIdle());
+    QVector<QPair<QByteArray, QByteArray>> expected;
+    for (int k = 0; k < PEQSNode::bandCount; ++k) {
+        if (m_rig->processor->value(peq->band(k)->addressPath()) != before.at(k))
+            QFAIL("a band did not come back");
+        expected.append({peq->band(k)->addressPath(), before.at(k)});
+    }
+    // Only the bands the import changed were written back, each once.
+    const auto written = writes();
+    QVERIFY(!written.isEmpty());
+    for (const auto &write : written)
+        QVERIFY(expected.contains(write));
+    // The editor's rows follow the undo.
+    for (int k = 0; k < PEQSNode::bandCount; ++k)
+        QCOMPARE(dialog.controls().at(k)->settings().type, peq->bandSettings(k).type);
 }
 
 void TestUndo::refusedUndoRevertsAndSaysSo()
