@@ -171,10 +171,12 @@ void UndoRecorder::beginStep(const QString &text)
     m_stepEdits.clear();
 }
 
-void UndoRecorder::endStep()
+void UndoRecorder::endStep(const QString &text)
 {
     if (m_stepDepth == 0 || --m_stepDepth > 0)
         return;
+    if (!text.isEmpty())
+        m_stepText = text;
     QVector<ParamEditCommand::Change> changes = m_stepEdits;
     QSet<int> edited;
     for (const ParamEditCommand::Change &change : qAsConst(changes))

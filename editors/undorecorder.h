@@ -56,7 +56,8 @@ public:
     // Everything changed from now to endStep() is one step named `text`:
     // user edits and values set silently alike (a preset file load, an import).
     void beginStep(const QString &text);
-    void endStep();
+    // A `text` given here names the step instead (a file chosen meanwhile).
+    void endStep(const QString &text = QString());
     // Runs `change` as one step named `text`.
     void recordStep(const QString &text, const std::function<void()> &change);
 

@@ -3,6 +3,7 @@
 #include "editors/comparebar.h"
 #include "editors/differencelistdialog.h"
 #include "editors/editmenu.h"
+#include "editors/edittools.h"
 #include "editors/undorecorder.h"
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
@@ -48,6 +49,8 @@ private slots:
     void differenceListMakesAFinal_data();
     void differenceListMakesAFinal();
     void fileComparisonHasNoFinalButtons();
+    void compareWithFileThroughTheTools_data();
+    void compareWithFileThroughTheTools();
 
 private:
     bool waitIdle() { return m_rig->waitIdle(TimeoutMs); }
@@ -275,6 +278,49 @@ void TestCompareBar::fileComparisonHasNoFinalButtons()
     QCOMPARE(dialog.summary()->text(),
              QStringLiteral("Loading warm.json would change 1 parameter. Nothing has been "
                             "written."));
+    QVERIFY(waitIdle());
+    QCOMPARE(writes(), 0);
+}
+
+void TestCompareBar::compareWithFileThroughTheTools_data()
+{
+    QTest::addColumn<QByteArray>("content"); // empty: a preset of the device, one volume off
+    QTest::addColumn<bool>("compared");
+    QTest::newRow("preset") << QByteArray() << true;
+    QTest::newRow("not JSON") << QByteArray("volume = -3") << false;
+    QTest::newRow("no preset") << QByteArray("{\"a\": 1}") << false;
+}
+
+void TestCompareBar::compareWithFileThroughTheTools()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, compared);
+    EditTools tools(m_rig->tree.get(), m_rig->hub.get(), m_rig->sequencer, m_window.get());
+    QStringList messages;
+    tools.setMessage([&messages](const QString &text) { messages << text; });
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("file.json"));
+    if (content.isEmpty()) {
+        const QByteArray volume = output(7)->volume->valueBytes();
+        output(7)->volume->setValueSilently(-2.5);
+        QVERIFY(savePresetFile(*m_rig->tree, path));
+        output(7)->volume->setFromBytes(volume);
+    } else {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    tools.setFileChoice([path] { return path; });
+    tools.menu()->compareWithFileAction()->trigger();
+    QCOMPARE(tools.differenceList()->isVisible(), compared);
+    QCOMPARE(messages.size(), compared ? 0 : 1);
+    if (compared) {
+        QCOMPARE(tools.differenceList()->list()->topLevelItemCount(), 1);
+        QCOMPARE(tools.differenceList()->list()->topLevelItem(0)->text(2),
+                 QStringLiteral("-2.5 dB"));
+    } else {
+        QVERIFY(messages.first().startsWith(QStringLiteral("file.json cannot be compared.")));
+    }
     QVERIFY(waitIdle());
     QCOMPARE(writes(), 0);
 }
