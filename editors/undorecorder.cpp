@@ -21,6 +21,8 @@ UndoRecorder::UndoRecorder(ParamTree *tree, ParamHub *hub, QObject *parent)
     , m_tree(tree)
     , m_stack(new QUndoStack(this))
 {
+    // A day of tuning fits; the oldest steps go first.
+    m_stack->setUndoLimit(MaxSteps);
     m_shadow.resize(tree->params.size());
     for (const Node *node : qAsConst(tree->params))
         m_shadow[node->paramIndex] = node->valueBytes();

@@ -39,6 +39,7 @@ public:
     using StaleQuestion = std::function<bool(const QString &text)>;
 
     static constexpr int GesturePauseMs = 700;
+    static constexpr int MaxSteps = 1000;
 
     UndoRecorder(ParamTree *tree, ParamHub *hub, QObject *parent = nullptr);
     ~UndoRecorder() override;
