@@ -19,7 +19,11 @@
 #include "dsp/response.h"
 #include "editors/ak449xpage.h"
 #include "editors/channelcontrol.h"
+#include "editors/comparebar.h"
 #include "editors/crossoverdialog.h"
+#include "editors/editmenu.h"
+#include "editors/edittools.h"
+#include "editors/eqimportdialog.h"
 #include "editors/equalizerdialog.h"
 #include "editors/inputspage.h"
 #include "editors/outputspage.h"
@@ -31,6 +35,7 @@
 #include "editors/remotepage.h"
 #include "editors/routingpage.h"
 #include "editors/sabrepage.h"
+#include "editors/undorecorder.h"
 #include "params/inputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
@@ -39,22 +44,20 @@
 #include "widgets/lazytabpages.h"
 #include "widgets/messagebox.h"
 #include "widgets/parameterbinding.h"
+#include "widgets/textfieldfocus.h"
 
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTextEdit>
 #include <QTreeView>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -99,6 +102,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->masterVolumeControl->setMasterMode();
     ui->masterVolumeControl->setMasterNode(m_paramTree.get());
     connectParts();
+    addEditTools();
     useCustomPopups();
     m_themeSwitch->applyStored();
     addShortcuts();
@@ -118,16 +122,20 @@ MainWindow::~MainWindow()
     delete m_crossoverDialog;
 }
 
-bool MainWindow::textFieldHasFocus()
+void MainWindow::addEditTools()
 {
-    const QWidget *focused = QApplication::focusWidget();
-    if (!focused)
-        return false;
-    return qobject_cast<const QLineEdit *>(focused)
-        || qobject_cast<const QAbstractSpinBox *>(focused)
-        || qobject_cast<const QAbstractSpinBox *>(focused->parentWidget())
-        || qobject_cast<const QTextEdit *>(focused)
-        || qobject_cast<const QPlainTextEdit *>(focused);
+    m_editTools = new EditTools(m_paramTree.get(), m_paramHub, sequencer(), this);
+    // Beside Save and Load, which change the whole setting as well.
+    ui->topButtonsLayout->insertWidget(ui->topButtonsLayout->indexOf(ui->saveButton),
+                                       m_editTools->bar());
+    m_editTools->setQuestion([this](const QString &text) { return askYesNo(text); });
+    m_editTools->setMessage([this](const QString &text) { showMessage(text); });
+    m_editTools->setFileChoice([this] {
+        return askPresetFile(this, m_settings, QStringLiteral("Compare with a preset file"),
+                             m_presetFileQuestions.open);
+    });
+    connect(m_editTools, &EditTools::notice, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
 }
 
 void MainWindow::buildSettingsMenu()
@@ -445,9 +453,19 @@ void MainWindow::on_saveButton_clicked()
 void MainWindow::on_loadButton_clicked()
 {
     PresetFileNotice notice;
+    QString chosen;
+    const PresetFileQuestion ask = [this, &chosen](QWidget *parent, const QString &caption,
+                                                   const QString &directory,
+                                                   const QString &filter) {
+        chosen = m_presetFileQuestions.open(parent, caption, directory, filter);
+        return chosen;
+    };
+    // The whole load is one step, named after the file once it is chosen.
+    UndoRecorder *undo = m_editTools->undo();
+    undo->beginStep(QString());
     loadPresetInteractively(
-        this, m_settings, *m_paramTree, [this] { sequencer()->writeAll(); },
-        m_presetFileQuestions.open, nullptr, &notice);
+        this, m_settings, *m_paramTree, [this] { sequencer()->writeAll(); }, ask, nullptr, &notice);
+    undo->endStep(QStringLiteral("loading %1").arg(QFileInfo(chosen).fileName()));
     showPresetNotice(notice);
 }
 
@@ -491,6 +509,8 @@ CrossoverDialog *MainWindow::crossoverDialog()
         m_crossoverDialog->setChannelNamer(
             [this](int channel) { return ScreenNames::labelledOutputName(*m_paramTree, channel); });
         showLabelsIn(m_crossoverDialog, &CrossoverDialog::onChannelLabelChanged);
+        // A drag in the editor is undone where it was made.
+        m_editTools->menu()->addShortcuts(m_crossoverDialog);
     }
     return m_crossoverDialog;
 }
@@ -507,6 +527,8 @@ EqualizerDialog *MainWindow::equalizerDialog()
         connect(m_paramHub, &ParamHub::channelLabelChanged, m_equalizerDialog,
                 [this] { m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree)); });
         showLabelsIn(m_equalizerDialog, &EqualizerDialog::onChannelLabelChanged);
+        m_equalizerDialog->importDialog()->setUndoRecorder(m_editTools->undo());
+        m_editTools->menu()->addShortcuts(m_equalizerDialog);
     }
     return m_equalizerDialog;
 }

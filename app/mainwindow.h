@@ -40,6 +40,7 @@ class QMenu;
 class RemotePage;
 class RoutingPage;
 class SabrePage;
+class EditTools;
 class ThemeSwitch;
 
 namespace Ui {
@@ -78,6 +79,8 @@ public:
     PluginChoiceDialog *pluginChoiceDialog() const { return m_pluginChoiceDialog; }
     PluginFileWrite *pluginFileWrite() const { return m_pluginFileWrite; }
     ThemeSwitch *themeSwitch() const { return m_themeSwitch; }
+    // Undo, A/B comparison and the Edit menu.
+    EditTools *editTools() const { return m_editTools; }
     // Every output strip, made now if its tab was never shown.
     const QList<ChannelControl *> &outputStrips();
     // The outputs' rows in the routing grid and the subwoofer list; empty
@@ -151,7 +154,6 @@ protected:
 
 private:
     // Whether the keyboard focus is in a field that takes typed text.
-    static bool textFieldHasFocus();
     void buildSettingsMenu();
     void addPages();
     void addMuteKeys();
@@ -159,6 +161,7 @@ private:
     void adoptOutputStrip(ChannelControl *strip);
     void followLevelReading(ChannelControl *strip);
     void connectParts();
+    void addEditTools();
     void addReadLevelsSwitch();
     void useCustomPopups();
     void addShortcuts();
@@ -174,6 +177,7 @@ private:
     std::unique_ptr<Ui::MainWindow> ui;
     FrequencyGrid m_frequencyGrid;
     ThemeSwitch *m_themeSwitch = nullptr;
+    EditTools *m_editTools = nullptr;
 
     AboutDialog *m_aboutDialog = nullptr;
     EqualizerDialog *m_equalizerDialog = nullptr;

@@ -118,8 +118,15 @@ void UndoRecorder::onEdited(Node *node)
         m_sameEvent = true;
         QTimer::singleShot(0, this, [this] { m_sameEvent = false; });
     }
+    auto *command = new ParamEditCommand(this, m_gesture, {change}, describe({change}));
+    // A new gesture that changed nothing (a value set to what it was) is no
+    // step, and must not cost the steps that could be redone.
+    if (command->isObsolete() && !joins) {
+        delete command;
+        return;
+    }
     m_clearedReason.clear();
-    m_stack->push(new ParamEditCommand(this, m_gesture, {change}, describe({change})));
+    m_stack->push(command);
     emit textsChanged();
 }
 
@@ -195,8 +202,13 @@ void UndoRecorder::endStep(const QString &text)
     auto *command = new ParamEditCommand(this, m_gesture, changes, m_stepText);
     ++m_gesture;
     m_gestureOpen = false;
-    if (!command->isObsolete())
-        m_clearedReason.clear();
+    if (command->isObsolete()) {
+        // Nothing changed (a cancelled file dialog): no step, and the steps
+        // that could be redone stay.
+        delete command;
+        return;
+    }
+    m_clearedReason.clear();
     m_stack->push(command);
     emit textsChanged();
 }
