@@ -28,6 +28,12 @@ CompareBar::CompareBar(EditMenu *menu, AbComparison *comparison, QWidget *parent
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    // As wide as the top bar's other buttons, so the row keeps its rhythm and
+    // the A/B text does not make it jump when it changes.
+    m_edit->setMinimumWidth(70);
+    m_ab->setMinimumWidth(110);
+    m_differences->setMinimumWidth(80);
     layout->addWidget(m_edit);
     layout->addWidget(m_ab);
     layout->addWidget(m_differences);
@@ -58,6 +64,8 @@ void CompareBar::refresh()
                                                 : AbComparison::A),
                      key));
         m_ab->setAccessibleName(QStringLiteral("A/B: %1 on the device").arg(active));
+        // Underlined as the connection button is: a comparison is running.
+        m_ab->setStyleSheet(QStringLiteral("border-bottom:2px solid #e0a000;"));
         const int count = m_comparison->differenceCount();
         m_differences->setText(QStringLiteral("%1 differ").arg(count));
         m_differences->setToolTip(QStringLiteral("The parameters in which A and B differ"));
@@ -69,6 +77,7 @@ void CompareBar::refresh()
         m_ab->setText(QStringLiteral("Copy A to B"));
         m_ab->setToolTip(QStringLiteral("Start an A/B comparison from the device's setting"));
         m_ab->setAccessibleName(QStringLiteral("Copy A to B"));
+        m_ab->setStyleSheet(QString());
     }
     m_differences->setVisible(comparing);
 }

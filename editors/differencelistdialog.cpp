@@ -21,7 +21,8 @@ DifferenceListDialog::DifferenceListDialog(QWidget *parent)
     layout->addWidget(m_summary);
     m_list->setObjectName(QStringLiteral("differences"));
     m_list->setRootIsDecorated(false);
-    m_list->setAlternatingRowColors(true);
+    // No alternating rows: the dark theme's sheet gives them no colour of
+    // its own, and white rows would hide its light text.
     m_list->setColumnCount(3);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_list->setAccessibleName(QStringLiteral("Differences"));
@@ -112,6 +113,10 @@ void DifferenceListDialog::fill(const QList<SettingDifference> &differences, con
         row->setText(1, difference.aText);
         row->setText(2, difference.bText);
     }
-    m_list->resizeColumnToContents(1);
-    m_list->resizeColumnToContents(2);
+    // Room for the values and a gap between the two columns.
+    for (int column : {1, 2}) {
+        m_list->resizeColumnToContents(column);
+        m_list->setColumnWidth(
+            column, m_list->columnWidth(column) + 3 * m_list->fontMetrics().averageCharWidth());
+    }
 }
