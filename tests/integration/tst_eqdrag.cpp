@@ -44,6 +44,7 @@ private slots:
     void keyboardMovesTheBand();
     void wheelChangesQ();
     void undoMovesTheHandleBack();
+    void doubleClickOpensTheBandsRow();
     void crossoverHandlesMoveTheCorners_data();
     void crossoverHandlesMoveTheCorners();
 
@@ -269,6 +270,21 @@ void TestEqDrag::undoMovesTheHandleBack()
     QCOMPARE(m_dialog->controls().at(2)->settings().frequency, 1000.0);
     QVERIFY(waitIdle());
     QCOMPARE(deviceBand(2).frequency, 1000.0);
+}
+
+void TestEqDrag::doubleClickOpensTheBandsRow()
+{
+    m_dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    FrequencyResponseGraph *graph = m_dialog->graph();
+    QTest::mouseDClick(graph->viewport(), Qt::LeftButton, Qt::NoModifier, graph->handlePosition(2));
+    QWidget *focused = QApplication::focusWidget();
+    QVERIFY(focused);
+    QCOMPARE(focused->accessibleName(), QStringLiteral("Frequency"));
+    QVERIFY(m_dialog->controls().at(2)->isAncestorOf(focused));
+    // Opening the row writes nothing.
+    QVERIFY(waitIdle());
+    QVERIFY(writtenBands(2).isEmpty());
 }
 
 void TestEqDrag::crossoverHandlesMoveTheCorners_data()
