@@ -43,7 +43,15 @@ EditMenu::EditMenu(UndoRecorder *undo, AbComparison *ab, QWidget *parent)
 
 QString EditMenu::label(const QAction *action)
 {
-    return action->text().section(QLatin1Char('\t'), 0, 0);
+    const QString text = action->text().section(QLatin1Char('\t'), 0, 0);
+    // The text as shown: a single '&' marks the key, "&&" shows one.
+    QString shown;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text.at(i);
+    }
+    return shown;
 }
 
 void EditMenu::addShortcuts(QWidget *window)
@@ -69,9 +77,13 @@ void EditMenu::updateEntries()
     const auto key = [](const QKeySequence &keys) {
         return QLatin1Char('\t') + keys.toString(QKeySequence::NativeText);
     };
-    m_undo->setText(escaped(m_recorder->undoMenuText()) + key(undoKeys()));
+    // "Undo …" and "Redo …" take their first letter for the open menu's key.
+    const auto marked = [&escaped](const QString &text, const QString &verb) {
+        return text.startsWith(verb) ? QLatin1Char('&') + escaped(text) : escaped(text);
+    };
+    m_undo->setText(marked(m_recorder->undoMenuText(), QStringLiteral("Undo ")) + key(undoKeys()));
     m_undo->setEnabled(m_recorder->stack()->canUndo());
-    m_redo->setText(escaped(m_recorder->redoMenuText()) + key(redoKeys()));
+    m_redo->setText(marked(m_recorder->redoMenuText(), QStringLiteral("Redo ")) + key(redoKeys()));
     m_redo->setEnabled(m_recorder->stack()->canRedo());
     m_copyAToB->setText(m_ab->isComparing() ? QStringLiteral("&Copy A to B (start again)")
                                             : QStringLiteral("&Copy A to B"));

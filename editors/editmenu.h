@@ -21,7 +21,7 @@ public:
     static QKeySequence undoKeys() { return QKeySequence(Qt::CTRL | Qt::Key_Z); }
     // Ctrl+Y works as well.
     static QKeySequence redoKeys() { return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z); }
-    // An entry's text without the key it names.
+    // An entry's text as the menu shows it, without the key it names.
     static QString label(const QAction *action);
 
     EditMenu(UndoRecorder *undo, AbComparison *ab, QWidget *parent = nullptr);

@@ -7,6 +7,7 @@
 #include "editors/undorecorder.h"
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
+#include "params/labelnode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
@@ -129,6 +130,13 @@ void TestCompareBar::menuSaysWhatItUndoes()
                  .arg(m_rig->tree->preset->currentText()));
     QVERIFY(!m_menu->undoAction()->isEnabled());
     QVERIFY(!m_menu->redoAction()->isEnabled());
+
+    // A label's '&' is shown as typed; the entry's own key is the U of Undo.
+    output(4)->label->setLabel(QStringLiteral("Bass & Mid"));
+    QCOMPARE(EditMenu::label(m_menu->undoAction()),
+             QStringLiteral("Undo Bass & Mid (Output 5) label \"Bass & Mid\""));
+    QVERIFY(m_menu->undoAction()->text().startsWith(QStringLiteral("&Undo Bass && Mid")));
+    QVERIFY(waitIdle());
 }
 
 void TestCompareBar::keysUndoAndSwitch_data()
