@@ -160,14 +160,12 @@ void UndoRecorder::clear(const QString &reason)
 
 void UndoRecorder::onWriteFailed(int paramIndex, int)
 {
-    const auto found = m_undoWrites.constFind(paramIndex);
-    if (found == m_undoWrites.cend())
+    if (!m_undoWrites.contains(paramIndex))
         return;
+    const QString what = m_undoWrites.take(paramIndex);
     const Node *node = m_tree->nodeAt(ParamTree::AllParams, paramIndex);
-    emit notice(
-        QStringLiteral("The device refused %1: %2 keeps its value.")
-            .arg(menuText(found.value()), node ? ScreenNames::path(*m_tree, node) : QString()));
-    m_undoWrites.erase(found);
+    emit notice(QStringLiteral("The device refused %1: %2 keeps its value.")
+                    .arg(menuText(what), node ? ScreenNames::path(*m_tree, node) : QString()));
 }
 
 void UndoRecorder::beginStep(const QString &text)
