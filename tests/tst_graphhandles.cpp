@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -40,6 +41,15 @@ private:
         return m_graph->mapFromScene(QPointF(std::log10(hz), db));
     }
     void wheelAt(const QPoint &at, int notches);
+    // A pointer move with the left button held, delivered as the window
+    // system does (Qt 5's QTest::mouseMove only moves the cursor).
+    void dragTo(const QPoint &at)
+    {
+        QWidget *viewport = m_graph->viewport();
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+    }
 
     std::unique_ptr<QWidget> m_window;
     FrequencyResponseGraph *m_graph = nullptr;
@@ -110,7 +120,7 @@ void TestGraphHandles::dragReportsWithinLimits()
     QVERIFY(m_graph->isDragging());
     QCOMPARE(m_graph->currentHandle(), handle);
     QVERIFY(m_graph->hasFocus());
-    QTest::mouseMove(viewport, pointFor(toHz, toDb));
+    dragTo(pointFor(toHz, toDb));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, pointFor(toHz, toDb));
     QVERIFY(!moved.isEmpty());
     const QList<QVariant> last = moved.last();
@@ -132,7 +142,7 @@ void TestGraphHandles::pressAwayFromAHandleTakesNone()
     // The hidden handle cannot be taken either.
     for (const QPoint &at : {pointFor(2000.0, 10.0), pointFor(1000.0, 0.0)}) {
         QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseMove(viewport, at + QPoint(40, 40));
+        dragTo(at + QPoint(40, 40));
         QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at + QPoint(40, 40));
     }
     QVERIFY(moved.isEmpty());
@@ -144,7 +154,7 @@ void TestGraphHandles::escapePutsADragBack()
     QSignalSpy moved(m_graph, &FrequencyResponseGraph::handleMoved);
     QWidget *viewport = m_graph->viewport();
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, m_graph->handlePosition(0));
-    QTest::mouseMove(viewport, pointFor(800.0, -8.0));
+    dragTo(pointFor(800.0, -8.0));
     QTest::keyClick(m_graph, Qt::Key_Escape);
     QVERIFY(!m_graph->isDragging());
     QCOMPARE(moved.last().at(1).toDouble(), 100.0);

@@ -194,7 +194,7 @@ void TestEqDrag::dragIsOneUndoStep()
     const PEQSettings before = peq()->bandSettings(2);
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, graph->handlePosition(2));
     for (int i = 1; i <= 10; ++i) {
-        QTest::mouseMove(viewport, pointFor(1000.0 - 50.0 * i, 0.6 * i));
+        moveTo(pointFor(1000.0 - 50.0 * i, 0.6 * i));
         m_nowMs += 40;
         QCoreApplication::processEvents();
     }
@@ -217,7 +217,7 @@ void TestEqDrag::dragIsOneUndoStep()
     // A second drag after the release is a step of its own.
     QVERIFY(m_undo->redo());
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, graph->handlePosition(2));
-    QTest::mouseMove(viewport, pointFor(300.0, -3.0));
+    moveTo(pointFor(300.0, -3.0));
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, pointFor(300.0, -3.0));
     QCOMPARE(m_undo->stack()->count(), 2);
     QVERIFY(waitIdle());
@@ -330,8 +330,11 @@ void TestEqDrag::crossoverHandlesMoveTheCorners()
         const double hz =
             (highpass ? 80.0 : 3000.0) * std::pow(targetHz / (highpass ? 80.0 : 3000.0), i / 8.0);
         // Up and down: a crossover handle stays on its curve.
-        QTest::mouseMove(
-            viewport, dialog.graph()->mapFromScene(QPointF(std::log10(hz), i % 2 ? -20.0 : 2.0)));
+        const QPoint at =
+            dialog.graph()->mapFromScene(QPointF(std::log10(hz), i % 2 ? -20.0 : 2.0));
+        QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
     }
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, graph->handlePosition(handle));
     QVERIFY(waitIdle());
@@ -341,7 +344,8 @@ void TestEqDrag::crossoverHandlesMoveTheCorners()
     XoverCoefficients coefficients;
     QVERIFY(
         decodeXoverRecord(m_rig->processor->value(filter->addressPath()), &device, &coefficients));
-    QVERIFY2(std::abs(device.frequency - targetHz) <= 2.0,
+    // Within a pixel or two of where the pointer went.
+    QVERIFY2(std::abs(std::log10(device.frequency / targetHz)) < 0.006,
              qPrintable(QString::number(device.frequency)));
     const CrossoverControl *row = dialog.controls().at(1);
     QCOMPARE((highpass ? row->highpassSettings() : row->lowpassSettings()).frequency,
