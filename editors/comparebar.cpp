@@ -28,12 +28,10 @@ CompareBar::CompareBar(EditMenu *menu, AbComparison *comparison, QWidget *parent
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
-    // As wide as the top bar's other buttons, so the row keeps its rhythm and
-    // the A/B text does not make it jump when it changes.
-    m_edit->setMinimumWidth(70);
-    m_ab->setMinimumWidth(110);
-    m_differences->setMinimumWidth(80);
+    layout->setSpacing(10);
+    // No wider than their text: the top bar has to fit a window of 1100
+    // pixels. "Copy A to B" is the A/B button's longest text, so the row
+    // does not jump when a comparison starts.
     layout->addWidget(m_edit);
     layout->addWidget(m_ab);
     layout->addWidget(m_differences);
