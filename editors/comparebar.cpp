@@ -37,9 +37,10 @@ CompareBar::CompareBar(EditMenu *menu, AbComparison *comparison, QWidget *parent
     layout->addWidget(m_differences);
     m_edit->setMenu(menu);
     m_edit->setToolTip(QStringLiteral("Undo, redo and A/B comparison"));
-    connect(m_ab, &QPushButton::clicked, this, [this] {
+    connect(m_ab, &QPushButton::clicked, this, [this, menu] {
+        // The menu's switch: it waits while the device is read or written whole.
         if (m_comparison->isComparing())
-            m_comparison->switchSlot();
+            menu->switchSlot();
         else
             m_comparison->copyAToB();
     });

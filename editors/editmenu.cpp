@@ -82,12 +82,13 @@ void EditMenu::updateEntries()
         return text.startsWith(verb) ? QLatin1Char('&') + escaped(text) : escaped(text);
     };
     m_undo->setText(marked(m_recorder->undoMenuText(), QStringLiteral("Undo ")) + key(undoKeys()));
-    m_undo->setEnabled(m_recorder->stack()->canUndo());
+    const bool blocked = m_recorder->isBlocked();
+    m_undo->setEnabled(m_recorder->stack()->canUndo() && !blocked);
     m_redo->setText(marked(m_recorder->redoMenuText(), QStringLiteral("Redo ")) + key(redoKeys()));
-    m_redo->setEnabled(m_recorder->stack()->canRedo());
+    m_redo->setEnabled(m_recorder->stack()->canRedo() && !blocked);
     m_copyAToB->setText(m_ab->isComparing() ? QStringLiteral("&Copy A to B (start again)")
                                             : QStringLiteral("&Copy A to B"));
-    m_switch->setEnabled(m_ab->isComparing());
+    m_switch->setEnabled(m_ab->isComparing() && !blocked);
     m_switch->setText(m_ab->isComparing()
                           ? QStringLiteral("&Switch to %1")
                                 .arg(AbComparison::slotName(m_ab->activeSlot() == AbComparison::A
@@ -112,6 +113,6 @@ void EditMenu::redoStep()
 
 void EditMenu::switchSlot()
 {
-    if (!textFieldHasFocus() || isVisible())
+    if ((!textFieldHasFocus() || isVisible()) && !m_recorder->isBlocked())
         m_ab->switchSlot();
 }

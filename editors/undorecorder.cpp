@@ -49,6 +49,8 @@ UndoRecorder::~UndoRecorder()
 
 void UndoRecorder::setSequencer(DeviceSequencer *sequencer)
 {
+    m_sequencer = sequencer;
+    connect(sequencer, &DeviceSequencer::editingBlockedChanged, this, &UndoRecorder::textsChanged);
     connect(sequencer, &DeviceSequencer::writeFailed, this, &UndoRecorder::onWriteFailed);
     connect(sequencer, &DeviceSequencer::writeConfirmed, this,
             [this](int paramIndex) { m_undoWrites.remove(paramIndex); });
@@ -241,10 +243,15 @@ QStringList UndoRecorder::staleNames(const ParamEditCommand *command, Side expec
     return names;
 }
 
+bool UndoRecorder::isBlocked() const
+{
+    return m_sequencer && m_sequencer->isEditingBlocked();
+}
+
 bool UndoRecorder::step(bool forward)
 {
     endGesture();
-    if (forward ? !m_stack->canRedo() : !m_stack->canUndo())
+    if (isBlocked() || (forward ? !m_stack->canRedo() : !m_stack->canUndo()))
         return false;
     const ParamEditCommand *command = commandAt(forward ? m_stack->index() : m_stack->index() - 1);
     const QStringList stale = staleNames(command, forward ? Before : After);

@@ -62,8 +62,13 @@ public:
     // Runs `change` as one step named `text`.
     void recordStep(const QString &text, const std::function<void()> &change);
 
+    // While the device is read or written whole, the views take no edits,
+    // and undo and redo wait as well.
+    bool isBlocked() const;
+
     // Undoes or redoes the next step after asking, when it would write over
-    // values changed since; false when there is none or the user said no.
+    // values changed since; false when there is none, the user said no, or
+    // the device is being read or written whole.
     bool undo();
     bool redo();
     // "Undo Output 3 volume −6.0 dB", with a warning when the step would write
@@ -106,6 +111,7 @@ private:
     const ParamEditCommand *commandAt(int index) const;
 
     ParamTree *m_tree;
+    DeviceSequencer *m_sequencer = nullptr;
     QUndoStack *m_stack;
     Clock m_clock;
     StaleQuestion m_askStale;

@@ -58,6 +58,7 @@ private slots:
     void staleStepAsksBeforeWriting();
     void presetSwitchClearsTheHistory();
     void readsAreNoSteps();
+    void undoWaitsWhileEverythingIsRead();
     void menuTexts();
 
 private:
@@ -487,6 +488,25 @@ void TestUndo::readsAreNoSteps()
     QCOMPARE(m_rig->tree->output(1)->volume->value(), -33.0);
     QCOMPARE(m_undo->stack()->count(), 0);
     QCOMPARE(m_undo->undoMenuText(), QStringLiteral("Nothing to undo"));
+}
+
+void TestUndo::undoWaitsWhileEverythingIsRead()
+{
+    VolumeNode *volume = m_rig->tree->output(5)->volume;
+    volume->setValue(-14.0);
+    QVERIFY(waitIdle());
+    m_rig->processor->clearRequestLog();
+    m_rig->sequencer->readAll();
+    QVERIFY(m_rig->sequencer->isEditingBlocked());
+    QVERIFY(m_undo->isBlocked());
+    QVERIFY(!m_undo->undo());
+    QCOMPARE(volume->value(), -14.0);
+    QVERIFY(waitIdle());
+    QCOMPARE(writes(), (QVector<QPair<QByteArray, QByteArray>> {}));
+    QVERIFY(!m_undo->isBlocked());
+    QVERIFY(m_undo->undo());
+    QVERIFY(waitIdle());
+    QCOMPARE(writes().size(), 1);
 }
 
 void TestUndo::menuTexts()
