@@ -128,6 +128,11 @@ void MainWindow::addEditTools()
     // Beside Save and Load, which change the whole setting as well.
     ui->topButtonsLayout->insertWidget(ui->topButtonsLayout->indexOf(ui->saveButton),
                                        m_editTools->bar());
+    // Tab in reading order: from the input source on to the bar, then Save.
+    CompareBar *bar = m_editTools->bar();
+    setTabOrder(ui->inputSourceValue, bar->editButton());
+    setTabOrder(bar->editButton(), bar->abButton());
+    setTabOrder(bar->abButton(), bar->differencesButton());
     m_editTools->setQuestion([this](const QString &text) { return askYesNo(text); });
     m_editTools->setMessage([this](const QString &text) { showMessage(text); });
     m_editTools->setFileChoice([this] {

@@ -119,6 +119,17 @@ void TestMainWindowUndo::topBarHasTheEditButtons()
     auto *save = m_window->findChild<QPushButton *>(QStringLiteral("saveButton"));
     QCOMPARE(edit->parentWidget()->parentWidget(), save->parentWidget());
     QVERIFY(ab->mapTo(m_window.get(), QPoint()).x() < save->mapTo(m_window.get(), QPoint()).x());
+
+    // Tab goes in reading order: the input source, Edit, A/B, Save.
+    auto *input = m_window->findChild<QWidget *>(QStringLiteral("inputSourceValue"));
+    input->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(input->hasFocus());
+    QStringList order;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(order, (QStringList {"editButton", "abButton", "saveButton"}));
 }
 
 void TestMainWindowUndo::presetLoadIsOneStep()
