@@ -19,6 +19,12 @@
 #include "editors/ak449xpage.h"
 #include "editors/channelcontrol.h"
 #include "editors/filtereditors.h"
+#include "editors/comparebar.h"
+#include "editors/crossoverdialog.h"
+#include "editors/editmenu.h"
+#include "editors/edittools.h"
+#include "editors/eqimportdialog.h"
+#include "editors/equalizerdialog.h"
 #include "editors/inputspage.h"
 #include "editors/outputspage.h"
 #include "editors/pagesupport.h"
@@ -29,6 +35,7 @@
 #include "editors/remotepage.h"
 #include "editors/routingpage.h"
 #include "editors/sabrepage.h"
+#include "editors/undorecorder.h"
 #include "params/inputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
@@ -38,21 +45,21 @@
 #include "widgets/lazytabpages.h"
 #include "widgets/messagebox.h"
 #include "widgets/parameterbinding.h"
+#include "widgets/textfieldfocus.h"
 
-#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLineEdit>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QTextEdit>
 #include <QTreeView>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -98,6 +105,7 @@ MainWindow::MainWindow(QWidget *parent)
     ui->masterVolumeControl->setMasterMode();
     ui->masterVolumeControl->setMasterNode(m_paramTree.get());
     connectParts();
+    addEditTools();
     useCustomPopups();
     m_themeSwitch->applyStored();
     addShortcuts();
@@ -116,16 +124,33 @@ MainWindow::~MainWindow()
     delete m_filterEditors;
 }
 
-bool MainWindow::textFieldHasFocus()
+void MainWindow::addEditTools()
 {
-    const QWidget *focused = QApplication::focusWidget();
-    if (!focused)
-        return false;
-    return qobject_cast<const QLineEdit *>(focused)
-        || qobject_cast<const QAbstractSpinBox *>(focused)
-        || qobject_cast<const QAbstractSpinBox *>(focused->parentWidget())
-        || qobject_cast<const QTextEdit *>(focused)
-        || qobject_cast<const QPlainTextEdit *>(focused);
+    m_editTools = new EditTools(m_paramTree.get(), m_paramHub, sequencer(), this);
+    // Beside Save and Load, which change the whole setting as well.
+    ui->topButtonsLayout->insertWidget(ui->topButtonsLayout->indexOf(ui->saveButton),
+                                       m_editTools->bar());
+    // Tab in reading order: from the input source on to the bar, then Save.
+    CompareBar *bar = m_editTools->bar();
+    setTabOrder(ui->inputSourceValue, bar->editButton());
+    setTabOrder(bar->editButton(), bar->abButton());
+    setTabOrder(bar->abButton(), bar->differencesButton());
+    m_editTools->setQuestion([this](const QString &text) { return askYesNo(text); });
+    m_editTools->setMessage([this](const QString &text) { showMessage(text); });
+    m_editTools->setFileChoice([this] {
+        return askPresetFile(this, m_settings, QStringLiteral("Compare with a preset file"),
+                             m_presetFileQuestions.open);
+    });
+    connect(m_editTools, &EditTools::notice, this,
+            [this](const QString &text) { statusBar()->showMessage(text); });
+    // A drag or an import in an editor is undone where it was made.
+    connect(m_filterEditors, &FilterEditors::crossoverDialogMade, this,
+            [this](CrossoverDialog *dialog) { m_editTools->menu()->addShortcuts(dialog); });
+    connect(m_filterEditors, &FilterEditors::equalizerDialogMade, this,
+            [this](EqualizerDialog *dialog) {
+                dialog->importDialog()->setUndoRecorder(m_editTools->undo());
+                m_editTools->menu()->addShortcuts(dialog);
+            });
 }
 
 void MainWindow::buildSettingsMenu()
@@ -449,9 +474,19 @@ void MainWindow::on_saveButton_clicked()
 void MainWindow::on_loadButton_clicked()
 {
     PresetFileNotice notice;
+    QString chosen;
+    const PresetFileQuestion ask = [this, &chosen](QWidget *parent, const QString &caption,
+                                                   const QString &directory,
+                                                   const QString &filter) {
+        chosen = m_presetFileQuestions.open(parent, caption, directory, filter);
+        return chosen;
+    };
+    // The whole load is one step, named after the file once it is chosen.
+    UndoRecorder *undo = m_editTools->undo();
+    undo->beginStep(QString());
     loadPresetInteractively(
-        this, m_settings, *m_paramTree, [this] { sequencer()->writeAll(); },
-        m_presetFileQuestions.open, nullptr, &notice);
+        this, m_settings, *m_paramTree, [this] { sequencer()->writeAll(); }, ask, nullptr, &notice);
+    undo->endStep(QStringLiteral("loading %1").arg(QFileInfo(chosen).fileName()));
     showPresetNotice(notice);
 }
 

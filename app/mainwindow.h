@@ -35,6 +35,7 @@ class QLabel;
 class QMenu;
 class RemotePage;
 class RoutingPage;
+class EditTools;
 class ThemeSwitch;
 
 namespace Ui {
@@ -75,6 +76,8 @@ public:
     // The crossover and equaliser editors, which the strips' buttons open.
     FilterEditors *filterEditors() const { return m_filterEditors; }
     ThemeSwitch *themeSwitch() const { return m_themeSwitch; }
+    // Undo, A/B comparison and the Edit menu.
+    EditTools *editTools() const { return m_editTools; }
     // Every output strip, made now if its tab was never shown.
     const QList<ChannelControl *> &outputStrips();
     // The outputs' rows in the routing grid and the subwoofer list; empty
@@ -146,7 +149,6 @@ protected:
 
 private:
     // Whether the keyboard focus is in a field that takes typed text.
-    static bool textFieldHasFocus();
     void buildSettingsMenu();
     void addPages();
     void addMuteKeys();
@@ -156,6 +158,7 @@ private:
     // the editors.
     void adoptStrip(ChannelControl *strip);
     void connectParts();
+    void addEditTools();
     void addReadLevelsSwitch();
     void useCustomPopups();
     void addShortcuts();
@@ -165,6 +168,7 @@ private:
     std::unique_ptr<Ui::MainWindow> ui;
     FrequencyGrid m_frequencyGrid;
     ThemeSwitch *m_themeSwitch = nullptr;
+    EditTools *m_editTools = nullptr;
 
     AboutDialog *m_aboutDialog = nullptr;
     FilterEditors *m_filterEditors = nullptr;

@@ -31,10 +31,7 @@ PresetFileQuestion openFileQuestion()
     };
 }
 
-namespace {
-// Asks in the last preset directory and remembers the directory of the choice;
-// empty when cancelled.
-QString askPresetPath(QWidget *parent, QSettings &settings, const QString &caption,
+QString askPresetFile(QWidget *parent, QSettings &settings, const QString &caption,
                       const PresetFileQuestion &ask)
 {
     const QString directory = settings.value(LastPresetsDirKey).toString();
@@ -43,13 +40,12 @@ QString askPresetPath(QWidget *parent, QSettings &settings, const QString &capti
         rememberFileDirectory(settings, LastPresetsDirKey, chosen);
     return chosen;
 }
-} // namespace
 
 PresetFileOutcome savePresetInteractively(QWidget *parent, QSettings &settings,
                                           const ParamTree &tree, const PresetFileQuestion &ask,
                                           PresetFileNotice *notice)
 {
-    const QString chosen = askPresetPath(parent, settings, QStringLiteral("Save settings"), ask);
+    const QString chosen = askPresetFile(parent, settings, QStringLiteral("Save settings"), ask);
     if (chosen.isEmpty())
         return PresetFileOutcome::Cancelled;
     const QString path = presetFileName(chosen);
@@ -74,7 +70,7 @@ PresetFileOutcome loadPresetInteractively(QWidget *parent, QSettings &settings, 
                                           const PresetFileQuestion &ask, PresetLoadReport *report,
                                           PresetFileNotice *notice)
 {
-    const QString chosen = askPresetPath(parent, settings, QStringLiteral("Load settings"), ask);
+    const QString chosen = askPresetFile(parent, settings, QStringLiteral("Load settings"), ask);
     if (chosen.isEmpty())
         return PresetFileOutcome::Cancelled;
     const PresetLoadReport loaded = loadPresetFile(tree, chosen);

@@ -31,6 +31,11 @@ struct PresetFileNotice
     QString message;
 };
 
+// Asks for a preset file in the last preset directory and remembers the
+// directory of the choice; empty when cancelled.
+QString askPresetFile(QWidget *parent, QSettings &settings, const QString &caption,
+                      const PresetFileQuestion &ask = openFileQuestion());
+
 // The Save button: asks for a name in the last preset directory, remembers
 // the directory, applies the name rule and saves.
 PresetFileOutcome savePresetInteractively(QWidget *parent, QSettings &settings,

@@ -217,6 +217,23 @@ void CrossoverControl::startAwayFromFloor(bool highpass)
     shown = type;
 }
 
+double CrossoverControl::minimumFrequency() const
+{
+    return ui->highpassFrequency->minimum();
+}
+
+double CrossoverControl::maximumFrequency() const
+{
+    return ui->highpassFrequency->maximum();
+}
+
+void CrossoverControl::focusFrequency(bool highpass)
+{
+    CustomDoubleSpinBox *field = highpass ? ui->highpassFrequency : ui->lowpassFrequency;
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+}
+
 XoverFilterSettings CrossoverControl::highpassSettings() const
 {
     XoverFilterSettings settings;

@@ -38,6 +38,11 @@ public:
     void setSettings(const XoverFilterSettings &highpass, const XoverFilterSettings &lowpass);
     XoverFilterSettings highpassSettings() const;
     XoverFilterSettings lowpassSettings() const;
+    // The range of the frequency fields.
+    double minimumFrequency() const;
+    double maximumFrequency() const;
+    // Puts the keyboard into that filter's frequency field, its text selected.
+    void focusFrequency(bool highpass);
 
     bool graphVisible() const;
     // Without any signal.

@@ -9,6 +9,7 @@
 #include "params/boundedfile.h"
 #include "params/filters/filterexporttext.h"
 #include "params/filters/peqsnode.h"
+#include "params/filters/xoverfilternode.h"
 #include "params/filters/xovernode.h"
 #include "widgets/messagebox.h"
 #include "widgets/screenfit.h"
@@ -18,6 +19,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <cmath>
 
 namespace {
 const QString controlStyle = QStringLiteral("QGroupBox{padding-top:15px; margin-top:-15px}");
@@ -64,6 +67,15 @@ CrossoverDialog::CrossoverDialog(int outputCount, QWidget *parent)
         ui->graph->setCurveLabel(i, QStringLiteral("Output %1").arg(i + 1));
     }
     ui->graph->setupAxes(axisBottom, axisTop, axisStep);
+    m_highpassHandle =
+        ui->graph->addHandle(QStringLiteral("High-pass"), curvePalettePen(0).color());
+    m_lowpassHandle = ui->graph->addHandle(QStringLiteral("Low-pass"), curvePalettePen(0).color());
+    connect(ui->graph, &FrequencyResponseGraph::handleMoved, this,
+            [this](int handle, double frequencyHz, double) { onHandleMoved(handle, frequencyHz); });
+    connect(ui->graph, &FrequencyResponseGraph::handleActivated, this, [this](int handle) {
+        if (CrossoverControl *control = m_controls.value(m_openChannel))
+            control->focusFrequency(handle == m_highpassHandle);
+    });
     // Sixteen rows are taller than a laptop screen: they scroll, never
     // sideways, beside a graph that keeps its place.
     ui->controlsScrollArea->viewport()->setAutoFillBackground(false);
@@ -100,6 +112,81 @@ void CrossoverDialog::setNodes(const QList<XoverNode *> &xovers, const QList<PEQ
 {
     m_xovers = xovers;
     m_peqs = peqs;
+    for (int i = 0; i < xovers.size(); ++i) {
+        XoverNode *xover = xovers.at(i);
+        if (!xover || m_followed.contains(xover))
+            continue;
+        m_followed.append(xover);
+        for (XoverFilterNode *filter : {xover->highpass, xover->lowpass})
+            if (filter)
+                filter->addListener(this, [this, i](ChangeOrigin) { onFilterChangedElsewhere(i); });
+    }
+}
+
+void CrossoverDialog::onFilterChangedElsewhere(int channel)
+{
+    XoverNode *xover = xoverAt(channel);
+    if (m_editing || !xover || channel >= m_controls.size())
+        return;
+    CrossoverControl *control = m_controls.at(channel);
+    control->setSettings(xover->filterSettings(true), xover->filterSettings(false));
+    updateDeviceNote(channel);
+    redrawCurve(channel, control->graphVisible());
+    if (channel == m_openChannel)
+        updateHandles();
+}
+
+void CrossoverDialog::onHandleMoved(int handle, double frequencyHz)
+{
+    CrossoverControl *control = m_controls.value(m_openChannel);
+    if (!control || !xoverAt(m_openChannel))
+        return;
+    const bool highpass = handle == m_highpassHandle;
+    XoverFilterSettings high = control->highpassSettings();
+    XoverFilterSettings low = control->lowpassSettings();
+    (highpass ? high : low).frequency = frequencyHz;
+    // The fields round and bound it as if typed, and show it while dragging.
+    control->setSettings(high, low);
+    onControlChanged(m_openChannel,
+                     highpass ? CrossoverControl::HighpassChanged
+                              : CrossoverControl::LowpassChanged);
+}
+
+void CrossoverDialog::updateHandles()
+{
+    FrequencyResponseGraph *graph = ui->graph;
+    const XoverNode *xover = xoverAt(m_openChannel);
+    const CrossoverControl *control = m_controls.value(m_openChannel);
+    for (const bool highpass : {true, false}) {
+        const int handle = highpass ? m_highpassHandle : m_lowpassHandle;
+        if (!xover || !control || !m_grid || m_grid->isEmpty()) {
+            graph->setHandle(handle, 1000.0, 0.0, false);
+            continue;
+        }
+        const XoverFilterSettings settings = xover->filterSettings(highpass);
+        // On the drawn curve at the corner: the level there is the curve's.
+        const QVector<FreqPair> &grid = *m_grid;
+        const QVector<FreqPair> &high = xover->filterResponse(true);
+        const QVector<FreqPair> &low = xover->filterResponse(false);
+        int nearest = 0;
+        for (int k = 1; k < grid.size(); ++k)
+            if (std::abs(grid[k].first - settings.frequency)
+                < std::abs(grid[nearest].first - settings.frequency))
+                nearest = k;
+        double level = 0.0;
+        if (high.size() == grid.size() && low.size() == grid.size())
+            level = qBound(double(axisBottom), high[nearest].first + low[nearest].first,
+                           double(axisTop));
+        graph->setHandleColour(handle, curvePalettePen(m_openChannel).color());
+        graph->setHandleLimits(handle, control->minimumFrequency(), control->maximumFrequency(),
+                               level, level);
+        graph->setHandle(
+            handle, settings.frequency, level, settings.type != 0,
+            QStringLiteral("%1 %2 at %3")
+                .arg(highpass ? QStringLiteral("High-pass") : QStringLiteral("Low-pass"),
+                     xoverLongLabel(settings.type),
+                     FrequencyResponseGraph::frequencyText(settings.frequency)));
+    }
 }
 
 XoverNode *CrossoverDialog::xoverAt(int channel) const
@@ -123,6 +210,7 @@ void CrossoverDialog::open(int channel)
         m_sized = true;
         fitScreen();
     }
+    updateHandles();
     show();
     ui->controlsScrollArea->ensureWidgetVisible(m_controls.value(channel));
 }
@@ -140,9 +228,13 @@ void CrossoverDialog::onControlChanged(int controlIndex,
 {
     if (controlIndex < 0 || controlIndex >= m_controls.size() || !xoverAt(controlIndex))
         return;
+    m_editing = true;
     storeFilter(controlIndex, subcontrol);
+    m_editing = false;
     updateDeviceNote(controlIndex);
     redrawCurve(controlIndex, m_controls.at(controlIndex)->graphVisible());
+    if (controlIndex == m_openChannel)
+        updateHandles();
 }
 
 // The curve shows what the device runs; the row says when that strays from

@@ -68,6 +68,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void onHandleMoved(int handle, double frequencyHz);
+    // The filter changed by something else than this editor (an undo, an A/B switch).
+    void onFilterChangedElsewhere(int channel);
+    // The open channel's two handles, on its curve at their corners.
+    void updateHandles();
     XoverNode *xoverAt(int channel) const;
     void fitRowsWidth();
     void fitScreen();
@@ -84,5 +89,9 @@ private:
     std::function<QString(int)> m_channelNamer;
     FileQuestion m_exportQuestion = askToSaveFile();
     int m_openChannel = -1;
+    int m_highpassHandle = -1;
+    int m_lowpassHandle = -1;
+    QList<const XoverNode *> m_followed;
+    bool m_editing = false;
     bool m_sized = false;
 };

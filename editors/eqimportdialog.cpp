@@ -1,5 +1,7 @@
 #include "editors/eqimportdialog.h"
 
+#include "editors/undorecorder.h"
+
 #include "editors/frequencyresponsegraph.h"
 #include "params/channelnodes.h"
 #include "params/filters/peqnode.h"
@@ -127,6 +129,7 @@ void EqImportDialog::preview(const EqImportPlan &plan, const QString &fileName,
                              PEQSNode *current)
 {
     m_plan = plan;
+    m_fileName = QFileInfo(fileName).fileName();
     m_grid = grid;
     m_targets = channels;
     m_replaced.clear();
@@ -177,6 +180,8 @@ void EqImportDialog::apply()
 {
     if (!m_plan.refusal.isEmpty() || !m_replaced.isEmpty())
         return;
+    if (m_undo)
+        m_undo->beginStep(QStringLiteral("import of %1").arg(m_fileName));
     for (int row = 0; row < m_channels->count() && row < m_targets.size(); ++row) {
         const EqImportChannel &target = m_targets.at(row);
         if (m_channels->item(row)->checkState() != Qt::Checked || !target.peq)
@@ -198,6 +203,8 @@ void EqImportDialog::apply()
         }
         m_replaced.append(r);
     }
+    if (m_undo)
+        m_undo->endStep();
     updateButtons();
     if (!m_replaced.isEmpty())
         emit bandsChanged();
@@ -209,12 +216,16 @@ void EqImportDialog::revert()
         return;
     // The replaced coefficients go back as they were (a device read left
     // them quantised), not redesigned.
+    if (m_undo)
+        m_undo->beginStep(QStringLiteral("revert of the import of %1").arg(m_fileName));
     for (const Replaced &r : qAsConst(m_replaced)) {
         for (int k = 0; k < EqImportPlan::BandCount; ++k)
             r.peq->editBand(k, r.settings[k], r.sections[k]);
         if (r.volumeChanged)
             r.volume->setValue(r.oldVolume, this);
     }
+    if (m_undo)
+        m_undo->endStep();
     m_replaced.clear();
     updateButtons();
     emit bandsChanged();

@@ -37,6 +37,8 @@ QList<EqImportChannel> eqImportChannels(const ParamTree &tree);
 // the difference in numbers, what was converted, clamped, dropped or is not
 // possible, the channels to write to, and the preamp offered as a volume
 // change. "Revert" puts back what "Apply" replaced.
+class UndoRecorder;
+
 class EqImportDialog : public QDialog
 {
     Q_OBJECT
@@ -55,6 +57,9 @@ public:
     void apply();
     // Restores the bands and volumes "Apply" replaced.
     void revert();
+
+    // "Apply" and "Revert" each become one step of this history.
+    void setUndoRecorder(UndoRecorder *recorder) { m_undo = recorder; }
 
     QCheckBox *preampBox() const { return m_preamp; }
     QListWidget *channelList() const { return m_channels; }
@@ -82,6 +87,8 @@ private:
     void drawCurve(int curve, const QVector<double> &dB);
     void updateButtons();
 
+    UndoRecorder *m_undo = nullptr;
+    QString m_fileName;
     EqImportPlan m_plan;
     FrequencyGrid m_grid;
     QList<EqImportChannel> m_targets;

@@ -56,6 +56,18 @@ PEQSettings EqualizerControl::settings() const
     return settings;
 }
 
+EqualizerControl::Limits EqualizerControl::limits() const
+{
+    return {ui->frequency->minimum(), ui->frequency->maximum(), ui->gain->minimum(),
+            ui->gain->maximum(),      ui->q->minimum(),         ui->q->maximum()};
+}
+
+void EqualizerControl::focusFrequency()
+{
+    ui->frequency->setFocus(Qt::OtherFocusReason);
+    ui->frequency->selectAll();
+}
+
 void EqualizerControl::setSubwooferAllowed(bool allowed)
 {
     // Removing the current item would otherwise announce a type change the

@@ -27,6 +27,15 @@ public:
     void setSettings(const PEQSettings &settings);
     PEQSettings settings() const;
 
+    // The ranges of the fields.
+    struct Limits
+    {
+        double minHz, maxHz, minDb, maxDb, minQ, maxQ;
+    };
+    Limits limits() const;
+    // Puts the keyboard into the frequency field, its text selected.
+    void focusFrequency();
+
     // Offers the "Subwoofer" type or withdraws it, without any signal.
     void setSubwooferAllowed(bool allowed);
     bool subwooferAllowed() const;

@@ -11,6 +11,7 @@
 #include "params/boundedfile.h"
 #include "params/eqtextfile.h"
 #include "params/filters/filterexporttext.h"
+#include "params/filters/peqnode.h"
 #include "protocol/addressids.h"
 #include "widgets/messagebox.h"
 
@@ -82,6 +83,13 @@ EqualizerDialog::EqualizerDialog(QWidget *parent)
     ui->graph->setCurveLabel(sumCurve, QStringLiteral("Sum"));
     ui->graph->setCurveDescription(sumCurve, QStringLiteral("all bands together"));
     ui->graph->setupAxes(axisBottom, axisTop, axisStep);
+    for (int i = 0; i < PEQSNode::bandCount; ++i)
+        ui->graph->addHandle(QStringLiteral("EQ%1").arg(i + 1), curvePalettePen(i).color());
+    connect(ui->graph, &FrequencyResponseGraph::handleMoved, this, &EqualizerDialog::onHandleMoved);
+    connect(ui->graph, &FrequencyResponseGraph::handleTurned, this,
+            &EqualizerDialog::onHandleTurned);
+    connect(ui->graph, &FrequencyResponseGraph::handleActivated, this,
+            [this](int band) { m_controls.value(band)->focusFrequency(); });
 
     m_deviceNote = new QLabel(this);
     m_deviceNote->setObjectName(QStringLiteral("deviceNote"));
@@ -105,6 +113,14 @@ void EqualizerDialog::open(PEQSNode *node)
     // Offered before the band is loaded, so a stored subwoofer band of an
     // input shows as such even when the previous channel was an output.
     m_controls.at(0)->setSubwooferAllowed(inputChannel);
+    if (node && !m_followed.contains(node)) {
+        m_followed.append(node);
+        for (int i = 0; i < PEQSNode::bandCount; ++i) {
+            if (const Node *band = node->band(i))
+                node->band(i)->addListener(
+                    this, [this, band](ChangeOrigin) { onBandChangedElsewhere(band); });
+        }
+    }
     loadBands();
     updateTitle();
     show();
@@ -131,10 +147,86 @@ void EqualizerDialog::applyBand(int band, bool send)
 {
     const PEQSettings settings = m_controls.at(band)->settings();
     if (send && m_node) {
+        m_editing = true;
         m_node->editBand(band, settings, designPEQ(settings));
+        m_editing = false;
         emit changed();
     }
     redrawBand(band);
+    updateHandle(band);
+}
+
+void EqualizerDialog::onBandChangedElsewhere(const Node *band)
+{
+    if (m_editing || !m_node || band->parent != m_node)
+        return;
+    for (int i = 0; i < m_controls.size(); ++i) {
+        if (m_node->band(i) == band) {
+            m_controls.at(i)->setSettings(m_node->bandSettings(i));
+            applyBand(i, false);
+            redrawSum();
+        }
+    }
+}
+
+namespace {
+
+bool hasGain(quint32 type)
+{
+    switch (PEQType(type)) {
+    case PEQType::LowShelf:
+    case PEQType::HighShelf:
+    case PEQType::Peak:
+    case PEQType::Subwoofer:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString bandDescription(const PEQSettings &settings);
+
+} // namespace
+
+void EqualizerDialog::updateHandle(int band)
+{
+    const PEQSettings settings = m_controls.at(band)->settings();
+    const EqualizerControl::Limits limits = m_controls.at(band)->limits();
+    const bool gain = hasGain(settings.type);
+    // A band without gain moves only sideways, on the 0 dB line.
+    ui->graph->setHandleLimits(band, limits.minHz, limits.maxHz, gain ? limits.minDb : 0.0,
+                               gain ? limits.maxDb : 0.0);
+    ui->graph->setHandle(band, settings.frequency, gain ? settings.gain : 0.0,
+                         m_node && settings.type != 0, bandDescription(settings));
+}
+
+void EqualizerDialog::onHandleMoved(int band, double frequencyHz, double gainDb)
+{
+    EqualizerControl *control = m_controls.value(band);
+    if (!control || !m_node)
+        return;
+    PEQSettings settings = control->settings();
+    settings.frequency = frequencyHz;
+    if (hasGain(settings.type))
+        settings.gain = gainDb;
+    // The fields round and bound it as if typed, and show it while dragging.
+    control->setSettings(settings);
+    applyBand(band, true);
+    redrawSum();
+}
+
+void EqualizerDialog::onHandleTurned(int band, int notches)
+{
+    EqualizerControl *control = m_controls.value(band);
+    if (!control || !m_node)
+        return;
+    PEQSettings settings = control->settings();
+    // A sixth of an octave of bandwidth per notch, near enough: Q by 2^(1/6).
+    const EqualizerControl::Limits limits = control->limits();
+    settings.q = qBound(limits.minQ, settings.q * std::pow(2.0, notches / 6.0), limits.maxQ);
+    control->setSettings(settings);
+    applyBand(band, true);
+    redrawSum();
 }
 
 namespace {

@@ -79,6 +79,11 @@ public slots:
     void onExportClicked();
 
 private:
+    void onHandleMoved(int band, double frequencyHz, double gainDb);
+    void onHandleTurned(int band, int notches);
+    // The band changed by something else than this editor (an undo, an A/B switch).
+    void onBandChangedElsewhere(const Node *band);
+    void updateHandle(int band);
     void loadBands();
     void applyBand(int band, bool send);
     void redrawBand(int band);
@@ -91,6 +96,9 @@ private:
     FrequencyGrid m_grid;
     std::array<QString, labelCount> m_labels;
     PEQSNode *m_node = nullptr;
+    // Channels whose bands this editor already follows.
+    QList<const PEQSNode *> m_followed;
+    bool m_editing = false;
     QList<EqImportChannel> m_importChannels;
     EqImportDialog *m_importDialog;
     QLabel *m_deviceNote = nullptr;

@@ -32,6 +32,7 @@ CrossoverDialog *FilterEditors::crossoverDialog()
         m_crossoverDialog->setChannelNamer(
             [this](int channel) { return ScreenNames::labelledOutputName(*m_tree, channel); });
         showLabelsIn(m_crossoverDialog, &CrossoverDialog::onChannelLabelChanged);
+        emit crossoverDialogMade(m_crossoverDialog);
     }
     return m_crossoverDialog;
 }
@@ -48,6 +49,7 @@ EqualizerDialog *FilterEditors::equalizerDialog()
         connect(m_hub, &ParamHub::channelLabelChanged, m_equalizerDialog,
                 [this] { m_equalizerDialog->setImportChannels(eqImportChannels(*m_tree)); });
         showLabelsIn(m_equalizerDialog, &EqualizerDialog::onChannelLabelChanged);
+        emit equalizerDialogMade(m_equalizerDialog);
     }
     return m_equalizerDialog;
 }

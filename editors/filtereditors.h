@@ -28,6 +28,12 @@ public:
     CrossoverDialog *crossoverDialog();
     EqualizerDialog *equalizerDialog();
 
+signals:
+    // An editor was just made, before it is first shown: the window adds
+    // what it keeps for every editor (the undo keys, the import's history).
+    void crossoverDialogMade(CrossoverDialog *dialog);
+    void equalizerDialogMade(EqualizerDialog *dialog);
+
 public slots:
     void openCrossover(int channelIndex);
     // Nothing for a null node.

@@ -3,6 +3,7 @@
 #include "editors/curvepalette.h"
 #include "editors/curvesegmentsitem.h"
 
+#include <QAccessible>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGraphicsItemGroup>
@@ -10,10 +11,13 @@
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -631,7 +635,18 @@ QString FrequencyResponseGraph::readoutText() const
 
 void FrequencyResponseGraph::mouseMoveEvent(QMouseEvent *event)
 {
+    if (m_dragHandle >= 0) {
+        const QPointF scene = mapToScene(event->pos());
+        moveHandle(m_dragHandle, std::pow(10.0, scene.x()), scene.y());
+        m_readout->hide();
+        event->accept();
+        return;
+    }
     QGraphicsView::mouseMoveEvent(event);
+    if (handleAt(event->pos()) >= 0)
+        viewport()->setCursor(Qt::OpenHandCursor);
+    else
+        viewport()->unsetCursor();
     const QString text = readoutAt(mapToScene(event->pos()));
     if (text.isEmpty()) {
         m_readout->hide();
@@ -657,6 +672,7 @@ void FrequencyResponseGraph::leaveEvent(QEvent *event)
 // the plot's top right.
 void FrequencyResponseGraph::drawForeground(QPainter *painter, const QRectF &)
 {
+    drawHandles(painter);
     QList<int> entries;
     for (int i = 0; i < curveCount(); ++i) {
         if (!m_curves[i].label.isEmpty() && !m_curves[i].magnitude->segments().isEmpty())
@@ -698,6 +714,291 @@ void FrequencyResponseGraph::drawForeground(QPainter *painter, const QRectF &)
         painter->drawText(QRect(box.left() + swatch + 8, y, textWidth, lineHeight),
                           Qt::AlignLeft | Qt::AlignVCenter, names.at(n));
         y += lineHeight;
+    }
+    painter->restore();
+}
+
+int FrequencyResponseGraph::addHandle(const QString &name, const QColor &colour)
+{
+    Handle handle;
+    handle.name = name;
+    handle.colour = colour;
+    m_handles.push_back(handle);
+    setFocusPolicy(Qt::StrongFocus);
+    return int(m_handles.size()) - 1;
+}
+
+void FrequencyResponseGraph::setHandleColour(int index, const QColor &colour)
+{
+    if (index < 0 || index >= handleCount())
+        return;
+    m_handles[std::size_t(index)].colour = colour;
+    viewport()->update();
+}
+
+void FrequencyResponseGraph::setHandleLimits(int index, double minHz, double maxHz, double minDb,
+                                             double maxDb)
+{
+    if (index < 0 || index >= handleCount())
+        return;
+    Handle &handle = m_handles[std::size_t(index)];
+    handle.minHz = std::min(minHz, maxHz);
+    handle.maxHz = std::max(minHz, maxHz);
+    handle.minDb = std::min(minDb, maxDb);
+    handle.maxDb = std::max(minDb, maxDb);
+}
+
+void FrequencyResponseGraph::setHandle(int index, double frequencyHz, double gainDb, bool visible,
+                                       const QString &valueText)
+{
+    if (index < 0 || index >= handleCount())
+        return;
+    Handle &handle = m_handles[std::size_t(index)];
+    handle.frequencyHz = qBound(handle.minHz, frequencyHz, handle.maxHz);
+    handle.gainDb = qBound(handle.minDb, gainDb, handle.maxDb);
+    handle.visible = visible;
+    handle.valueText = valueText;
+    if (!visible && m_currentHandle == index)
+        setCurrentHandle(-1);
+    if (!visible && m_dragHandle == index)
+        m_dragHandle = -1;
+    viewport()->update();
+    if (m_currentHandle == index && hasFocus()) {
+        QAccessibleValueChangeEvent changed(this, valueText);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+void FrequencyResponseGraph::setCurrentHandle(int index)
+{
+    if (index < -1 || index >= handleCount() || index == m_currentHandle)
+        return;
+    m_currentHandle = index;
+    viewport()->update();
+    emit currentHandleChanged(index);
+    if (index >= 0 && hasFocus() && QAccessible::isActive()) {
+        // The handles follow the graph's child widgets among its children.
+        QAccessibleInterface *graph = QAccessible::queryAccessibleInterface(this);
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(graph ? graph->childCount() - handleCount() + index : index);
+        QAccessible::updateAccessibility(&focus);
+    }
+}
+
+QPoint FrequencyResponseGraph::handlePosition(int index) const
+{
+    if (index < 0 || index >= handleCount())
+        return QPoint();
+    const Handle &handle = m_handles[std::size_t(index)];
+    return mapFromScene(QPointF(std::log10(handle.frequencyHz), handle.gainDb));
+}
+
+int FrequencyResponseGraph::handleAt(const QPoint &viewportPoint) const
+{
+    // The nearest within reach, the chosen one first when two overlap.
+    int found = -1;
+    int best = std::numeric_limits<int>::max();
+    for (int i = 0; i < handleCount(); ++i) {
+        if (!m_handles[std::size_t(i)].visible)
+            continue;
+        const QPoint offset = handlePosition(i) - viewportPoint;
+        const int distance = offset.x() * offset.x() + offset.y() * offset.y();
+        const int reach = (handleRadius + 2) * (handleRadius + 2);
+        if (distance <= reach && (distance < best || (distance == best && i == m_currentHandle))) {
+            best = distance;
+            found = i;
+        }
+    }
+    return found;
+}
+
+int FrequencyResponseGraph::nextVisibleHandle(int from, bool forward) const
+{
+    for (int i = forward ? from + 1 : (from < 0 ? handleCount() - 1 : from - 1);
+         i >= 0 && i < handleCount(); i += forward ? 1 : -1) {
+        if (m_handles[std::size_t(i)].visible)
+            return i;
+    }
+    return -1;
+}
+
+void FrequencyResponseGraph::moveHandle(int index, double frequencyHz, double gainDb)
+{
+    const Handle &handle = m_handles[std::size_t(index)];
+    if (!std::isfinite(frequencyHz) || !std::isfinite(gainDb))
+        return;
+    emit handleMoved(index, qBound(handle.minHz, frequencyHz, handle.maxHz),
+                     qBound(handle.minDb, gainDb, handle.maxDb));
+}
+
+void FrequencyResponseGraph::mousePressEvent(QMouseEvent *event)
+{
+    const int index = event->button() == Qt::LeftButton ? handleAt(event->pos()) : -1;
+    if (index < 0) {
+        QGraphicsView::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    setCurrentHandle(index);
+    m_dragHandle = index;
+    m_dragStartHz = m_handles[std::size_t(index)].frequencyHz;
+    m_dragStartDb = m_handles[std::size_t(index)].gainDb;
+    viewport()->setCursor(Qt::ClosedHandCursor);
+    event->accept();
+}
+
+void FrequencyResponseGraph::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_dragHandle < 0 || event->button() != Qt::LeftButton) {
+        QGraphicsView::mouseReleaseEvent(event);
+        return;
+    }
+    const int index = m_dragHandle;
+    m_dragHandle = -1;
+    viewport()->setCursor(Qt::OpenHandCursor);
+    event->accept();
+    emit handleDragFinished(index);
+}
+
+void FrequencyResponseGraph::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const int index = handleAt(event->pos());
+    if (index < 0) {
+        QGraphicsView::mouseDoubleClickEvent(event);
+        return;
+    }
+    m_dragHandle = -1;
+    event->accept();
+    emit handleActivated(index);
+}
+
+void FrequencyResponseGraph::wheelEvent(QWheelEvent *event)
+{
+    // Without the focus the wheel scrolls what the graph sits in, and never
+    // changes a band by passing over it.
+    const int index = hasFocus() ? handleAt(event->position().toPoint()) : -1;
+    const int notches = event->angleDelta().y() / 120;
+    if (index < 0 || notches == 0) {
+        event->ignore();
+        return;
+    }
+    setCurrentHandle(index);
+    event->accept();
+    emit handleTurned(index, notches);
+}
+
+void FrequencyResponseGraph::keyPressEvent(QKeyEvent *event)
+{
+    if (m_dragHandle >= 0 && event->key() == Qt::Key_Escape) {
+        // Escape puts the handle back where the drag started.
+        const int index = m_dragHandle;
+        m_dragHandle = -1;
+        emit handleMoved(index, m_dragStartHz, m_dragStartDb);
+        emit handleDragFinished(index);
+        event->accept();
+        return;
+    }
+    const int index = m_currentHandle;
+    if (index < 0 || !m_handles[std::size_t(index)].visible) {
+        QGraphicsView::keyPressEvent(event);
+        return;
+    }
+    const Handle &handle = m_handles[std::size_t(index)];
+    const bool fine = event->modifiers() & Qt::ShiftModifier;
+    const double octaves = fine ? fineOctaveStep : octaveStep;
+    const double db = fine ? fineDbStep : dbStep;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        moveHandle(index, handle.frequencyHz * std::pow(2.0, -octaves), handle.gainDb);
+        break;
+    case Qt::Key_Right:
+        moveHandle(index, handle.frequencyHz * std::pow(2.0, octaves), handle.gainDb);
+        break;
+    case Qt::Key_Up:
+        moveHandle(index, handle.frequencyHz, handle.gainDb + db);
+        break;
+    case Qt::Key_Down:
+        moveHandle(index, handle.frequencyHz, handle.gainDb - db);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit handleActivated(index);
+        break;
+    default:
+        QGraphicsView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void FrequencyResponseGraph::focusInEvent(QFocusEvent *event)
+{
+    QGraphicsView::focusInEvent(event);
+    if (event->reason() == Qt::TabFocusReason)
+        setCurrentHandle(nextVisibleHandle(-1, true));
+    else if (event->reason() == Qt::BacktabFocusReason)
+        setCurrentHandle(nextVisibleHandle(-1, false));
+    viewport()->update();
+}
+
+void FrequencyResponseGraph::focusOutEvent(QFocusEvent *event)
+{
+    QGraphicsView::focusOutEvent(event);
+    if (m_dragHandle >= 0) {
+        const int index = m_dragHandle;
+        m_dragHandle = -1;
+        emit handleDragFinished(index);
+    }
+    viewport()->update();
+}
+
+bool FrequencyResponseGraph::focusNextPrevChild(bool next)
+{
+    // Tab goes from handle to handle, and on past the last one.
+    if (hasFocus()) {
+        const int following = nextVisibleHandle(m_currentHandle, next);
+        if (following >= 0) {
+            setCurrentHandle(following);
+            return true;
+        }
+        setCurrentHandle(-1);
+    }
+    return QGraphicsView::focusNextPrevChild(next);
+}
+
+void FrequencyResponseGraph::drawHandles(QPainter *painter) const
+{
+    painter->save();
+    painter->resetTransform();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect area = plotRect();
+    const QFontMetrics metrics(font());
+    painter->setFont(font());
+    for (int i = 0; i < handleCount(); ++i) {
+        const Handle &handle = m_handles[std::size_t(i)];
+        if (!handle.visible)
+            continue;
+        const QPoint at = handlePosition(i);
+        if (!area.adjusted(-handleRadius, -handleRadius, handleRadius, handleRadius).contains(at))
+            continue;
+        const bool chosen = i == m_currentHandle;
+        QColor fill = penOnBackground(QPen(handle.colour)).color();
+        painter->setPen(QPen(labelColour(), chosen ? 2.5 : 1.5));
+        painter->setBrush(fill);
+        painter->drawEllipse(QPointF(at), handleRadius, handleRadius);
+        if (chosen && hasFocus()) {
+            // The keyboard's place: a ring around the chosen handle.
+            painter->setBrush(Qt::NoBrush);
+            painter->setPen(QPen(labelColour(), 1.0, Qt::DotLine));
+            painter->drawEllipse(QPointF(at), handleRadius + 4, handleRadius + 4);
+        }
+        if (chosen) {
+            const QString text = handle.name;
+            const QRect box(at.x() + handleRadius + 4, at.y() - metrics.height() - 2,
+                            metrics.horizontalAdvance(text) + 4, metrics.height());
+            painter->setPen(labelColour());
+            painter->drawText(box, Qt::AlignLeft | Qt::AlignVCenter, text);
+        }
     }
     painter->restore();
 }

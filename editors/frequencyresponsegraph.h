@@ -21,6 +21,12 @@ class QLabel;
 // Scene coordinates: x = log10 of the frequency, y = dB (the view flips y so dB grow
 // upwards). Each curve keeps its magnitude and its phase segments in two scene items.
 //
+// Handles (optional) mark what the user can move on the plot, such as an
+// equaliser band at its frequency and gain: dragged with the mouse, moved with
+// the arrow keys once chosen with Tab, turned with the wheel while the graph
+// has the focus. The graph only reports the moves; the owner decides what they
+// do and places the handle again.
+//
 // The plot sits inside margins that hold the axis labels: dB on the left, the
 // frequencies above, the phase in degrees on the right, so no grid line runs
 // through a label. Colours follow the graph's background (light or dark theme):
@@ -86,13 +92,74 @@ public:
     QColor backgroundColour() const;
     QColor labelColour() const;
 
+    struct Handle
+    {
+        QString name; // "EQ2", "High-pass"
+        QColor colour;
+        double frequencyHz = 1000.0;
+        double gainDb = 0.0;
+        bool visible = false;
+        // Where it may go; equal gains keep it on one level.
+        double minHz = 10.0;
+        double maxHz = 30000.0;
+        double minDb = 0.0;
+        double maxDb = 0.0;
+        QString valueText; // what a screen reader says of it
+    };
+    // Keyboard steps: a sixth of an octave and half a dB, with Shift a
+    // forty-eighth and a tenth.
+    static constexpr double octaveStep = 1.0 / 6.0;
+    static constexpr double fineOctaveStep = 1.0 / 48.0;
+    static constexpr double dbStep = 0.5;
+    static constexpr double fineDbStep = 0.1;
+    // How near (in pixels) a press must be to take a handle.
+    static constexpr int handleRadius = 7;
+
+    // Adds a hidden handle; returns its index. The graph takes the focus from
+    // then on, so that Tab reaches the handles.
+    int addHandle(const QString &name, const QColor &colour);
+    int handleCount() const { return int(m_handles.size()); }
+    const Handle &handle(int index) const { return m_handles.at(std::size_t(index)); }
+    void setHandleColour(int index, const QColor &colour);
+    void setHandleLimits(int index, double minHz, double maxHz, double minDb, double maxDb);
+    // Places the handle (clamped to its limits) and shows or hides it.
+    void setHandle(int index, double frequencyHz, double gainDb, bool visible,
+                   const QString &valueText = QString());
+    // The chosen handle, -1 for none.
+    int currentHandle() const { return m_currentHandle; }
+    void setCurrentHandle(int index);
+    // Where the handle is drawn, in viewport pixels.
+    QPoint handlePosition(int index) const;
+    // The visible handle under a viewport point, -1 for none.
+    int handleAt(const QPoint &viewportPoint) const;
+    bool isDragging() const { return m_dragHandle >= 0; }
+
     // "1.00 kHz: -3.0 dB" for the curve nearest to a scene point (with the
     // curve's name when it has one); empty outside the plot or without curves.
     QString readoutAt(const QPointF &scenePoint) const;
     // The readout under the pointer, empty when none is shown.
     QString readoutText() const;
 
+signals:
+    // The user moved a handle there (already within its limits).
+    void handleMoved(int index, double frequencyHz, double gainDb);
+    // The wheel turned over a handle, in notches (positive away from the user).
+    void handleTurned(int index, int notches);
+    // A double-click on a handle, or Enter while it is chosen.
+    void handleActivated(int index);
+    // A drag of the handle is over (released, or cancelled with Escape).
+    void handleDragFinished(int index);
+    void currentHandleChanged(int index);
+
 protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -128,6 +195,11 @@ private:
     void hideCrowdedFrequencyLabels();
     void applyColours();
     QPen penOnBackground(const QPen &pen) const;
+    void drawHandles(QPainter *painter) const;
+    // The next visible handle after (or before) `from`; -1 when there is none.
+    int nextVisibleHandle(int from, bool forward) const;
+    // Clamps to the handle's limits and reports the move.
+    void moveHandle(int index, double frequencyHz, double gainDb);
     // Scene y of the curve at scene x; false where it has no segment.
     static bool curveYAt(const CurveSegmentsItem *segments, double x, double *y);
 
@@ -148,4 +220,10 @@ private:
     std::vector<Curve> m_curves;
     int m_current = 0;
     QLabel *m_readout = nullptr;
+    std::vector<Handle> m_handles;
+    int m_currentHandle = -1;
+    int m_dragHandle = -1;
+    // Where the dragged handle started, for Escape.
+    double m_dragStartHz = 0.0;
+    double m_dragStartDb = 0.0;
 };

@@ -111,8 +111,22 @@ void Node::registerParam()
     m_context.params->append(this);
 }
 
+bool Node::applyEdit(const QByteArray &bytes)
+{
+    const QByteArray confirmed = m_confirmed;
+    m_holdNotifications = true;
+    const bool taken = setFromBytes(bytes);
+    m_holdNotifications = false;
+    m_confirmed = confirmed;
+    if (taken)
+        notifyChanged(ChangeOrigin::Edit);
+    return taken;
+}
+
 void Node::notifyChanged(ChangeOrigin origin, const QObject *source)
 {
+    if (m_holdNotifications)
+        return;
     // Views that are gone drop out here rather than through a signal of their own.
     m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(),
                                     [](const Binding &binding) { return !binding.context; }),
@@ -123,8 +137,12 @@ void Node::notifyChanged(ChangeOrigin origin, const QObject *source)
         if (m_bindings[i].context && m_bindings[i].context != source)
             m_bindings[i].listener(origin);
     }
-    if (m_context.hub)
+    if (m_context.hub) {
+        // Before valueChanged, so that a listener still knows the value it had.
+        if (origin == ChangeOrigin::Edit)
+            emit m_context.hub->edited(this);
         emit m_context.hub->valueChanged(this);
+    }
     if (origin == ChangeOrigin::Edit)
         edited();
 }

@@ -89,6 +89,12 @@ public:
     // The device acknowledged the current value.
     void markConfirmed() { m_confirmed = valueBytes(); }
 
+    // Takes a value in device encoding as a user edit (an undo, an A/B
+    // switch): the views follow and it is queued for writing like any edit,
+    // while what the device confirmed stays as it was. False (and no change)
+    // when the bytes do not fit the kind.
+    bool applyEdit(const QByteArray &bytes);
+
     // Calls `listener` after each change of the value for as long as `context`
     // lives. A listener registered with the context that an edit names as its
     // source is skipped for that edit: the editing view shows it already.
@@ -145,4 +151,7 @@ private:
     std::vector<std::shared_ptr<Node>> m_owned;
     std::vector<Binding> m_bindings;
     QByteArray m_confirmed;
+    // Set while applyEdit() takes the bytes: the one notification it sends
+    // afterwards is an edit.
+    bool m_holdNotifications = false;
 };

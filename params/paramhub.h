@@ -23,6 +23,8 @@ public:
 signals:
     // Any change of a node's value, edit or not (the tree view follows it).
     void valueChanged(Node *node);
+    // A user edit of a node's value, just before its valueChanged.
+    void edited(Node *node);
     // The user chose another preset.
     void presetChanged();
     // An output label was edited or read from the device; an empty label
