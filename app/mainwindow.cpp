@@ -14,6 +14,7 @@
 #include "app/stylesheet.h"
 #include "app/windowgeometry.h"
 #include "device/devicesequencer.h"
+#include "device/locallink.h"
 
 #include "app/presetfiledialogs.h"
 #include "device/devicesession.h"
@@ -111,8 +112,9 @@ MainWindow::MainWindow(QWidget *parent)
     m_paramHub = new ParamHub(this);
     m_paramTree = std::make_unique<ParamTree>(m_paramHub, m_frequencyGrid, m_channelCount);
     m_session = new DeviceSession(m_paramTree.get(), m_paramHub, this);
+    m_link = new LocalLink(m_session, this);
     m_deviceChooser = new DeviceChooser(
-        m_session, this, [this](const QString &text) { statusBar()->showMessage(text); });
+        m_link, this, [this](const QString &text) { statusBar()->showMessage(text); });
     ParameterBinding::bindVersionLabels(*m_paramTree, m_aboutDialog->firmwareVersionLabel(),
                                         m_aboutDialog->pluginVersionLabel(), ui->dacModelLabel);
     ParameterBinding::bindPresetAndInputSource(*m_paramTree, ui->presetValue, ui->inputSourceValue);
@@ -127,7 +129,7 @@ MainWindow::MainWindow(QWidget *parent)
     applyStoredTheme();
     addShortcuts();
     new WindowGeometry(this, &m_settings, QStringLiteral("windowGeometry"));
-    m_session->startProbing();
+    m_link->start();
 }
 
 MainWindow::~MainWindow()
@@ -454,7 +456,7 @@ void MainWindow::fillRemotePage()
 void MainWindow::connectParts()
 {
     // The probe's tick, then the DAC tab for the model the device reports.
-    connect(m_session, &DeviceSession::ticked, this, &MainWindow::updateDacTabs);
+    connect(m_link, &DeviceLink::ticked, this, &MainWindow::updateDacTabs);
     connect(m_paramHub, &ParamHub::xoverEditRequested, this, &MainWindow::onXoverButtonClicked);
     connect(m_paramHub, &ParamHub::peqEditRequested, this, &MainWindow::onPEQButtonClicked);
     connect(m_paramHub, &ParamHub::channelLabelChanged, this, &MainWindow::onChannelLabelChanged);
@@ -464,30 +466,30 @@ void MainWindow::connectParts()
     connect(this, &MainWindow::connectionStatusChanged, m_pluginChoiceDialog,
             &PluginChoiceDialog::onConnectionStatusChanged);
 
-    connect(sequencer(), &DeviceSequencer::connectionStatusChanged, this,
+    connect(m_link, &DeviceLink::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
-    auto *statusPanel = new DeviceStatusPanel(sequencer(), m_paramTree.get(), this);
+    auto *statusPanel = new DeviceStatusPanel(m_link, m_paramTree.get(), this);
     statusBar()->addPermanentWidget(statusPanel);
-    connect(new MissingOutputsCheck(sequencer(), m_paramTree.get(), this),
-            &MissingOutputsCheck::found, statusPanel, &DeviceStatusPanel::showFailure);
-    sequencer()->setOfflineEditsQuestion(offlineEditsQuestion(this));
+    connect(new MissingOutputsCheck(m_link, m_paramTree.get(), this), &MissingOutputsCheck::found,
+            statusPanel, &DeviceStatusPanel::showFailure);
+    m_link->setOfflineEditsQuestion(offlineEditsQuestion(this));
     ui->connectButton->setToolTip(connectionIndicator(false).toolTip);
     // It acts when clicked, and the pointer says so as the themes' frame does.
     ui->connectButton->setCursor(Qt::PointingHandCursor);
-    connect(m_readLevelsAction, &QAction::toggled, sequencer(), &DeviceSequencer::setLevelReading);
+    connect(m_readLevelsAction, &QAction::toggled, m_link, &DeviceLink::setLevelReading);
     connect(m_readLevelsAction, &QAction::toggled, ui->masterVolumeControl,
             &ChannelControl::setLevelsLive);
     addReadLevelsSwitch();
 
-    connect(sequencer(), &DeviceSequencer::pluginProgressLabelChanged, m_pluginWritingProgress,
+    connect(m_link, &DeviceLink::pluginProgressLabelChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setLabelText);
-    connect(sequencer(), &DeviceSequencer::pluginProgressChanged, m_pluginWritingProgress,
+    connect(m_link, &DeviceLink::pluginProgressChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setProgress);
-    connect(sequencer(), &DeviceSequencer::pluginProgressVisibleChanged, m_pluginWritingProgress,
+    connect(m_link, &DeviceLink::pluginProgressVisibleChanged, m_pluginWritingProgress,
             &PluginWritingProgress::setVisible);
-    // Direct: the sequencer sets its state around the modal box.
-    connect(sequencer(), &DeviceSequencer::pluginTransferFinished, this,
-            &MainWindow::showPluginOutcome, Qt::DirectConnection);
+    // Direct: the link sets its state around the modal box.
+    connect(m_link, &DeviceLink::pluginTransferFinished, this, &MainWindow::showPluginOutcome,
+            Qt::DirectConnection);
 }
 
 // The menu's "Read Levels" again, where the meters are: at the tab bar's
@@ -632,7 +634,7 @@ void MainWindow::showPluginOutcome(const QString &message, bool succeeded)
     // The box closed before the event: the sequencer is busy until then, so
     // the reboot waits its turn behind the transfer.
     if (offerReboot(message))
-        sequencer()->reboot();
+        m_link->reboot();
 }
 
 QString MainWindow::bootloaderQuestionText()
@@ -656,28 +658,28 @@ DeviceSequencer *MainWindow::sequencer() const
 
 void MainWindow::on_actionRead_All_triggered()
 {
-    sequencer()->readAll();
+    m_link->readAll();
 }
 
 void MainWindow::on_connectButton_clicked()
 {
     // Without a device, look for it now rather than at the next tick.
-    if (sequencer()->isConnected())
-        sequencer()->readAll();
+    if (m_link->isConnected())
+        m_link->readAll();
     else
-        m_session->probeNow();
+        m_link->lookNow();
 }
 
 void MainWindow::onActionRebootTriggered(bool)
 {
     if (askYesNo(QStringLiteral("Reboot device?")))
-        sequencer()->reboot();
+        m_link->reboot();
 }
 
 void MainWindow::onActionRunBootloaderTriggered(bool)
 {
     if (askYesNo(bootloaderQuestionText()))
-        sequencer()->runBootloader();
+        m_link->runBootloader();
 }
 
 void MainWindow::onActionAboutTriggered(bool)
@@ -724,8 +726,7 @@ void MainWindow::onPluginChoosen(QString path)
         }
         if (!askYesNo(pluginConfirmationText(name, image.size())))
             return;
-        sequencer()->setPluginImage(image);
-        sequencer()->writePlugin();
+        m_link->writePlugin(image);
         return;
     case BoundedReadResult::TooLarge:
         showMessage(
@@ -751,8 +752,8 @@ void MainWindow::on_loadButton_clicked()
 {
     PresetFileNotice notice;
     loadPresetInteractively(
-        this, m_settings, *m_paramTree, [this] { sequencer()->writeAll(); },
-        m_presetFileQuestions.open, nullptr, &notice);
+        this, m_settings, *m_paramTree, [this] { m_link->writeAll(); }, m_presetFileQuestions.open,
+        nullptr, &notice);
     showPresetNotice(notice);
 }
 
@@ -780,8 +781,8 @@ ParamTreeDialog *MainWindow::paramTreeDialog()
     if (!m_paramTreeDialog) {
         m_paramTreeDialog = std::make_unique<ParamTreeDialog>();
         m_paramTreeDialog->setTree(m_paramTree.get());
-        m_paramTreeDialog->view()->setDisabled(sequencer()->isEditingBlocked());
-        connect(sequencer(), &DeviceSequencer::editingBlockedChanged, m_paramTreeDialog->view(),
+        m_paramTreeDialog->view()->setDisabled(m_link->isEditingBlocked());
+        connect(m_link, &DeviceLink::editingBlockedChanged, m_paramTreeDialog->view(),
                 &QWidget::setDisabled);
     }
     return m_paramTreeDialog.get();

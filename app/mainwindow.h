@@ -20,6 +20,7 @@ class ChannelControl;
 class CustomComboBox;
 class CrossoverDialog;
 class DeviceChooser;
+class DeviceLink;
 class DeviceSequencer;
 class DeviceSession;
 class EqualizerDialog;
@@ -70,6 +71,8 @@ public:
     // Made on first use.
     ParamTreeDialog *paramTreeDialog();
     DeviceSession *session() const { return m_session; }
+    // What the window talks to about the processor.
+    DeviceLink *link() const { return m_link; }
     DeviceSequencer *sequencer() const;
     AboutDialog *aboutDialog() const { return m_aboutDialog; }
     DeviceChooser *deviceChooser() const { return m_deviceChooser; }
@@ -239,6 +242,7 @@ private:
     QList<ChannelControl *> m_outputStrips;
 
     DeviceSession *m_session = nullptr;
+    DeviceLink *m_link = nullptr;
     DeviceChooser *m_deviceChooser = nullptr;
     std::function<void(const QString &)> m_presentMessage;
     std::function<bool(const QString &)> m_askQuestion;
