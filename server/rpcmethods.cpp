@@ -70,6 +70,7 @@ void RpcMethods::addDevice(ServerDevice *device)
             [this, device](Node *node, const QString &origin) { onChanged(device, node, origin); });
     connect(device, &ServerDevice::stateChanged, this, [this, device] { onStateChanged(device); });
     connect(device, &ServerDevice::levelsRead, this, [this, device] { onLevelsRead(device); });
+    watchPasses(device);
 }
 
 bool RpcMethods::isVolume(const Node *node)
@@ -127,7 +128,7 @@ void RpcMethods::handle(int client, const JsonRpcMessage &request, Done done)
 
     static const QStringList deviceMethods {"list", "get",    "set",     "adjust",  "dump",
                                             "load", "preset", "readAll", "versions"};
-    if (!deviceMethods.contains(method)) {
+    if (!deviceMethods.contains(method) && !isWindowMethod(method)) {
         done({},
              JsonRpcError(JsonRpcError::MethodNotFound,
                           QStringLiteral("Method not found: %1").arg(method)));
@@ -161,6 +162,8 @@ void RpcMethods::handle(int client, const JsonRpcMessage &request, Done done)
         return preset(device, params, done);
     if (method == QLatin1String("readAll"))
         return readAll(device, done);
+    if (isWindowMethod(method))
+        return handleWindowMethod(client, device, method, params, done);
     versions(device, done);
 }
 
