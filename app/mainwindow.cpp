@@ -11,6 +11,8 @@
 #include "app/devicepresentation.h"
 #include "app/devicestatuspanel.h"
 #include "app/offlineeditsquestion.h"
+#include "app/remotesidelabel.h"
+#include "app/serverdialog.h"
 #include "app/stylesheet.h"
 #include "app/windowgeometry.h"
 #include "device/devicesequencer.h"
@@ -84,6 +86,10 @@ QKeySequence muteKey(int output)
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(LinkMaker(), parent)
+{ }
+
+MainWindow::MainWindow(LinkMaker makeLink, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::MainWindow>())
     , m_frequencyGrid(std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)))
@@ -111,8 +117,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_paramHub = new ParamHub(this);
     m_paramTree = std::make_unique<ParamTree>(m_paramHub, m_frequencyGrid, m_channelCount);
-    m_session = new DeviceSession(m_paramTree.get(), m_paramHub, this);
-    m_link = new LocalLink(m_session, this);
+    if (makeLink) {
+        m_link = makeLink(m_paramTree.get(), m_paramHub, this);
+    } else {
+        m_session = new DeviceSession(m_paramTree.get(), m_paramHub, this);
+        m_link = new LocalLink(m_session, this);
+    }
     m_deviceChooser = new DeviceChooser(
         m_link, this, [this](const QString &text) { statusBar()->showMessage(text); });
     ParameterBinding::bindVersionLabels(*m_paramTree, m_aboutDialog->firmwareVersionLabel(),
@@ -209,6 +219,16 @@ void MainWindow::buildSettingsMenu()
         m_forgetVariantAction->setVisible(false);
         statusBar()->showMessage(QStringLiteral("The variant will be asked at the next start."));
     });
+    connect(m_settingsMenu->addAction(QStringLiteral("   C&onnect to a server\u2026")),
+            &QAction::triggered, this, [this] {
+                const ServerChoice current = ServerChoice::load(m_settings);
+                const std::optional<ServerChoice> chosen =
+                    m_askServer ? m_askServer(current) : ServerDialog::ask(this, current);
+                if (!chosen)
+                    return;
+                chosen->save(m_settings);
+                emit serverChosen();
+            });
     connect(m_settingsMenu->addAction(QStringLiteral("   &About")), &QAction::triggered, this,
             &MainWindow::onActionAboutTriggered);
 
@@ -470,6 +490,8 @@ void MainWindow::connectParts()
             &MainWindow::onSequencerConnectionChanged);
     auto *statusPanel = new DeviceStatusPanel(m_link, m_paramTree.get(), this);
     statusBar()->addPermanentWidget(statusPanel);
+    if (!m_link->remoteHost().isEmpty())
+        statusBar()->addPermanentWidget(remoteSideLabel(m_link->remoteHost(), this));
     connect(new MissingOutputsCheck(m_link, m_paramTree.get(), this), &MissingOutputsCheck::found,
             statusPanel, &DeviceStatusPanel::showFailure);
     m_link->setOfflineEditsQuestion(offlineEditsQuestion(this));
@@ -653,7 +675,7 @@ void MainWindow::rememberDirectory(const QString &key, const QString &filePath)
 
 DeviceSequencer *MainWindow::sequencer() const
 {
-    return m_session->sequencer();
+    return m_session ? m_session->sequencer() : nullptr;
 }
 
 void MainWindow::on_actionRead_All_triggered()

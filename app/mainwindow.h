@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/presetfiledialogs.h"
+#include "app/serverchoice.h"
 #include "device/devicesequencer.h"
 #include "params/buildcontext.h"
 #include "protocol/wirevalue.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class AboutDialog;
@@ -54,7 +56,12 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // Makes the link to the processor for the window's model, as a child of
+    // `parent`. Without one the window takes the device on this machine.
+    using LinkMaker = std::function<DeviceLink *(ParamTree *tree, ParamHub *hub, QObject *parent)>;
+
     explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(LinkMaker makeLink, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The number of output channels this window was built for.
@@ -70,6 +77,7 @@ public:
     ParamHub *paramHub() const { return m_paramHub; }
     // Made on first use.
     ParamTreeDialog *paramTreeDialog();
+    // The device on this machine; null while the window goes through a server.
     DeviceSession *session() const { return m_session; }
     // What the window talks to about the processor.
     DeviceLink *link() const { return m_link; }
@@ -128,8 +136,17 @@ public:
     // Stores the absolute directory of `filePath` under `key`.
     void rememberDirectory(const QString &key, const QString &filePath);
 
+    // Replaces the "Connect to a server" dialog (tests).
+    void setServerQuestion(std::function<std::optional<ServerChoice>(const ServerChoice &)> ask)
+    {
+        m_askServer = std::move(ask);
+    }
+
 signals:
     void connectionStatusChanged(bool connected);
+    // Another server (or none) was chosen and remembered: the window is to
+    // be built again on it.
+    void serverChosen();
 
 public slots:
     void onXoverButtonClicked(int channelIndex);
@@ -248,6 +265,7 @@ private:
     std::function<bool(const QString &)> m_askQuestion;
     std::function<bool(const QString &)> m_offerReboot;
     PresetFileQuestions m_presetFileQuestions;
+    std::function<std::optional<ServerChoice>(const ServerChoice &)> m_askServer;
 
     QString m_dacModelText;
     bool m_firstShowDone = false;

@@ -65,6 +65,8 @@ public:
     QString deviceId() const { return m_deviceId; }
     // The socket is open and the model holds the server's values.
     bool isSynchronised() const { return m_synchronised; }
+    // Requests sent that the server has not answered yet.
+    int callsInFlight() const { return m_answers.size(); }
 
     bool isConnected() const override;
     bool isVerified() const override;
