@@ -1,8 +1,5 @@
 #include "app/mainwindow.h"
-#include "ui_ak449xpage.h"
 #include "ui_mainwindow.h"
-#include "ui_remotepage.h"
-#include "ui_sabrepage.h"
 
 #include "app/aboutdialog.h"
 #include "app/channelcount.h"
@@ -14,6 +11,7 @@
 #include "app/remotesidelabel.h"
 #include "app/serverdialog.h"
 #include "app/stylesheet.h"
+#include "app/themeswitch.h"
 #include "app/windowgeometry.h"
 #include "device/devicesequencer.h"
 #include "device/locallink.h"
@@ -21,69 +19,46 @@
 #include "app/presetfiledialogs.h"
 #include "device/devicesession.h"
 #include "device/missingoutputscheck.h"
-#include "device/plugintransfer.h"
 #include "dsp/response.h"
+#include "editors/ak449xpage.h"
 #include "editors/channelcontrol.h"
 #include "editors/crossoverdialog.h"
 #include "editors/equalizerdialog.h"
+#include "editors/inputspage.h"
+#include "editors/outputspage.h"
+#include "editors/pagesupport.h"
 #include "editors/paramtreedialog.h"
 #include "editors/pluginchoicedialog.h"
+#include "editors/pluginfilewrite.h"
 #include "editors/pluginwritingprogress.h"
-#include "params/boundedfile.h"
+#include "editors/remotepage.h"
+#include "editors/routingpage.h"
+#include "editors/sabrepage.h"
 #include "params/inputnode.h"
-#include "params/labelnode.h"
-#include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "params/screennames.h"
-#include "params/sourcesnode.h"
-#include "widgets/customcheckbox.h"
-#include "widgets/customcombobox.h"
-#include "widgets/custompushbutton.h"
-#include "widgets/customdoublespinbox.h"
-#include "widgets/customslider.h"
-#include "widgets/filedialogs.h"
 #include "widgets/lazytabpages.h"
 #include "widgets/messagebox.h"
 #include "widgets/parameterbinding.h"
-#include "widgets/stickyheadings.h"
 
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QIcon>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
-#include <QScrollArea>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTextEdit>
 #include <QTreeView>
-
-namespace {
-
-const QString themeKey = QStringLiteral("theme");
-
-// The digit keys of outputs 1-8; Shift with the same digits for 9-16.
-QKeySequence muteKey(int output)
-{
-    const int digit = Qt::Key_1 + output % 8;
-    return QKeySequence(output < 8 ? digit : int(Qt::SHIFT) + digit);
-}
-
-} // namespace
 
 MainWindow::MainWindow(QWidget *parent)
     : MainWindow(LinkMaker(), parent)
@@ -99,7 +74,8 @@ MainWindow::MainWindow(LinkMaker makeLink, QWidget *parent)
     // The theme's sheet comes before any widget: widgets made under it are
     // styled once, as they are first shown; a sheet set afterwards would
     // style every one of them again.
-    applyApplicationTheme(storedThemeIsDark());
+    m_themeSwitch = new ThemeSwitch(m_settings, this);
+    applyApplicationTheme(m_themeSwitch->storedIsDark());
     // The dialogs and the settings menu come first: the
     // form connects the menu's actions by name. The filter editors are made
     // when first opened.
@@ -112,7 +88,6 @@ MainWindow::MainWindow(LinkMaker makeLink, QWidget *parent)
     ui->setupUi(this);
     // Through QIcon, which takes logo@2x.png on a HiDPI screen.
     ui->logo->setPixmap(QIcon(QStringLiteral(":/images/logo.png")).pixmap(QSize(156, 73)));
-    makeScrollAreasTransparent();
     m_lazyPages = new LazyTabPages(ui->tabs);
 
     m_paramHub = new ParamHub(this);
@@ -125,18 +100,19 @@ MainWindow::MainWindow(LinkMaker makeLink, QWidget *parent)
     }
     m_deviceChooser = new DeviceChooser(
         m_link, this, [this](const QString &text) { statusBar()->showMessage(text); });
+    addPages();
     ParameterBinding::bindVersionLabels(*m_paramTree, m_aboutDialog->firmwareVersionLabel(),
-                                        m_aboutDialog->pluginVersionLabel(), ui->dacModelLabel);
+                                        m_aboutDialog->pluginVersionLabel(),
+                                        m_sabrePage->dacModelLabel());
     ParameterBinding::bindPresetAndInputSource(*m_paramTree, ui->presetValue, ui->inputSourceValue);
 
-    addOutputStrips();
-    showOutputTabs();
-    addInputStrips();
-    addRoutingMatrix();
-    bindDacAndRemote();
+    m_outputsPage->fill();
+    addMuteKeys();
+    ui->masterVolumeControl->setMasterMode();
+    ui->masterVolumeControl->setMasterNode(m_paramTree.get());
     connectParts();
     useCustomPopups();
-    applyStoredTheme();
+    m_themeSwitch->applyStored();
     addShortcuts();
     new WindowGeometry(this, &m_settings, QStringLiteral("windowGeometry"));
     m_link->start();
@@ -152,21 +128,6 @@ MainWindow::~MainWindow()
     delete takeCentralWidget();
     delete m_equalizerDialog;
     delete m_crossoverDialog;
-}
-
-// The 16 x 14 routing matrix and the subwoofer list would make the window
-// taller than a laptop screen, and twelve strips or long labels wider than a
-// 1280-pixel one; they scroll instead, on the theme's own background.
-void MainWindow::makeScrollAreasTransparent()
-{
-    for (QScrollArea *area : {ui->outputScrollArea, ui->output2ScrollArea, ui->inputScrollArea,
-                              ui->analogInputScrollArea, ui->routingScrollArea}) {
-        area->viewport()->setAutoFillBackground(false);
-        area->widget()->setAutoFillBackground(false);
-        // No stop of its own for Tab, and no focus from a click on its
-        // background: a focused control scrolls itself into view.
-        area->setFocusPolicy(Qt::NoFocus);
-    }
 }
 
 bool MainWindow::textFieldHasFocus()
@@ -188,10 +149,12 @@ void MainWindow::buildSettingsMenu()
     // a letter of its own, for the keyboard once the menu is open.
     QAction *readAll = m_settingsMenu->addAction(QStringLiteral("   &Read All  (F5)"));
     readAll->setObjectName(QStringLiteral("actionRead_All"));
+    // The plugin flow is made with the session, after the menu.
     QAction *writePlugin = m_settingsMenu->addAction(QStringLiteral("   &Write Plugin\u2026"));
     writePlugin->setObjectName(QStringLiteral("actionWrite_Plugin"));
+    connect(writePlugin, &QAction::triggered, this, [this] { m_pluginFileWrite->chooseFile(); });
     connect(m_settingsMenu->addAction(QStringLiteral("   Write Plugin from &Catalogue\u2026")),
-            &QAction::triggered, this, &MainWindow::openPluginCatalogue);
+            &QAction::triggered, this, [this] { m_pluginFileWrite->openCatalogue(); });
 
     m_readLevelsAction = m_settingsMenu->addAction(QStringLiteral("   Read &Levels"));
     m_readLevelsAction->setCheckable(true);
@@ -199,7 +162,7 @@ void MainWindow::buildSettingsMenu()
 
     m_darkModeAction = m_settingsMenu->addAction(QStringLiteral("   &Dark mode"));
     m_darkModeAction->setCheckable(true);
-    connect(m_darkModeAction, &QAction::toggled, this, &MainWindow::changestyle);
+    m_themeSwitch->followAction(m_darkModeAction);
     // The theme has keys of its own, which the menu does not show as shortcuts.
     m_darkModeAction->setToolTip(QStringLiteral("Dark theme: F11. Light theme: F12."));
     m_settingsMenu->setToolTipsVisible(true);
@@ -236,44 +199,67 @@ void MainWindow::buildSettingsMenu()
     m_settingsMenu->setLayoutDirection(Qt::RightToLeft);
 }
 
-void MainWindow::addOutputStrips()
+// The pages in the order of the tabs; all but the first outputs are filled
+// when first shown.
+void MainWindow::addPages()
 {
-    // Stretches before and after every strip spread the strips evenly.
-    ui->outputChannels->addStretch();
-    ui->outputChannels2->addStretch();
-    for (int i = 0; i < qMin(m_channelCount, 8); ++i)
-        addOutputStrip(i);
+    const int firstPage = qMin(m_channelCount, 8);
+    m_outputsPage = new OutputsPage(m_paramTree.get(), 0, firstPage);
+    m_outputsPage2 = new OutputsPage(m_paramTree.get(), 8, m_channelCount - firstPage);
+    auto *inputs = new InputsPage(m_paramTree.get(), InputNode::Digital);
+    auto *analogInputs = new InputsPage(m_paramTree.get(), InputNode::Analog);
+    m_routingPage = new RoutingPage(m_paramTree.get(), m_channelCount);
+    m_sabrePage = new SabrePage(m_paramTree.get());
+    auto *ak449x = new Ak449xPage(m_paramTree.get());
+    m_remotePage = new RemotePage(m_paramTree.get(), m_channelCount);
+
+    ui->tabs->addTab(m_outputsPage,
+                     m_channelCount > 8 ? QStringLiteral("Outputs 1-8")
+                                        : QStringLiteral("Outputs"));
+    ui->tabs->addTab(m_outputsPage2,
+                     m_channelCount == 12 ? QStringLiteral("Outputs 9-12")
+                                          : QStringLiteral("Outputs 9-16"));
+    ui->tabs->addTab(inputs, QStringLiteral("D-Inputs"));
+    ui->tabs->addTab(analogInputs, QStringLiteral("A-Inputs"));
+    ui->tabs->addTab(m_routingPage, QStringLiteral("Routing"));
+    ui->tabs->addTab(m_sabrePage, QStringLiteral("DAC Sabre"));
+    ui->tabs->addTab(ak449x, QStringLiteral("DAC Ak449x"));
+    ui->tabs->addTab(m_remotePage, QStringLiteral("Remote"));
+    ui->tabs->setTabVisible(1, m_channelCount > 8);
+    // The tick shows the DAC tab that matches the model the device reports.
+    ui->tabs->setTabVisible(DacTabChoice::SabreTab, false);
+    ui->tabs->setTabVisible(DacTabChoice::Ak449xTab, false);
+
+    connect(m_outputsPage, &OutputsPage::stripMade, this, &MainWindow::adoptOutputStrip);
+    connect(m_outputsPage2, &OutputsPage::stripMade, this, &MainWindow::adoptOutputStrip);
+    connect(inputs, &InputsPage::stripMade, this, &MainWindow::followLevelReading);
+    connect(analogInputs, &InputsPage::stripMade, this, &MainWindow::followLevelReading);
     if (m_channelCount > 8)
-        m_lazyPages->fillOnShow(ui->outputTab2, [this] {
-            for (int i = 8; i < m_channelCount; ++i)
-                addOutputStrip(i);
-        });
-    // Muting by key works before the strip's tab was ever opened. A digit
-    // meant for a number field never mutes: while a field has the focus the
-    // keys are its own.
-    for (int i = 0; i < qMin(m_channelCount, 16); ++i)
-        connect(new QShortcut(muteKey(i), this), &QShortcut::activated, this, [this, i] {
-            if (!textFieldHasFocus())
-                outputStrips().at(i)->toggleMute();
-        });
+        m_lazyPages->fillOnShow(m_outputsPage2, [this] { m_outputsPage2->fill(); });
+    m_lazyPages->fillOnShow(inputs, [inputs] { inputs->fill(); });
+    m_lazyPages->fillOnShow(analogInputs, [analogInputs] { analogInputs->fill(); });
+    m_lazyPages->fillOnShow(m_routingPage, [this] { m_routingPage->fill(); });
+    m_lazyPages->fillOnShow(m_sabrePage, [this] { m_sabrePage->fill(); });
+    m_lazyPages->fillOnShow(ak449x, [ak449x] { ak449x->fill(); });
+    m_lazyPages->fillOnShow(m_remotePage, [this] { m_remotePage->fill(); });
 }
 
-void MainWindow::addOutputStrip(int index)
+// Muting by key works before the strip's tab was ever opened. A digit meant
+// for a number field never mutes: while a field has the focus the keys are
+// its own.
+void MainWindow::addMuteKeys()
 {
-    const bool firstTab = index <= 7;
-    auto *strip = new ChannelControl(QStringLiteral("  Output %0  ").arg(index + 1), false,
-                                     firstTab ? ui->outputContents : ui->output2Contents);
-    strip->setOutputNode(m_paramTree->output(index));
-    if (index < 16)
-        strip->muteButton()->setToolTip(
-            QStringLiteral("Mute (key %1)").arg(muteKey(index).toString(QKeySequence::NativeText)));
-    if (!m_paramTree->output(index)->label->text().isEmpty())
-        strip->setLabelTitle(channelLabel(index));
-    QBoxLayout *row = firstTab ? ui->outputChannels : ui->outputChannels2;
-    row->addWidget(strip);
-    row->addStretch();
-    connect(strip, &ChannelControl::titlePressed, this, &MainWindow::onOutputTitlePressed);
-    // Grouped strips follow each other's edits.
+    for (int i = 0; i < qMin(m_channelCount, 16); ++i)
+        connect(new QShortcut(OutputsPage::muteKey(i), this), &QShortcut::activated, this,
+                [this, i] {
+                    if (!textFieldHasFocus())
+                        outputStrips().at(i)->toggleMute();
+                });
+}
+
+void MainWindow::adoptOutputStrip(ChannelControl *strip)
+{
+    // Grouped strips follow each other's edits, across both pages.
     for (ChannelControl *other : qAsConst(m_outputStrips)) {
         connect(other, &ChannelControl::changed, strip, &ChannelControl::on_change,
                 Qt::DirectConnection);
@@ -286,191 +272,24 @@ void MainWindow::addOutputStrip(int index)
 
 const QList<ChannelControl *> &MainWindow::outputStrips()
 {
-    m_lazyPages->fillNow(ui->outputTab2);
+    m_lazyPages->fillNow(m_outputsPage2);
     return m_outputStrips;
+}
+
+const QList<QLabel *> &MainWindow::routingLabels() const
+{
+    return m_routingPage->rowLabels();
+}
+
+const QList<QLabel *> &MainWindow::subwooferLabels() const
+{
+    return m_remotePage->subwooferLabels();
 }
 
 void MainWindow::followLevelReading(ChannelControl *strip)
 {
     strip->setLevelsLive(m_readLevelsAction->isChecked());
     connect(m_readLevelsAction, &QAction::toggled, strip, &ChannelControl::setLevelsLive);
-}
-
-QString MainWindow::channelLabel(int index) const
-{
-    const QString text = m_paramTree->output(index)->label->text();
-    return text.isEmpty() ? QStringLiteral("Output %1").arg(index + 1) : text;
-}
-
-void MainWindow::showOutputTabs()
-{
-    ui->tabs->setTabVisible(1, m_channelCount > 8);
-    if (m_channelCount > 8)
-        ui->tabs->setTabText(0, QStringLiteral("Outputs 1-8"));
-    if (m_channelCount == 12)
-        ui->tabs->setTabText(1, QStringLiteral("Outputs 9-12"));
-}
-
-void MainWindow::addInputStrips()
-{
-    m_lazyPages->fillOnShow(ui->inputTab, [this] { addInputStrips(InputNode::Digital); });
-    m_lazyPages->fillOnShow(ui->analogInputTab, [this] { addInputStrips(InputNode::Analog); });
-    ui->tabs->setTabVisible(3, true);
-}
-
-void MainWindow::addInputStrips(int kind)
-{
-    const bool digital = kind == InputNode::Digital;
-    const QStringList names = inputNames();
-    const QList<InputNode *> inputs = m_paramTree->inputs();
-    for (int i = 0; i < inputs.size(); ++i) {
-        if (inputs.at(i)->kind != kind)
-            continue;
-        auto *strip = new ChannelControl(QStringLiteral("  %1  ").arg(names.at(i)), true,
-                                         digital ? ui->inputContents : ui->analogInputContents);
-        strip->setInputNode(inputs.at(i));
-        (digital ? ui->inputChannels : ui->analogInputChannels)->addWidget(strip);
-        followLevelReading(strip);
-    }
-}
-
-QStringList MainWindow::inputNames() const
-{
-    return ScreenNames::inputNames(*m_paramTree);
-}
-
-void MainWindow::addRoutingMatrix()
-{
-    m_lazyPages->fillOnShow(ui->routingTab, [this] { fillRoutingMatrix(); });
-}
-
-void MainWindow::fillRoutingMatrix()
-{
-    const QStringList headings = inputNames();
-
-    // The headings fill their cells with the surface colour: the cells scroll
-    // beneath them while they stay in view.
-    const auto heading = [this](const QString &text, Qt::Alignment alignment) {
-        auto *label = new QLabel(text, ui->routingContents);
-        label->setProperty("className", QStringLiteral("routing-heading"));
-        label->setAlignment(alignment | Qt::AlignVCenter);
-        return label;
-    };
-    ui->routingTable->addWidget(heading(QString(), Qt::AlignLeft), 0, 0);
-    for (int c = 0; c < headings.size(); ++c)
-        ui->routingTable->addWidget(heading(headings.at(c), Qt::AlignHCenter), 0, c + 1);
-    for (int r = 0; r < m_channelCount; ++r) {
-        QLabel *rowLabel = heading(channelLabel(r), Qt::AlignLeft);
-        // It shows the channel label from the device: never markup.
-        rowLabel->setTextFormat(Qt::PlainText);
-        ui->routingTable->addWidget(rowLabel, r + 1, 0);
-        m_routingLabels.append(rowLabel);
-        SourcesNode *sources = m_paramTree->output(r)->sources;
-        for (int c = 0; c < headings.size(); ++c) {
-            auto *box = new CustomCheckBox(ui->routingContents);
-            box->setProperty("className", QStringLiteral("routing-checkbox"));
-            ui->routingTable->addWidget(box, r + 1, c + 1, Qt::AlignCenter);
-            ParameterBinding::bindRoutingSwitch(sources, c, box);
-        }
-        nameOutputSwitches(r);
-    }
-    new StickyHeadings(ui->routingScrollArea, ui->routingTable);
-    // Each switch names its output and input; the grid says what it is.
-    ui->routingContents->setAccessibleName(QStringLiteral("Routing: outputs by inputs"));
-}
-
-void MainWindow::bindDacAndRemote()
-{
-    // The timer shows the DAC tab that matches the model the device reports.
-    ui->dacModelLabel->hide();
-    ui->tabs->setTabVisible(DacTabChoice::SabreTab, false);
-    ui->tabs->setTabVisible(DacTabChoice::Ak449xTab, false);
-    ui->masterVolumeControl->setMasterMode();
-    ui->masterVolumeControl->setMasterNode(m_paramTree.get());
-    m_lazyPages->fillOnShow(ui->sabreTab, [this] { fillSabrePage(); });
-    m_lazyPages->fillOnShow(ui->ak449xTab, [this] { fillAk449xPage(); });
-    m_lazyPages->fillOnShow(ui->remoteTab, [this] { fillRemotePage(); });
-}
-
-// The pages' forms fill a widget each, put before anything the page holds
-// already (the DAC model label, which the timer reads from the start).
-template<typename Form> Form *MainWindow::fillPage(QWidget *page, std::unique_ptr<Form> &form)
-{
-    form = std::make_unique<Form>();
-    auto *contents = new QWidget(page);
-    form->setupUi(contents);
-    qobject_cast<QBoxLayout *>(page->layout())->insertWidget(0, contents);
-    return form.get();
-}
-
-void MainWindow::fillSabrePage()
-{
-    Ui::SabrePage *form = fillPage(ui->sabreTab, m_sabrePage);
-    useCustomPopup(form->sabreFilterSettingsValue);
-    ParameterBinding::bindSabre(*m_paramTree, form->sabreFilterSettingsValue,
-                                form->sabre2ndHarmonicValue, form->sabre2ndHarmonicSlider,
-                                form->sabre3rdHarmonicValue, form->sabre3rdHarmonicSlider);
-    // The harmonics run both ways from 0, as a share of the DAC's full
-    // correction: the sliders fill from 0 and the fields name unit and range.
-    const struct
-    {
-        CustomDoubleSpinBox *value;
-        CustomSlider *slider;
-        QLabel *range;
-        const char *name;
-    } harmonics[] = {
-        {form->sabre2ndHarmonicValue, form->sabre2ndHarmonicSlider, form->sabre2ndHarmonicRange,
-         "2nd"},
-        {form->sabre3rdHarmonicValue, form->sabre3rdHarmonicSlider, form->sabre3rdHarmonicRange,
-         "3rd"},
-    };
-    for (const auto &harmonic : harmonics) {
-        const QString range = QStringLiteral("\u2212%1 % to +%2 %")
-                                  .arg(-harmonic.value->minimum(), 0, 'f', 0)
-                                  .arg(harmonic.value->maximum(), 0, 'f', 0);
-        const QString toolTip =
-            QStringLiteral("%1 harmonic correction, %2").arg(QLatin1String(harmonic.name), range);
-        harmonic.value->setSuffix(QStringLiteral(" %"));
-        harmonic.value->setToolTip(toolTip);
-        harmonic.slider->setToolTip(toolTip);
-        harmonic.slider->setFillFromCentre(true);
-        harmonic.range->setText(range);
-    }
-}
-
-void MainWindow::fillAk449xPage()
-{
-    Ui::Ak449xPage *form = fillPage(ui->ak449xTab, m_ak449xPage);
-    for (CustomComboBox *list : {form->ak449xCh12FilterValue, form->ak449xCh34FilterValue,
-                                 form->ak449xCh56FilterValue, form->ak449xCh78FilterValue})
-        useCustomPopup(list);
-    ParameterBinding::bindAk449xFilters(*m_paramTree, form->ak449xCh12FilterValue,
-                                        form->ak449xCh34FilterValue, form->ak449xCh56FilterValue,
-                                        form->ak449xCh78FilterValue);
-}
-
-void MainWindow::fillRemotePage()
-{
-    Ui::RemotePage *form = fillPage(ui->remoteTab, m_remotePage);
-    form->remoteScrollArea->viewport()->setAutoFillBackground(false);
-    form->remoteScrollArea->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own
-    form->remoteContents->setAutoFillBackground(false);
-    for (CustomComboBox *list : {form->volumeSourceValue, form->presetSourceValue,
-                                 form->remoteDisplayValue, form->subwooferModeValue})
-        useCustomPopup(list);
-    ParameterBinding::bindSettings(*m_paramTree, form->volumeSourceValue, form->presetSourceValue,
-                                   form->remoteDisplayValue, form->subwooferModeValue,
-                                   form->subwooferVolumeValue);
-    for (int i = 0; i < m_channelCount; ++i) {
-        auto *rowLabel = new QLabel(channelLabel(i), form->remoteContents);
-        rowLabel->setTextFormat(Qt::PlainText); // the channel label from the device
-        form->subwooferChannels->addWidget(rowLabel, i, 0);
-        m_subwooferLabels.append(rowLabel);
-        auto *box = new CustomCheckBox(form->remoteContents);
-        form->subwooferChannels->addWidget(box, i, 1);
-        ParameterBinding::bindSubwooferChannel(*m_paramTree, i, box);
-        nameOutputSwitches(i);
-    }
 }
 
 void MainWindow::connectParts()
@@ -481,8 +300,13 @@ void MainWindow::connectParts()
     connect(m_paramHub, &ParamHub::peqEditRequested, this, &MainWindow::onPEQButtonClicked);
     connect(m_paramHub, &ParamHub::channelLabelChanged, this, &MainWindow::onChannelLabelChanged);
 
-    connect(m_pluginChoiceDialog, &PluginChoiceDialog::pluginChoosen, this,
-            &MainWindow::onPluginChoosen);
+    m_pluginFileWrite = new PluginFileWrite(m_link, m_settings,
+                                            {[this](const QString &text) { showMessage(text); },
+                                             [this](const QString &text) { return askYesNo(text); },
+                                             [this](const QString &text) {
+                                                 return offerReboot(text);
+                                             }},
+                                            m_pluginChoiceDialog, m_pluginWritingProgress, this);
     connect(this, &MainWindow::connectionStatusChanged, m_pluginChoiceDialog,
             &PluginChoiceDialog::onConnectionStatusChanged);
 
@@ -502,16 +326,6 @@ void MainWindow::connectParts()
     connect(m_readLevelsAction, &QAction::toggled, ui->masterVolumeControl,
             &ChannelControl::setLevelsLive);
     addReadLevelsSwitch();
-
-    connect(m_link, &DeviceLink::pluginProgressLabelChanged, m_pluginWritingProgress,
-            &PluginWritingProgress::setLabelText);
-    connect(m_link, &DeviceLink::pluginProgressChanged, m_pluginWritingProgress,
-            &PluginWritingProgress::setProgress);
-    connect(m_link, &DeviceLink::pluginProgressVisibleChanged, m_pluginWritingProgress,
-            &PluginWritingProgress::setVisible);
-    // Direct: the link sets its state around the modal box.
-    connect(m_link, &DeviceLink::pluginTransferFinished, this, &MainWindow::showPluginOutcome,
-            Qt::DirectConnection);
 }
 
 // The menu's "Read Levels" again, where the meters are: at the tab bar's
@@ -530,67 +344,18 @@ void MainWindow::addReadLevelsSwitch()
 
 void MainWindow::useCustomPopups()
 {
-    useCustomPopup(ui->presetValue);
-    useCustomPopup(ui->inputSourceValue);
-}
-
-void MainWindow::useCustomPopup(CustomComboBox *list)
-{
-    list->setCustomPopup(true);
-    list->setPopupClassPrefix(QStringLiteral("preset-popup-"));
+    PageSupport::useCustomPopup(ui->presetValue);
+    PageSupport::useCustomPopup(ui->inputSourceValue);
 }
 
 void MainWindow::addShortcuts()
 {
     auto *light = new QShortcut(QKeySequence(Qt::Key_F12), this);
-    connect(light, &QShortcut::activated, this, &MainWindow::reloadStyle);
+    connect(light, &QShortcut::activated, m_themeSwitch, &ThemeSwitch::switchToLight);
     auto *dark = new QShortcut(QKeySequence(Qt::Key_F11), this);
-    connect(dark, &QShortcut::activated, this, &MainWindow::reloadStyleblue);
+    connect(dark, &QShortcut::activated, m_themeSwitch, &ThemeSwitch::switchToDark);
     auto *readAll = new QShortcut(QKeySequence(Qt::Key_F5), this);
     connect(readAll, &QShortcut::activated, this, &MainWindow::on_actionRead_All_triggered);
-}
-
-bool MainWindow::storedThemeIsDark() const
-{
-    // Anything but exactly "dark" means light.
-    return m_settings.value(themeKey).toString() == QLatin1String("dark");
-}
-
-void MainWindow::applyStoredTheme()
-{
-    // Writing it back turns a missing or unknown value into "light".
-    if (storedThemeIsDark())
-        reloadStyleblue();
-    else
-        reloadStyle();
-}
-
-void MainWindow::reloadStyle()
-{
-    if (applyApplicationTheme(false))
-        m_settings.setValue(themeKey, QStringLiteral("light"));
-}
-
-void MainWindow::reloadStyleblue()
-{
-    if (!applyApplicationTheme(true))
-        return;
-    m_settings.setValue(themeKey, QStringLiteral("dark"));
-    // Checking an unchecked action reports back through changestyle(true).
-    // The dark sheet is on already: applying it again would only polish
-    // every widget a second time.
-    const QScopedValueRollback<bool> applying(m_applyingTheme, true);
-    m_darkModeAction->setChecked(true);
-}
-
-void MainWindow::changestyle(bool bw)
-{
-    if (m_applyingTheme)
-        return;
-    if (bw)
-        reloadStyleblue();
-    else
-        reloadStyle();
 }
 
 QPoint MainWindow::settingsMenuPosition(const QRect &buttonRect, int menuWidth)
@@ -647,18 +412,6 @@ bool MainWindow::offerReboot(const QString &text)
     return box.clickedButton() == reboot;
 }
 
-void MainWindow::showPluginOutcome(const QString &message, bool succeeded)
-{
-    if (!succeeded) {
-        showMessage(message);
-        return;
-    }
-    // The box closed before the event: the sequencer is busy until then, so
-    // the reboot waits its turn behind the transfer.
-    if (offerReboot(message))
-        m_link->reboot();
-}
-
 QString MainWindow::bootloaderQuestionText()
 {
     return QStringLiteral(
@@ -666,11 +419,6 @@ QString MainWindow::bootloaderQuestionText()
         "The processor stops processing audio and waits for new firmware over USB. This "
         "program cannot reach it meanwhile.\n\n"
         "To come back, switch the processor off and on again.");
-}
-
-void MainWindow::rememberDirectory(const QString &key, const QString &filePath)
-{
-    rememberFileDirectory(m_settings, key, filePath);
 }
 
 DeviceSequencer *MainWindow::sequencer() const
@@ -709,58 +457,6 @@ void MainWindow::onActionAboutTriggered(bool)
     m_aboutDialog->show();
     m_aboutDialog->raise();
     m_aboutDialog->activateWindow();
-}
-
-void MainWindow::on_actionWrite_Plugin_triggered()
-{
-    const QString directory = m_settings.value(m_lastPluginsDirKey).toString();
-    const QString path = askToOpenFile()(this, QStringLiteral("Choose plugin binary"), directory,
-                                         QStringLiteral("Binary (*.bin)"), nullptr);
-    if (path.isEmpty())
-        return;
-    rememberDirectory(m_lastPluginsDirKey, path);
-    onPluginChoosen(path);
-}
-
-void MainWindow::openPluginCatalogue()
-{
-    // An empty box would leave the user guessing what is missing.
-    const QString unavailable = m_pluginChoiceDialog->unavailableText();
-    if (!unavailable.isEmpty()) {
-        showMessage(unavailable);
-        return;
-    }
-    m_pluginChoiceDialog->open();
-    m_pluginChoiceDialog->raise();
-}
-
-void MainWindow::onPluginChoosen(QString path)
-{
-    QByteArray image;
-    QString why;
-    const QString name = QFileInfo(path).fileName();
-    switch (readBoundedFile(path, MaxPluginImageSize, &image, &why)) {
-    case BoundedReadResult::Read:
-        if (image.isEmpty()) {
-            showMessage(QStringLiteral("Error: the plugin file %1 is empty. Nothing was written.")
-                            .arg(name));
-            return;
-        }
-        if (!askYesNo(pluginConfirmationText(name, image.size())))
-            return;
-        m_link->writePlugin(image);
-        return;
-    case BoundedReadResult::TooLarge:
-        showMessage(
-            QStringLiteral("Error: can't write plugin: %1, more than any plugin can be.").arg(why));
-        return;
-    case BoundedReadResult::CannotOpen:
-    case BoundedReadResult::ReadError:
-        showMessage(QStringLiteral("Error: the plugin file %1 could not be read (%2). Nothing was "
-                                   "written.")
-                        .arg(QDir::toNativeSeparators(path), why));
-        return;
-    }
 }
 
 void MainWindow::on_saveButton_clicked()
@@ -845,7 +541,7 @@ template<typename Editor>
 void MainWindow::showLabelsIn(Editor *editor, void (Editor::*show)(int, const QString &))
 {
     for (int i = 0; i < m_channelCount; ++i)
-        (editor->*show)(i, channelLabel(i));
+        (editor->*show)(i, ScreenNames::outputLabel(*m_paramTree, i));
     connect(m_paramHub, &ParamHub::channelLabelChanged, editor, show);
 }
 
@@ -855,73 +551,8 @@ void MainWindow::onChannelLabelChanged(int channelIndex, const QString &text)
         return;
     if (channelIndex < m_outputStrips.size())
         m_outputStrips.at(channelIndex)->setLabelTitle(text);
-    if (channelIndex < m_routingLabels.size())
-        m_routingLabels.at(channelIndex)->setText(text);
-    if (channelIndex < m_subwooferLabels.size())
-        m_subwooferLabels.at(channelIndex)->setText(text);
-    nameOutputSwitches(channelIndex);
-}
-
-QString MainWindow::spokenOutputName(int index) const
-{
-    const QString channel = QStringLiteral("Output %1").arg(index + 1);
-    const QString label = m_paramTree->output(index)->label->text();
-    return label.isEmpty() || label == channel ? channel : channel + QLatin1Char(' ') + label;
-}
-
-void MainWindow::nameOutputSwitches(int index)
-{
-    if (index < 0 || index >= m_channelCount)
-        return;
-    const QString output = spokenOutputName(index);
-    if (index < m_routingLabels.size()) {
-        const QStringList inputs = inputNames();
-        for (int c = 0; c < inputs.size(); ++c) {
-            QLayoutItem *item = ui->routingTable->itemAtPosition(index + 1, c + 1);
-            if (QWidget *box = item ? item->widget() : nullptr)
-                box->setAccessibleName(QStringLiteral("%1 from %2").arg(output, inputs.at(c)));
-        }
-    }
-    if (index < m_subwooferLabels.size() && m_remotePage) {
-        QLayoutItem *item = m_remotePage->subwooferChannels->itemAtPosition(index, 1);
-        if (QWidget *box = item ? item->widget() : nullptr)
-            box->setAccessibleName(QStringLiteral("%1 to subwoofer").arg(output));
-    }
-}
-
-void MainWindow::onOutputTitlePressed()
-{
-    const int index = m_outputStrips.indexOf(qobject_cast<ChannelControl *>(sender()));
-    if (index >= 0)
-        editOutputLabel(index);
-}
-
-QString MainWindow::cutLabel(const QString &text)
-{
-    if (text.size() <= maxLabelLength)
-        return text;
-    int length = maxLabelLength;
-    if (text.at(length - 1).isHighSurrogate())
-        --length;
-    return text.left(length);
-}
-
-void MainWindow::editOutputLabel(int index)
-{
-    ChannelControl *strip = m_outputStrips.at(index);
-    QInputDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("labelEditor"));
-    dialog.setWindowTitle(QStringLiteral("Output %0").arg(index + 1));
-    dialog.setLabelText(QStringLiteral("Label:"));
-    dialog.setTextValue(strip->label());
-    // The device keeps 16 characters: cut longer text while it is typed.
-    connect(&dialog, &QInputDialog::textValueChanged, &dialog, [&dialog](const QString &text) {
-        const QString kept = cutLabel(text);
-        if (kept != text)
-            dialog.setTextValue(kept);
-    });
-    if (dialog.exec() == QDialog::Accepted)
-        strip->setLabel(dialog.textValue());
+    m_routingPage->showChannelLabel(channelIndex, text);
+    m_remotePage->showChannelLabel(channelIndex, text);
 }
 
 void MainWindow::onSequencerConnectionChanged(bool connected)
@@ -931,7 +562,7 @@ void MainWindow::onSequencerConnectionChanged(bool connected)
     ui->connectButton->setStyleSheet(indicator.styleSheet);
     ui->connectButton->setToolTip(indicator.toolTip);
     // The next tick hides both DAC tabs until the read-all brings the model.
-    ui->dacModelLabel->setText(QString());
+    m_sabrePage->dacModelLabel()->setText(QString());
     emit connectionStatusChanged(connected);
 }
 
@@ -957,7 +588,7 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
 
 void MainWindow::updateDacTabs()
 {
-    const QString text = ui->dacModelLabel->text();
+    const QString text = m_sabrePage->dacModelLabel()->text();
     const DacTabChoice choice = chooseDacTab(m_dacModelText, text);
     if (!choice.changed)
         return;

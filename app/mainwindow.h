@@ -4,7 +4,6 @@
 #include "app/serverchoice.h"
 #include "device/devicesequencer.h"
 #include "params/buildcontext.h"
-#include "protocol/wirevalue.h"
 
 #include <QByteArray>
 #include <QList>
@@ -17,40 +16,43 @@
 #include <optional>
 #include <utility>
 
+class Ak449xPage;
 class AboutDialog;
 class ChannelControl;
-class CustomComboBox;
 class CrossoverDialog;
 class DeviceChooser;
 class DeviceLink;
 class DeviceSequencer;
 class DeviceSession;
 class EqualizerDialog;
+class InputsPage;
 class LazyTabPages;
 class Node;
+class OutputsPage;
 class PEQSNode;
 class ParamHub;
 class ParamTree;
 class ParamTreeDialog;
 class PluginChoiceDialog;
+class PluginFileWrite;
 class PluginWritingProgress;
 class QAction;
 class QCheckBox;
 class QLabel;
 class QMenu;
+class RemotePage;
+class RoutingPage;
+class SabrePage;
+class ThemeSwitch;
 
 namespace Ui {
-class Ak449xPage;
 class MainWindow;
-class RemotePage;
-class SabrePage;
 } // namespace Ui
 
 // The tool's working window. Built after the variant choice, for the number of
 // output channels fixed there: it owns the parameter tree, the device session
-// and the dialogs, shows a strip per channel, the routing
-// and subwoofer matrices and the DAC and remote settings, and binds every
-// control to its parameter.
+// and the dialogs, and puts the pages (output and input strips, routing, the
+// DAC and remote settings) under its tabs, each built when first shown.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -85,19 +87,18 @@ public:
     AboutDialog *aboutDialog() const { return m_aboutDialog; }
     DeviceChooser *deviceChooser() const { return m_deviceChooser; }
     PluginChoiceDialog *pluginChoiceDialog() const { return m_pluginChoiceDialog; }
+    PluginFileWrite *pluginFileWrite() const { return m_pluginFileWrite; }
+    ThemeSwitch *themeSwitch() const { return m_themeSwitch; }
     // Every output strip, made now if its tab was never shown.
     const QList<ChannelControl *> &outputStrips();
-    const QList<QLabel *> &routingLabels() const { return m_routingLabels; }
-    const QList<QLabel *> &subwooferLabels() const { return m_subwooferLabels; }
+    // The outputs' rows in the routing grid and the subwoofer list; empty
+    // until their tabs were shown.
+    const QList<QLabel *> &routingLabels() const;
+    const QList<QLabel *> &subwooferLabels() const;
 
     // Where the settings menu opens: right edges aligned, top 2 pixels above
     // the bottom of the button (both in global coordinates).
     static QPoint settingsMenuPosition(const QRect &buttonRect, int menuWidth);
-    // Labels longer than this are cut while they are typed (the device keeps 16).
-    static constexpr int maxLabelLength = LabelCodePoints;
-    // A typed label cut to maxLabelLength, never between the two halves of a
-    // character outside the BMP: half of one would reach the device as U+FFFD.
-    static QString cutLabel(const QString &text);
 
     // A modal message box over this window; returns when it is closed.
     void showMessage(const QString &text);
@@ -133,8 +134,6 @@ public:
     bool askYesNo(const QString &text);
     // A message with OK and "Reboot now"; true for "Reboot now".
     bool offerReboot(const QString &text);
-    // Stores the absolute directory of `filePath` under `key`.
-    void rememberDirectory(const QString &key, const QString &filePath);
 
     // Replaces the "Connect to a server" dialog (tests).
     void setServerQuestion(std::function<std::optional<ServerChoice>(const ServerChoice &)> ask)
@@ -158,19 +157,11 @@ public slots:
     void on_actionRead_All_triggered();
     // The connection indicator: probes at once, or reads everything again.
     void on_connectButton_clicked();
-    void on_actionWrite_Plugin_triggered();
-    // The plugins listed in "plugins.json" next to the program.
-    void openPluginCatalogue();
     // The form's "Generate Plugin" action sits in no menu; nothing to do.
     void on_actionGenerate_Plugin_triggered() { }
     void onActionRebootTriggered(bool checked);
     void onActionRunBootloaderTriggered(bool checked);
     void onActionAboutTriggered(bool checked);
-    void onPluginChoosen(QString path);
-    void reloadStyle();
-    void reloadStyleblue();
-    void changestyle(bool bw);
-    void onOutputTitlePressed();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -179,38 +170,18 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void makeScrollAreasTransparent();
-    // The plugin transfer's outcome; after a verified write the box offers
-    // the restart the new plugin needs.
-    void showPluginOutcome(const QString &message, bool succeeded);
     // Whether the keyboard focus is in a field that takes typed text.
     static bool textFieldHasFocus();
     void buildSettingsMenu();
-    void bindTopBar();
-    void addOutputStrips();
-    void addOutputStrip(int index);
+    void addPages();
+    void addMuteKeys();
+    // A new output strip joins the others' group and the level reading.
+    void adoptOutputStrip(ChannelControl *strip);
     void followLevelReading(ChannelControl *strip);
-    // The output's label, or "Output n" while it has none.
-    QString channelLabel(int index) const;
-    void showOutputTabs();
-    void addInputStrips();
-    void addInputStrips(int kind);
-    // "D-Input n" and "A-Input n", in the tree's order of inputs.
-    QStringList inputNames() const;
-    void addRoutingMatrix();
-    void fillRoutingMatrix();
-    void bindDacAndRemote();
-    void fillSabrePage();
-    void fillAk449xPage();
-    void fillRemotePage();
-    template<typename Form> Form *fillPage(QWidget *page, std::unique_ptr<Form> &form);
-    static void useCustomPopup(CustomComboBox *list);
     void connectParts();
     void addReadLevelsSwitch();
     void useCustomPopups();
     void addShortcuts();
-    bool storedThemeIsDark() const;
-    void applyStoredTheme();
     // The filter editors, made on first use.
     CrossoverDialog *crossoverDialog();
     EqualizerDialog *equalizerDialog();
@@ -219,15 +190,10 @@ private:
     void onSequencerConnectionChanged(bool connected);
     void updateDacTabs();
     void showPresetNotice(const PresetFileNotice &notice);
-    // Label editor of output `index`; returns once it is closed.
-    void editOutputLabel(int index);
 
     std::unique_ptr<Ui::MainWindow> ui;
-    // The DAC and remote pages, made when first shown.
-    std::unique_ptr<Ui::SabrePage> m_sabrePage;
-    std::unique_ptr<Ui::Ak449xPage> m_ak449xPage;
-    std::unique_ptr<Ui::RemotePage> m_remotePage;
     FrequencyGrid m_frequencyGrid;
+    ThemeSwitch *m_themeSwitch = nullptr;
 
     AboutDialog *m_aboutDialog = nullptr;
     EqualizerDialog *m_equalizerDialog = nullptr;
@@ -237,6 +203,7 @@ private:
     std::unique_ptr<ParamTreeDialog> m_paramTreeDialog;
     PluginChoiceDialog *m_pluginChoiceDialog = nullptr;
     PluginWritingProgress *m_pluginWritingProgress = nullptr;
+    PluginFileWrite *m_pluginFileWrite = nullptr;
 
     // Held until the tree's version nodes are gone (declared before the tree).
     ParamHub *m_paramHub = nullptr;
@@ -249,13 +216,12 @@ private:
     QCheckBox *m_readLevelsSwitch = nullptr;
 
     LazyTabPages *m_lazyPages = nullptr;
-    // Names the routing and subwoofer switches of one output after it and
-    // their input: the grid's headings say nothing to a screen reader.
-    void nameOutputSwitches(int index);
-    QString spokenOutputName(int index) const;
-
-    QList<QLabel *> m_routingLabels;
-    QList<QLabel *> m_subwooferLabels;
+    OutputsPage *m_outputsPage = nullptr;
+    OutputsPage *m_outputsPage2 = nullptr;
+    RoutingPage *m_routingPage = nullptr;
+    SabrePage *m_sabrePage = nullptr;
+    RemotePage *m_remotePage = nullptr;
+    // Both pages' output strips, in the order of the outputs.
     QList<ChannelControl *> m_outputStrips;
 
     DeviceSession *m_session = nullptr;
@@ -269,9 +235,6 @@ private:
 
     QString m_dacModelText;
     bool m_firstShowDone = false;
-    bool m_applyingTheme = false;
     const int m_channelCount;
     QSettings m_settings;
-    const QString m_lastPluginsDirKey = QStringLiteral("lastPluginsDir");
-    const QString m_lastPresetsDirKey = QStringLiteral("lastPresetsDir");
 };

@@ -31,11 +31,13 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/stylesheet.h"
+#include "app/themeswitch.h"
 #include "editors/channelcontrol.h"
 #include "editors/crossoverdialog.h"
 #include "editors/equalizerdialog.h"
 #include "editors/frequencyresponsegraph.h"
 #include "editors/pluginchoicedialog.h"
+#include "editors/pluginfilewrite.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
@@ -180,10 +182,10 @@ void BM_ThemeSwitchDarkThenLight(benchmark::State &state)
     window.repaint();
     QApplication::processEvents();
     for (auto _ : state) {
-        window.reloadStyleblue();
+        window.themeSwitch()->switchToDark();
         window.repaint();
         QApplication::processEvents();
-        window.reloadStyle();
+        window.themeSwitch()->switchToLight();
         window.repaint();
         QApplication::processEvents();
     }
@@ -341,9 +343,9 @@ void editorAndMeterShots(MainWindow *window, const QString &directory)
     auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         if (theme == QLatin1String("dark"))
-            window->reloadStyleblue();
+            window->themeSwitch()->switchToDark();
         else
-            window->reloadStyle();
+            window->themeSwitch()->switchToLight();
         window->outputStrips().at(0)->findChild<QPushButton *>(QStringLiteral("xover"))->click();
         wait(300);
         // The editors are made when first opened.
@@ -411,7 +413,7 @@ void saveDialogs(MainWindow *window, const QString &directory, const QString &th
         askToOpenFile()(window, QStringLiteral("Choose plugin binary"), QDir::tempPath(),
                         QStringLiteral("Binary (*.bin)"), nullptr);
     });
-    window->openPluginCatalogue();
+    window->pluginFileWrite()->openCatalogue();
     wait(300);
     save(window->pluginChoiceDialog(), directory, prefix + QStringLiteral("plugin-catalogue"));
     window->pluginChoiceDialog()->hide();
@@ -461,9 +463,9 @@ int shots(int argc, char **argv, const QString &directory)
                         << window->minimumSizeHint().height() << "\n";
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         if (theme == QLatin1String("dark"))
-            window->reloadStyleblue();
+            window->themeSwitch()->switchToDark();
         else
-            window->reloadStyle();
+            window->themeSwitch()->switchToLight();
         for (int i = 0; i < tabs->count(); ++i) {
             // The processor reports a Sabre DAC; the other DAC tab is shown
             // for its picture only.
@@ -526,9 +528,9 @@ int shots(int argc, char **argv, const QString &directory)
     // The same labels in the crossover rows, in both themes.
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         if (theme == QLatin1String("dark"))
-            window->reloadStyleblue();
+            window->themeSwitch()->switchToDark();
         else
-            window->reloadStyle();
+            window->themeSwitch()->switchToLight();
         window->outputStrips().at(2)->xoverButton()->click();
         wait(300);
         if (auto *crossover = window->findChild<CrossoverDialog *>()) {
@@ -547,9 +549,9 @@ int shots(int argc, char **argv, const QString &directory)
     wait(3500);
     for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
         if (theme == QLatin1String("dark"))
-            window->reloadStyleblue();
+            window->themeSwitch()->switchToDark();
         else
-            window->reloadStyle();
+            window->themeSwitch()->switchToLight();
         wait(300);
         save(window.get(), directory, theme + QStringLiteral("-write-failures"));
     }

@@ -14,6 +14,7 @@
 #include "widgets/volumemeter.h"
 
 #include <QFontMetrics>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -83,6 +84,8 @@ void ChannelControl::setOutputNode(OutputNode *node)
     ParameterBinding::bindOutputStrip(node, ui->mute, ui->invert, ui->volume, ui->volumeSlider,
                                       ui->delay);
     followFilters();
+    connect(this, &ChannelControl::titlePressed, this, &ChannelControl::editLabel,
+            Qt::UniqueConnection);
 }
 
 PEQSNode *ChannelControl::peqNode() const
@@ -247,6 +250,37 @@ void ChannelControl::setLabel(const QString &text)
 {
     if (m_outputNode && m_outputNode->label)
         m_outputNode->label->setLabel(text);
+}
+
+QString ChannelControl::cutLabel(const QString &text)
+{
+    if (text.size() <= maxLabelLength)
+        return text;
+    int length = maxLabelLength;
+    if (text.at(length - 1).isHighSurrogate())
+        --length;
+    return text.left(length);
+}
+
+void ChannelControl::editLabel()
+{
+    if (!m_outputNode)
+        return;
+    // Over the window, not the strip: the strip's own style rules stay off
+    // the dialog.
+    QInputDialog dialog(window());
+    dialog.setObjectName(QStringLiteral("labelEditor"));
+    dialog.setWindowTitle(m_channelName);
+    dialog.setLabelText(QStringLiteral("Label:"));
+    dialog.setTextValue(label());
+    // The device keeps 16 characters: cut longer text while it is typed.
+    connect(&dialog, &QInputDialog::textValueChanged, &dialog, [&dialog](const QString &text) {
+        const QString kept = cutLabel(text);
+        if (kept != text)
+            dialog.setTextValue(kept);
+    });
+    if (dialog.exec() == QDialog::Accepted)
+        setLabel(dialog.textValue());
 }
 
 void ChannelControl::setLabelTitle(const QString &text)

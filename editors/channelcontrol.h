@@ -1,5 +1,7 @@
 #pragma once
 
+#include "protocol/wirevalue.h"
+
 #include <QGroupBox>
 #include <QMetaType>
 
@@ -71,6 +73,12 @@ public:
     // window.
     void setLabelTitle(const QString &text);
 
+    // Labels longer than this are cut while they are typed (the device keeps 16).
+    static constexpr int maxLabelLength = LabelCodePoints;
+    // A typed label cut to maxLabelLength, never between the two halves of a
+    // character outside the BMP: half of one would reach the device as U+FFFD.
+    static QString cutLabel(const QString &text);
+
     InputNode *inputNode() const { return m_inputNode; }
     OutputNode *outputNode() const { return m_outputNode; }
 
@@ -111,9 +119,13 @@ public:
 
 signals:
     void changed(Change change, bool *changePossible);
+    // A press on the title; an output strip opens its label editor.
     void titlePressed();
 
 public slots:
+    // The label editor of the strip's output, over its window; returns once
+    // it is closed.
+    void editLabel();
     void on_peq_clicked();
     void on_xover_clicked();
     void toggleMute();

@@ -35,6 +35,21 @@ QString outputName(int index)
     return QStringLiteral("Output %1").arg(index + 1);
 }
 
+QString outputLabel(const ParamTree &tree, int index)
+{
+    const OutputNode *output = tree.output(index);
+    const QString label = output && output->label ? output->label->text() : QString();
+    return label.isEmpty() ? outputName(index) : label;
+}
+
+QString spokenOutputName(const ParamTree &tree, int index)
+{
+    const QString channel = outputName(index);
+    const OutputNode *output = tree.output(index);
+    const QString label = output && output->label ? output->label->text() : QString();
+    return label.isEmpty() || label == channel ? channel : channel + QLatin1Char(' ') + label;
+}
+
 QString labelledOutputName(const ParamTree &tree, int index)
 {
     const OutputNode *output = tree.output(index);

@@ -18,6 +18,14 @@ QStringList inputNames(const ParamTree &tree);
 // "Output n" (n from 1).
 QString outputName(int index);
 
+// The output's label, or "Output n" while it has none: what the strips, the
+// routing grid and the subwoofer list show.
+QString outputLabel(const ParamTree &tree, int index);
+
+// "Output n label", or "Output n" while the label is empty or that same name:
+// what a screen reader calls the output's switches.
+QString spokenOutputName(const ParamTree &tree, int index);
+
 // "label (Output n)", or "Output n" while the output has no label.
 QString labelledOutputName(const ParamTree &tree, int index);
 

@@ -7,6 +7,7 @@
 #include "device/plugintransfer.h"
 #include "params/labelnode.h"
 #include "params/parampath.h"
+#include "protocol/wirevalue.h"
 #include "server/jsonrpcmessage.h"
 #include "server/rpcserver.h"
 #include "server/serverdevice.h"
@@ -55,7 +56,13 @@ void RpcMethods::setLabel(int client, ServerDevice *device, const QJsonObject &p
             {}, invalid(error.isEmpty() ? QStringLiteral("%1 is not a label").arg(path) : error));
     if (!text.isString())
         return done({}, invalid(QStringLiteral("\"text\" must be a string")));
-    device->applyAs(QString::number(client), [&] { node->setLabel(text.toString()); });
+    // Set silently, as `set` sets values: the one write is the one queued
+    // below. What the device last confirmed stays, for a refusal's revert.
+    device->applyAs(QString::number(client), [&] {
+        const QByteArray confirmed = node->confirmedBytes();
+        node->setFromBytes(labelToBytes(text.toString()));
+        node->setConfirmed(confirmed);
+    });
     device->write({node}, [done, node](const QList<ServerDevice::WriteFailure> &failures) {
         if (!failures.isEmpty())
             return done(

@@ -2,6 +2,7 @@
 #include "app/channelcount.h"
 #include "app/devicestatuspanel.h"
 #include "app/mainwindow.h"
+#include "app/themeswitch.h"
 #include "device/devicesequencer.h"
 #include "device/devicesession.h"
 #include "editors/channelcontrol.h"
@@ -824,7 +825,7 @@ private slots:
     {
         QFETCH(QString, typed);
         QFETCH(QString, kept);
-        QCOMPARE(MainWindow::cutLabel(typed), kept);
+        QCOMPARE(ChannelControl::cutLabel(typed), kept);
     }
 
     void labelChangeOutOfRangeChangesNothing_data()
@@ -1269,7 +1270,7 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(8);
         auto window = buildWindow(8);
         if (dark)
-            window->reloadStyleblue();
+            window->themeSwitch()->switchToDark();
         window->resize(1280, 680);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
@@ -1309,9 +1310,9 @@ private slots:
 
         // Switching the theme keeps it too.
         if (dark)
-            window->reloadStyle();
+            window->themeSwitch()->switchToLight();
         else
-            window->reloadStyleblue();
+            window->themeSwitch()->switchToDark();
         QTRY_COMPARE(panel->height(), panel->minimumHeight());
         QApplication::processEvents();
         const int switched = bar->height();
@@ -1334,7 +1335,7 @@ private slots:
         QFETCH(bool, dark);
         auto window = buildWindow(8);
         if (dark)
-            window->reloadStyleblue();
+            window->themeSwitch()->switchToDark();
         window->resize(1280, 680);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));

@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "app/stylesheet.h"
+#include "app/themeswitch.h"
 #include "editors/channelcontrol.h"
 #include "editors/equalizerdialog.h"
 #include "editors/frequencyresponsegraph.h"
@@ -289,14 +290,14 @@ private slots:
         QVERIFY(window.darkModeAction()->isChecked());
     }
 
-    void changestyleFollowsItsArgument()
+    void darkModeToggleFollowsItsArgument()
     {
         MainWindow window;
-        window.changestyle(true);
+        window.themeSwitch()->toggleDark(true);
         QCOMPARE(qApp->styleSheet(), fileText(bluePath));
         QCOMPARE(storedTheme().toString(), QStringLiteral("dark"));
         QVERIFY(window.darkModeAction()->isChecked());
-        window.changestyle(false);
+        window.themeSwitch()->toggleDark(false);
         QCOMPARE(qApp->styleSheet(), fileText(lightPath));
         QCOMPARE(storedTheme().toString(), QStringLiteral("light"));
     }
@@ -330,9 +331,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const Measures before = measure(window);
         QCOMPARE(before.tabFamily, QStringLiteral("Roboto"));
-        window.reloadStyleblue();
+        window.themeSwitch()->switchToDark();
         const Measures dark = measure(window);
-        window.reloadStyle();
+        window.themeSwitch()->switchToLight();
         const Measures light = measure(window);
         QCOMPARE(dark.tabFamily, before.tabFamily);
         QCOMPARE(dark.tabSizes, before.tabSizes);
@@ -355,7 +356,7 @@ private slots:
         QFETCH(bool, dark);
         MainWindow window;
         if (dark)
-            window.reloadStyleblue();
+            window.themeSwitch()->switchToDark();
         QCOMPARE(qApp->styleSheet(), fileText(dark ? bluePath : lightPath));
         QInputDialog editor;
         editor.setTextValue(QStringLiteral("Front Left"));
@@ -386,7 +387,7 @@ private slots:
         MainWindow window;
         window.resize(1280, 680);
         if (dark)
-            window.reloadStyleblue();
+            window.themeSwitch()->switchToDark();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTabBar *bar = window.findChild<QTabWidget *>(QStringLiteral("tabs"))->tabBar();
@@ -428,7 +429,7 @@ private slots:
         MainWindow window;
         window.resize(1280, 680);
         if (dark)
-            window.reloadStyleblue();
+            window.themeSwitch()->switchToDark();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QApplication::processEvents();
