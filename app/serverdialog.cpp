@@ -29,6 +29,8 @@ ServerDialog::ServerDialog(const ServerChoice &current, QWidget *parent)
     m_url->setObjectName(QStringLiteral("serverUrl"));
     m_url->setPlaceholderText(QStringLiteral("ws://127.0.0.1:7365"));
     m_url->setAccessibleName(QStringLiteral("Server address"));
+    // Room for a whole address and a path of a few folders.
+    m_url->setMinimumWidth(m_url->fontMetrics().averageCharWidth() * 44);
     form->addRow(QStringLiteral("&Address:"), m_url);
     m_tokenFile = addFileRow(form, QStringLiteral("&Token file:"), QStringLiteral("tokenFile"),
                              current.tokenFile, QStringLiteral("All files (*)"));
@@ -72,7 +74,10 @@ QLineEdit *ServerDialog::addFileRow(QFormLayout *form, const QString &label, con
     });
     row->addWidget(path, 1);
     row->addWidget(browse);
-    form->addRow(label, row);
+    // A label of its own, so that its letter takes the keyboard to the field.
+    auto *named = new QLabel(label, this);
+    named->setBuddy(path);
+    form->addRow(named, row);
     return path;
 }
 
