@@ -129,7 +129,6 @@ int runRorAdad(int argc, char *argv[])
             return 0;
         }
         // Second phase: the main window, built for the channel count.
-        // Destroyed first: main window, choice, application.
         bool again = false;
         {
             MainWindow window(makeLink);

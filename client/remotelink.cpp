@@ -364,7 +364,6 @@ void RemoteLink::onValues(const QJsonObject &values)
             applyValue(node, it.value());
     }
     m_synchronised = true;
-    m_everSynchronised = true;
     emit progress(Reading, total, total);
     setConnected(m_serverConnected);
     emit readAllFinished();
@@ -601,7 +600,6 @@ void RemoteLink::switchPreset()
 void RemoteLink::writePlugin(const QByteArray &image)
 {
     const auto finish = [this](const QString &message, bool succeeded) {
-        m_pluginRunning = false;
         emit pluginProgressVisibleChanged(false);
         // Out of the frame's handling: the outcome's receiver may run a modal box.
         QTimer::singleShot(0, this, [this, message, succeeded] {
@@ -612,7 +610,6 @@ void RemoteLink::writePlugin(const QByteArray &image)
         finish(QStringLiteral("Error: no processor is connected. Nothing was written."), false);
         return;
     }
-    m_pluginRunning = true;
     call(QStringLiteral("writePlugin"),
          {{QStringLiteral("image"), QString::fromLatin1(image.toBase64())}},
          [finish](const QJsonValue &result, const QJsonObject &error) {

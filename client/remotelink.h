@@ -153,13 +153,10 @@ private:
     bool m_serverConnected = false; // the server's processor answers
     bool m_serverVerified = false;
     bool m_synchronised = false;
-    bool m_everSynchronised = false;
     bool m_connected = false;
     bool m_editingBlocked = false;
     bool m_levelReading = false;
-    bool m_pluginRunning = false;
     int m_serverUnwritten = 0;
     int m_reportedUnwritten = 0;
     int m_reportedWriting = 0;
-    int m_passKind = -1;
 };

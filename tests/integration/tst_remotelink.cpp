@@ -92,6 +92,7 @@ private slots:
     void editGoesOutWithSet_data();
     void editGoesOutWithSet();
     void labelGoesOut();
+    void bandEditGoesOut();
     void refusedWriteReverts();
     void volumeCapRevertsAndSays();
     void anotherClientsChangeShows();
@@ -259,6 +260,27 @@ void TestRemoteLink::labelGoesOut()
     label->setLabel(QStringLiteral("Sub left"));
     QVERIFY(confirmed.wait(5000));
     QCOMPARE(deviceValue(Label2), labelToBytes(QStringLiteral("Sub left")));
+}
+
+// An equaliser band, as the editor and the import set it: one object.
+void TestRemoteLink::bandEditGoesOut()
+{
+    const QString path = QStringLiteral("Analog Output 1/PEQ/EQ2");
+    Front front(m_rig->url());
+    Front watcher(m_rig->url());
+    QVERIFY(front.open());
+    QVERIFY(watcher.open());
+    QJsonObject band = front.value(path).toObject();
+    QVERIFY(band.contains(QStringLiteral("Gain")));
+    const double gain = band.value(QStringLiteral("Gain")).toDouble() == -4.5 ? 3.5 : -4.5;
+    band.insert(QStringLiteral("Gain"), gain);
+    QSignalSpy confirmed(&front.link, &DeviceLink::writeConfirmed);
+    front.edit(path, band);
+    QVERIFY(confirmed.wait(5000));
+    QCOMPARE(writesOf(path), 1);
+    QCOMPARE(deviceValue(path), front.node(path)->valueBytes());
+    QTRY_COMPARE(watcher.value(path).toObject().value(QStringLiteral("Gain")), QJsonValue(gain));
+    QCOMPARE(watcher.node(path)->valueBytes(), front.node(path)->valueBytes());
 }
 
 void TestRemoteLink::refusedWriteReverts()
