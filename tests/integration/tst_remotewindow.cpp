@@ -10,6 +10,7 @@
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
 #include "params/labelnode.h"
+#include "params/levelnode.h"
 #include "params/node.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
@@ -24,11 +25,16 @@
 #include "widgets/volumeslider.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -76,6 +82,8 @@ private slots:
     void editsReachTheProcessor();
     void refusedEditRevertsAndSays_data();
     void refusedEditRevertsAndSays();
+    void presetSaveLoadAndLevels_data();
+    void presetSaveLoadAndLevels();
     void statusBarNamesTheServer_data();
     void statusBarNamesTheServer();
     void connectToAServerIsRemembered();
@@ -229,6 +237,69 @@ void TestRemoteWindow::refusedEditRevertsAndSays()
     QTRY_COMPARE_WITH_TIMEOUT(floatFromBytes(volume->valueBytes()), floatFromBytes(held), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(float(volumeBox(*window, 4)->value()), floatFromBytes(held), 10000);
     QCOMPARE(deviceValue(volume), held);
+}
+
+void TestRemoteWindow::presetSaveLoadAndLevels_data()
+{
+    editsReachTheProcessor_data();
+}
+
+void TestRemoteWindow::presetSaveLoadAndLevels()
+{
+    QFETCH(bool, remote);
+    auto window = openWindow(remote);
+    QVERIFY(window);
+    ParamTree *tree = window->paramTree();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("room.json"));
+    window->setPresetFileQuestions(
+        {[file](QWidget *, const QString &, const QString &, const QString &) { return file; },
+         [file](QWidget *, const QString &, const QString &, const QString &) {
+             return file;
+         }});
+    window->setMessagePresenter([](const QString &) {});
+    window->setQuestionPresenter([](const QString &) { return true; });
+
+    // Save: the file holds what the processor holds.
+    typeNumber(volumeBox(*window, 0), -31.0);
+    QVERIFY(waitIdle(*window));
+    window->on_saveButton_clicked();
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QJsonObject document = QJsonDocument::fromJson(saved.readAll()).object();
+    saved.close();
+    QJsonObject output = document.value(QStringLiteral("Analog Output 1")).toObject();
+    QCOMPARE(output.value(QStringLiteral("Volume")).toDouble(), -31.0);
+
+    // Load: a changed file reaches the processor whole.
+    output.insert(QStringLiteral("Volume"), -37.0);
+    document.insert(QStringLiteral("Analog Output 1"), output);
+    QVERIFY(saved.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    saved.write(QJsonDocument(document).toJson());
+    saved.close();
+    window->on_loadButton_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(deviceValue(tree->output(0)->volume), floatToBytes(-37.0f), 20000);
+    QVERIFY(waitIdle(*window));
+
+    // The preset box switches the processor, which then shows the other preset.
+    auto *preset = window->findChild<QComboBox *>(QStringLiteral("presetValue"));
+    const int other = (m_processor->activePreset() + 1) % 4;
+    preset->setCurrentIndex(other);
+    QTRY_COMPARE_WITH_TIMEOUT(m_processor->activePreset(), other, 10000);
+    QVERIFY(waitIdle(*window));
+    preset->setCurrentIndex(0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_processor->activePreset(), 0, 10000);
+    QVERIFY(waitIdle(*window));
+
+    // Levels come while the switch beside the meters is on.
+    Node *level = tree->levelParams.first();
+    m_processor->setValue(level->addressPath(), floatToBytes(remote ? -17.0f : -23.0f));
+    window->readLevelsSwitch()->setChecked(true);
+    if (!remote)
+        window->session()->probeNow();
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<LevelNode *>(level)->level(), remote ? -17 : -23, 10000);
+    window->readLevelsSwitch()->setChecked(false);
+    QVERIFY(waitIdle(*window));
 }
 
 void TestRemoteWindow::statusBarNamesTheServer_data()
