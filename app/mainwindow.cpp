@@ -4,6 +4,7 @@
 #include "app/aboutdialog.h"
 #include "app/channelcount.h"
 #include "app/channelschoice.h"
+#include "app/dactabs.h"
 #include "app/devicechooser.h"
 #include "app/devicepresentation.h"
 #include "app/devicestatuspanel.h"
@@ -14,16 +15,13 @@
 #include "app/themeswitch.h"
 #include "app/windowgeometry.h"
 #include "device/devicesequencer.h"
-#include "device/locallink.h"
-
-#include "app/presetfiledialogs.h"
 #include "device/devicesession.h"
+#include "device/locallink.h"
 #include "device/missingoutputscheck.h"
 #include "dsp/response.h"
 #include "editors/ak449xpage.h"
 #include "editors/channelcontrol.h"
-#include "editors/crossoverdialog.h"
-#include "editors/equalizerdialog.h"
+#include "editors/filtereditors.h"
 #include "editors/inputspage.h"
 #include "editors/outputspage.h"
 #include "editors/pagesupport.h"
@@ -39,6 +37,7 @@
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "params/screennames.h"
+#include "params/settingnodes.h"
 #include "widgets/lazytabpages.h"
 #include "widgets/messagebox.h"
 #include "widgets/parameterbinding.h"
@@ -48,7 +47,6 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QIcon>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -100,10 +98,11 @@ MainWindow::MainWindow(LinkMaker makeLink, QWidget *parent)
     }
     m_deviceChooser = new DeviceChooser(
         m_link, this, [this](const QString &text) { statusBar()->showMessage(text); });
+    m_filterEditors =
+        new FilterEditors(m_paramTree.get(), m_paramHub, m_frequencyGrid, m_channelCount, this);
     addPages();
     ParameterBinding::bindVersionLabels(*m_paramTree, m_aboutDialog->firmwareVersionLabel(),
-                                        m_aboutDialog->pluginVersionLabel(),
-                                        m_sabrePage->dacModelLabel());
+                                        m_aboutDialog->pluginVersionLabel(), nullptr);
     ParameterBinding::bindPresetAndInputSource(*m_paramTree, ui->presetValue, ui->inputSourceValue);
 
     m_outputsPage->fill();
@@ -126,8 +125,7 @@ MainWindow::~MainWindow()
     m_paramHub->blockSignals(true);
     m_paramHub->writeQueue()->blockSignals(true);
     delete takeCentralWidget();
-    delete m_equalizerDialog;
-    delete m_crossoverDialog;
+    delete m_filterEditors;
 }
 
 bool MainWindow::textFieldHasFocus()
@@ -209,7 +207,7 @@ void MainWindow::addPages()
     auto *inputs = new InputsPage(m_paramTree.get(), InputNode::Digital);
     auto *analogInputs = new InputsPage(m_paramTree.get(), InputNode::Analog);
     m_routingPage = new RoutingPage(m_paramTree.get(), m_channelCount);
-    m_sabrePage = new SabrePage(m_paramTree.get());
+    auto *sabre = new SabrePage(m_paramTree.get());
     auto *ak449x = new Ak449xPage(m_paramTree.get());
     m_remotePage = new RemotePage(m_paramTree.get(), m_channelCount);
 
@@ -222,24 +220,22 @@ void MainWindow::addPages()
     ui->tabs->addTab(inputs, QStringLiteral("D-Inputs"));
     ui->tabs->addTab(analogInputs, QStringLiteral("A-Inputs"));
     ui->tabs->addTab(m_routingPage, QStringLiteral("Routing"));
-    ui->tabs->addTab(m_sabrePage, QStringLiteral("DAC Sabre"));
+    ui->tabs->addTab(sabre, QStringLiteral("DAC Sabre"));
     ui->tabs->addTab(ak449x, QStringLiteral("DAC Ak449x"));
     ui->tabs->addTab(m_remotePage, QStringLiteral("Remote"));
     ui->tabs->setTabVisible(1, m_channelCount > 8);
-    // The tick shows the DAC tab that matches the model the device reports.
-    ui->tabs->setTabVisible(DacTabChoice::SabreTab, false);
-    ui->tabs->setTabVisible(DacTabChoice::Ak449xTab, false);
+    m_dacTabs = new DacTabs(ui->tabs, m_paramTree->dacModel.get(), this);
 
     connect(m_outputsPage, &OutputsPage::stripMade, this, &MainWindow::adoptOutputStrip);
     connect(m_outputsPage2, &OutputsPage::stripMade, this, &MainWindow::adoptOutputStrip);
-    connect(inputs, &InputsPage::stripMade, this, &MainWindow::followLevelReading);
-    connect(analogInputs, &InputsPage::stripMade, this, &MainWindow::followLevelReading);
+    connect(inputs, &InputsPage::stripMade, this, &MainWindow::adoptStrip);
+    connect(analogInputs, &InputsPage::stripMade, this, &MainWindow::adoptStrip);
     if (m_channelCount > 8)
         m_lazyPages->fillOnShow(m_outputsPage2, [this] { m_outputsPage2->fill(); });
     m_lazyPages->fillOnShow(inputs, [inputs] { inputs->fill(); });
     m_lazyPages->fillOnShow(analogInputs, [analogInputs] { analogInputs->fill(); });
     m_lazyPages->fillOnShow(m_routingPage, [this] { m_routingPage->fill(); });
-    m_lazyPages->fillOnShow(m_sabrePage, [this] { m_sabrePage->fill(); });
+    m_lazyPages->fillOnShow(sabre, [sabre] { sabre->fill(); });
     m_lazyPages->fillOnShow(ak449x, [ak449x] { ak449x->fill(); });
     m_lazyPages->fillOnShow(m_remotePage, [this] { m_remotePage->fill(); });
 }
@@ -266,7 +262,7 @@ void MainWindow::adoptOutputStrip(ChannelControl *strip)
         connect(strip, &ChannelControl::changed, other, &ChannelControl::on_change,
                 Qt::DirectConnection);
     }
-    followLevelReading(strip);
+    adoptStrip(strip);
     m_outputStrips.append(strip);
 }
 
@@ -286,26 +282,34 @@ const QList<QLabel *> &MainWindow::subwooferLabels() const
     return m_remotePage->subwooferLabels();
 }
 
-void MainWindow::followLevelReading(ChannelControl *strip)
+void MainWindow::adoptStrip(ChannelControl *strip)
 {
     strip->setLevelsLive(m_readLevelsAction->isChecked());
     connect(m_readLevelsAction, &QAction::toggled, strip, &ChannelControl::setLevelsLive);
+    connect(strip, &ChannelControl::crossoverEditRequested, m_filterEditors,
+            &FilterEditors::openCrossover);
+    connect(strip, &ChannelControl::equalizerEditRequested, m_filterEditors,
+            &FilterEditors::openEqualizer);
 }
 
 void MainWindow::connectParts()
 {
     // The probe's tick, then the DAC tab for the model the device reports.
-    connect(m_link, &DeviceLink::ticked, this, &MainWindow::updateDacTabs);
-    connect(m_paramHub, &ParamHub::xoverEditRequested, this, &MainWindow::onXoverButtonClicked);
-    connect(m_paramHub, &ParamHub::peqEditRequested, this, &MainWindow::onPEQButtonClicked);
+    connect(m_link, &DeviceLink::ticked, m_dacTabs, &DacTabs::onTick);
     connect(m_paramHub, &ParamHub::channelLabelChanged, this, &MainWindow::onChannelLabelChanged);
 
-    m_pluginFileWrite = new PluginFileWrite(m_link, m_settings,
-                                            {[this](const QString &text) { showMessage(text); },
-                                             [this](const QString &text) { return askYesNo(text); },
-                                             [this](const QString &text) {
-                                                 return offerReboot(text);
-                                             }},
+    // Through the window's own boxes, which tests answer instead.
+    PluginFileWrite::Prompts prompts;
+    prompts.message = [this](const QString &text) {
+        showMessage(text);
+    };
+    prompts.askYesNo = [this](const QString &text) {
+        return askYesNo(text);
+    };
+    prompts.offerReboot = [this](const QString &text) {
+        return offerReboot(text);
+    };
+    m_pluginFileWrite = new PluginFileWrite(m_link, m_settings, std::move(prompts),
                                             m_pluginChoiceDialog, m_pluginWritingProgress, this);
     connect(this, &MainWindow::connectionStatusChanged, m_pluginChoiceDialog,
             &PluginChoiceDialog::onConnectionStatusChanged);
@@ -483,17 +487,6 @@ void MainWindow::showPresetNotice(const PresetFileNotice &notice)
         showMessage(notice.message);
 }
 
-void MainWindow::onXoverButtonClicked(int channelIndex)
-{
-    crossoverDialog()->open(channelIndex);
-}
-
-void MainWindow::onPEQButtonClicked(PEQSNode *node)
-{
-    if (node)
-        equalizerDialog()->open(node);
-}
-
 ParamTreeDialog *MainWindow::paramTreeDialog()
 {
     if (!m_paramTreeDialog) {
@@ -504,45 +497,6 @@ ParamTreeDialog *MainWindow::paramTreeDialog()
                 &QWidget::setDisabled);
     }
     return m_paramTreeDialog.get();
-}
-
-CrossoverDialog *MainWindow::crossoverDialog()
-{
-    if (!m_crossoverDialog) {
-        m_crossoverDialog = new CrossoverDialog(m_channelCount, this);
-        m_crossoverDialog->setFrequencyGrid(m_frequencyGrid);
-        m_crossoverDialog->setNodes(m_paramTree->outputXovers(), m_paramTree->outputPeqs());
-        m_crossoverDialog->setChannelNamer(
-            [this](int channel) { return ScreenNames::labelledOutputName(*m_paramTree, channel); });
-        showLabelsIn(m_crossoverDialog, &CrossoverDialog::onChannelLabelChanged);
-    }
-    return m_crossoverDialog;
-}
-
-EqualizerDialog *MainWindow::equalizerDialog()
-{
-    if (!m_equalizerDialog) {
-        m_equalizerDialog = new EqualizerDialog(this);
-        m_equalizerDialog->setFrequencyGrid(m_frequencyGrid);
-        m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree));
-        m_equalizerDialog->setChannelNamer(
-            [this](const PEQSNode *node) { return ScreenNames::channelName(*m_paramTree, node); });
-        // The import lists the channels by the names their strips show.
-        connect(m_paramHub, &ParamHub::channelLabelChanged, m_equalizerDialog,
-                [this] { m_equalizerDialog->setImportChannels(eqImportChannels(*m_paramTree)); });
-        showLabelsIn(m_equalizerDialog, &EqualizerDialog::onChannelLabelChanged);
-    }
-    return m_equalizerDialog;
-}
-
-// An editor made late starts with the labels the channels have now, and
-// follows them from then on.
-template<typename Editor>
-void MainWindow::showLabelsIn(Editor *editor, void (Editor::*show)(int, const QString &))
-{
-    for (int i = 0; i < m_channelCount; ++i)
-        (editor->*show)(i, ScreenNames::outputLabel(*m_paramTree, i));
-    connect(m_paramHub, &ParamHub::channelLabelChanged, editor, show);
 }
 
 void MainWindow::onChannelLabelChanged(int channelIndex, const QString &text)
@@ -562,7 +516,7 @@ void MainWindow::onSequencerConnectionChanged(bool connected)
     ui->connectButton->setStyleSheet(indicator.styleSheet);
     ui->connectButton->setToolTip(indicator.toolTip);
     // The next tick hides both DAC tabs until the read-all brings the model.
-    m_sabrePage->dacModelLabel()->setText(QString());
+    m_dacTabs->onConnectionChanged();
     emit connectionStatusChanged(connected);
 }
 
@@ -584,17 +538,4 @@ void MainWindow::mousePressEvent(QMouseEvent *event)
     if (focused && focused->window() == this)
         focused->clearFocus();
     QMainWindow::mousePressEvent(event);
-}
-
-void MainWindow::updateDacTabs()
-{
-    const QString text = m_sabrePage->dacModelLabel()->text();
-    const DacTabChoice choice = chooseDacTab(m_dacModelText, text);
-    if (!choice.changed)
-        return;
-    ui->tabs->setTabVisible(DacTabChoice::SabreTab, false);
-    ui->tabs->setTabVisible(DacTabChoice::Ak449xTab, false);
-    if (choice.visibleTab >= 0)
-        ui->tabs->setTabVisible(choice.visibleTab, true);
-    m_dacModelText = text;
 }

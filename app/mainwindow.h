@@ -16,20 +16,16 @@
 #include <optional>
 #include <utility>
 
-class Ak449xPage;
 class AboutDialog;
 class ChannelControl;
-class CrossoverDialog;
+class DacTabs;
 class DeviceChooser;
 class DeviceLink;
 class DeviceSequencer;
 class DeviceSession;
-class EqualizerDialog;
-class InputsPage;
+class FilterEditors;
 class LazyTabPages;
-class Node;
 class OutputsPage;
-class PEQSNode;
 class ParamHub;
 class ParamTree;
 class ParamTreeDialog;
@@ -42,7 +38,6 @@ class QLabel;
 class QMenu;
 class RemotePage;
 class RoutingPage;
-class SabrePage;
 class ThemeSwitch;
 
 namespace Ui {
@@ -88,6 +83,8 @@ public:
     DeviceChooser *deviceChooser() const { return m_deviceChooser; }
     PluginChoiceDialog *pluginChoiceDialog() const { return m_pluginChoiceDialog; }
     PluginFileWrite *pluginFileWrite() const { return m_pluginFileWrite; }
+    // The crossover and equaliser editors, which the strips' buttons open.
+    FilterEditors *filterEditors() const { return m_filterEditors; }
     ThemeSwitch *themeSwitch() const { return m_themeSwitch; }
     // Every output strip, made now if its tab was never shown.
     const QList<ChannelControl *> &outputStrips();
@@ -148,8 +145,6 @@ signals:
     void serverChosen();
 
 public slots:
-    void onXoverButtonClicked(int channelIndex);
-    void onPEQButtonClicked(PEQSNode *node);
     void onChannelLabelChanged(int channelIndex, const QString &text);
     void on_saveButton_clicked();
     void on_loadButton_clicked();
@@ -175,20 +170,16 @@ private:
     void buildSettingsMenu();
     void addPages();
     void addMuteKeys();
-    // A new output strip joins the others' group and the level reading.
+    // A new output strip joins the others' group, and adoptStrip.
     void adoptOutputStrip(ChannelControl *strip);
-    void followLevelReading(ChannelControl *strip);
+    // A new strip follows the level reading, and its filter buttons open
+    // the editors.
+    void adoptStrip(ChannelControl *strip);
     void connectParts();
     void addReadLevelsSwitch();
     void useCustomPopups();
     void addShortcuts();
-    // The filter editors, made on first use.
-    CrossoverDialog *crossoverDialog();
-    EqualizerDialog *equalizerDialog();
-    template<typename Editor>
-    void showLabelsIn(Editor *editor, void (Editor::*show)(int, const QString &));
     void onSequencerConnectionChanged(bool connected);
-    void updateDacTabs();
     void showPresetNotice(const PresetFileNotice &notice);
 
     std::unique_ptr<Ui::MainWindow> ui;
@@ -196,8 +187,7 @@ private:
     ThemeSwitch *m_themeSwitch = nullptr;
 
     AboutDialog *m_aboutDialog = nullptr;
-    EqualizerDialog *m_equalizerDialog = nullptr;
-    CrossoverDialog *m_crossoverDialog = nullptr;
+    FilterEditors *m_filterEditors = nullptr;
     // Never shown, so kept out of the window's children: a theme switch
     // would otherwise polish it each time.
     std::unique_ptr<ParamTreeDialog> m_paramTreeDialog;
@@ -219,7 +209,7 @@ private:
     OutputsPage *m_outputsPage = nullptr;
     OutputsPage *m_outputsPage2 = nullptr;
     RoutingPage *m_routingPage = nullptr;
-    SabrePage *m_sabrePage = nullptr;
+    DacTabs *m_dacTabs = nullptr;
     RemotePage *m_remotePage = nullptr;
     // Both pages' output strips, in the order of the outputs.
     QList<ChannelControl *> m_outputStrips;
@@ -233,7 +223,6 @@ private:
     PresetFileQuestions m_presetFileQuestions;
     std::function<std::optional<ServerChoice>(const ServerChoice &)> m_askServer;
 
-    QString m_dacModelText;
     bool m_firstShowDone = false;
     const int m_channelCount;
     QSettings m_settings;

@@ -3,6 +3,7 @@
 #include "device/devicetexts.h"
 #include "device/hidthread.h"
 #include "params/node.h"
+#include "params/settingnodes.h"
 #include "params/writequeue.h"
 
 #include <QTimer>
@@ -18,7 +19,7 @@ DeviceSequencer::DeviceSequencer(HIDThread *hid, ParamTree *tree, WriteQueue *qu
     // The next pass of level reads starts once the sequencer is idle again.
     m_pollTimer->setSingleShot(true);
     m_pollTimer->setInterval(0);
-    connect(m_pollTimer, &QTimer::timeout, this, &DeviceSequencer::tick);
+    connect(m_pollTimer, &QTimer::timeout, this, &DeviceSequencer::pollLevels);
     // Queued from the HID thread, so it arrives before the answer that
     // follows the opening.
     if (m_hid)
@@ -33,6 +34,25 @@ void DeviceSequencer::setLevelReading(bool on)
         m_pollTimer->start();
     else
         m_pollTimer->stop();
+}
+
+void DeviceSequencer::tick()
+{
+    // A tick dropped while busy still has its remote reads done by the next
+    // probe that goes out, so continuous level passes cannot starve them.
+    m_remoteReadDue = true;
+    handleEvent(Event::Tick);
+}
+
+QList<Node *> DeviceSequencer::remoteParams() const
+{
+    QList<Node *> nodes;
+    for (Node *node : {static_cast<Node *>(m_tree->masterVolume), m_tree->presetParam(),
+                       static_cast<Node *>(m_tree->inputSource.get())}) {
+        if (node)
+            nodes.append(node);
+    }
+    return nodes;
 }
 
 void DeviceSequencer::onDeviceOpened()
@@ -193,6 +213,9 @@ void DeviceSequencer::advance()
         break;
     case State::ReadingBack:
         advanceReadingBack();
+        break;
+    case State::ReadingRemote:
+        advanceReadingRemote();
         break;
     case State::Idle:
         break;
@@ -392,6 +415,9 @@ void DeviceSequencer::advancePolling()
         onConnected(false);
         return;
     }
+    // An edit waiting goes first; the remote reads stay due for the next probe.
+    if (m_currentIndex == 0 && result.received && m_pendingEvents.isEmpty() && startReadingRemote())
+        return;
     if (apply && result.received) {
         ++m_currentIndex;
         // Anything waiting goes first; the pass resumes after it.
@@ -401,6 +427,61 @@ void DeviceSequencer::advancePolling()
             return;
     }
     m_state = State::Idle;
+}
+
+bool DeviceSequencer::startReadingRemote()
+{
+    if (!m_remoteReadDue || !m_verified)
+        return false;
+    m_remoteReadDue = false;
+    const QList<Node *> nodes = remoteParams();
+    if (nodes.isEmpty())
+        return false;
+    m_remoteIndex = 0;
+    m_currentIndex = nodes.first()->paramIndex;
+    m_state = State::ReadingRemote;
+    return sendReadRequest(List::AllParams);
+}
+
+void DeviceSequencer::advanceReadingRemote()
+{
+    Node *node = nodeAt(List::AllParams, m_currentIndex);
+    // An edit on its way is newer than what the device held when it answered.
+    const bool presetWaits = node == m_tree->presetParam()
+        && (m_pendingEvents.contains(Event::PresetChanged) || m_queue->contains(m_currentIndex));
+    const bool apply = !isOnItsWay(m_currentIndex) && !presetWaits;
+    const QByteArray before = node ? node->valueBytes() : QByteArray();
+    const Requests::ReadResult result = parseReadResponse(List::AllParams, apply);
+    if (!result.received) {
+        // The probe just before answered; the next one says whether it is gone.
+        m_state = State::Idle;
+        return;
+    }
+    settleRead(m_currentIndex, result);
+    if (result.applied && node == m_tree->presetParam() && node->valueBytes() != before)
+        // The device now shows another preset's stored values.
+        postOnce(Event::ReadAll);
+    const QList<Node *> nodes = remoteParams();
+    if (++m_remoteIndex < nodes.size()) {
+        m_currentIndex = nodes.at(m_remoteIndex)->paramIndex;
+        sendReadRequest(List::AllParams);
+        return;
+    }
+    resumeLevelPass();
+}
+
+void DeviceSequencer::resumeLevelPass()
+{
+    m_state = State::Idle;
+    if (!m_levelReading)
+        return;
+    m_currentIndex = 1;
+    // Anything waiting goes first; the pass resumes after it.
+    if (!m_pendingEvents.isEmpty()) {
+        m_pollResume = m_currentIndex;
+    } else if (sendReadRequest(List::LevelParams)) {
+        m_state = State::Polling;
+    }
 }
 
 void DeviceSequencer::setConnected(bool connected)

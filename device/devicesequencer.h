@@ -43,6 +43,8 @@ public:
         WritingPreset,
         ServiceCommand,
         ReadingBack, // reading parameters whose writes the device refused
+        // reading what the processor's own remote control may have changed
+        ReadingRemote,
     };
     Q_ENUM(State)
 
@@ -96,6 +98,10 @@ public:
     int writesOnTheirWay() const;
     // True while a read-all or a write-all runs.
     bool isEditingBlocked() const { return m_editingBlocked; }
+    // What the processor's own remote control changes without the host
+    // knowing: master volume, preset and input source. Read once per tick of
+    // the probe while the device is verified.
+    QList<Node *> remoteParams() const;
     // Without a question (the default) the edits are sent.
     void setOfflineEditsQuestion(OfflineEditsQuestion ask)
     {
@@ -114,8 +120,10 @@ public slots:
     void onRequestComplete(const QByteArray &response);
     // Writes what the write queue holds, oldest first.
     void writeChanges() { handleEvent(Event::ParameterChanged); }
-    // The probe, and a pass of level reads while level reading is on.
-    void tick() { handleEvent(Event::Tick); }
+    // The probe's tick: the probe, then the reads of what the processor's
+    // own remote control may have changed (remoteParams()), then a pass of
+    // level reads while level reading is on.
+    void tick();
     void readAll() { handleEvent(Event::ReadAll); }
     // Every stored parameter, as after loading a preset file.
     void writeAll() { handleEvent(Event::WriteAll); }
@@ -198,6 +206,14 @@ private:
     void advancePolling();
     void advanceWritingAll();
     void advanceReadingBack();
+    // After an answered probe of a verified device: reads the remote
+    // control's parameters when a tick asked for them; false when none is due.
+    bool startReadingRemote();
+    void advanceReadingRemote();
+    // After the remote reads: the level pass the probe began goes on.
+    void resumeLevelPass();
+    // A pass of level reads that follows the last one, not a tick of the probe.
+    void pollLevels() { handleEvent(Event::Tick); }
     // A probe was answered after none was, or after a read-all that lost
     // answers (`newlyConnected` false): reads everything before any write.
     void onConnected(bool newlyConnected);
@@ -245,6 +261,9 @@ private:
     bool m_readAllComplete = false; // every read of the pass in progress was answered
     int m_readAllAnswered = 0; // reads of the pass in progress that were answered
     int m_readAllUsable = 0; // ... with status 0 and a value the parameter takes
+    // A tick of the probe asked for the remote control's parameters.
+    bool m_remoteReadDue = false;
+    int m_remoteIndex = 0;
     PendingWrites m_pending;
     OfflineEditsQuestion m_offlineEditsQuestion;
     int m_reportedWritesOnTheirWay = 0;

@@ -52,6 +52,18 @@ QByteArray DeviceSession::exchange(const QByteArray &request)
     return answer;
 }
 
+void DeviceSession::send(const QByteArray &request)
+{
+    Q_ASSERT(!m_sequencer);
+    m_hid->sendRequest(request);
+}
+
+void DeviceSession::detach()
+{
+    m_clock->stop();
+    m_sequencer.reset();
+}
+
 DeviceSession::~DeviceSession()
 {
     m_hid.reset();
@@ -87,6 +99,11 @@ void DeviceSession::probeNow()
 void DeviceSession::chooseDevice(const QByteArray &path)
 {
     m_hid->chooseDevice(path);
+}
+
+void DeviceSession::pinDevice(const QByteArray &path)
+{
+    m_hid->pinDevice(path);
 }
 
 void DeviceSession::onTick()

@@ -41,6 +41,12 @@ public:
     // One request straight to the transport, before attach(): the answer, or
     // an empty array when none came. Runs the event loop meanwhile.
     QByteArray exchange(const QByteArray &request);
+    // The same without waiting: the answer comes with responseArrived().
+    void send(const QByteArray &request);
+    // Ends the sequencer before the model it writes into goes; the session
+    // stays, idle, and takes another model with attach().
+    void detach();
+    bool isAttached() const { return bool(m_sequencer); }
     // Joins the HID thread before the sequencer goes, so no answer is left
     // on its way to it.
     ~DeviceSession() override;
@@ -56,12 +62,17 @@ public:
     void stopProbing();
     // Probes now rather than at the next tick.
     void probeNow();
+    // A tick from outside (a device manager's clock), as the own clock's.
+    void tick() { onTick(); }
 
     // Without a choice (the default) nothing is opened while two or more
     // devices could be the processor.
     void setDeviceChoice(DeviceChoice choose) { m_choose = std::move(choose); }
     // The device to use while two or more are attached, for the session's life.
     void chooseDevice(const QByteArray &path);
+    // Serves only the device at the path, for one processor of several; a
+    // device manager moves the pin when the processor comes back elsewhere.
+    void pinDevice(const QByteArray &path);
 
 signals:
     // A tick of the clock, after the sequencer had it.

@@ -10,6 +10,8 @@
 #include <QDeadlineTimer>
 #include <QMutexLocker>
 
+#include <algorithm>
+
 namespace {
 
 void closeDevice(hid_device *&device)
@@ -41,6 +43,12 @@ void HIDThread::chooseDevice(const QByteArray &path)
 {
     QMutexLocker locker(&m_mutex);
     m_chosenPath = path;
+}
+
+void HIDThread::pinDevice(const QByteArray &path)
+{
+    QMutexLocker locker(&m_mutex);
+    m_pinnedPath = path;
 }
 
 void HIDThread::refuseOpenDevice(const QString &reason)
@@ -193,7 +201,17 @@ void HIDThread::giveUpOn(Link &link)
 
 bool HIDThread::openDevice(Link &link)
 {
-    const QVector<HidDeviceInfo> present = enumerateProcessorCandidates();
+    QVector<HidDeviceInfo> present = enumerateProcessorCandidates();
+    QByteArray pinned;
+    {
+        QMutexLocker locker(&m_mutex);
+        pinned = m_pinnedPath;
+    }
+    // The other processors have sessions of their own.
+    if (!pinned.isEmpty())
+        present.erase(std::remove_if(present.begin(), present.end(),
+                                     [&](const HidDeviceInfo &d) { return d.path != pinned; }),
+                      present.end());
     const QVector<QByteArray> presentPaths = pathsOf(present);
     // A device that left the bus comes back as a new one.
     for (QSet<QByteArray> *marks : {&link.refused, &link.unanswered})

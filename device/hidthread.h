@@ -42,6 +42,9 @@ public slots:
     // The device to use while two or more are attached, remembered for the
     // life of the thread (any thread).
     void chooseDevice(const QByteArray &path);
+    // Only the device at this path is ever opened (any thread): a session
+    // that serves one processor of several. Empty lifts the pin.
+    void pinDevice(const QByteArray &path);
     // The open device answered, but not as the processor does: it is closed
     // before the next request and not opened again while it stays attached.
     // The reason completes "it ..."; deviceRefused says it at once, from the
@@ -125,6 +128,7 @@ private:
     bool m_stop = false;
     QByteArray m_request;
     QByteArray m_chosenPath;
+    QByteArray m_pinnedPath;
     QString m_refusal; // a refusal of the open device, not yet carried out
     HidDeviceInfo m_openDevice; // the device opened last
 };

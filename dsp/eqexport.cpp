@@ -1,5 +1,6 @@
 #include "dsp/eqexport.h"
 
+#include "dsp/filtertexts.h"
 #include "protocol/fixedpoint.h"
 
 #include <QLocale>

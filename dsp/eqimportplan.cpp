@@ -1,6 +1,7 @@
 #include "dsp/eqimportplan.h"
 
 #include "dsp/eqbandconversion.h"
+#include "dsp/filtertexts.h"
 
 #include <QStringList>
 

@@ -145,51 +145,23 @@ BiquadSection designPEQ(const PEQSettings &settings)
 
 namespace {
 
-struct PEQTexts
-{
-    const char *editorLabel;
-    const char *treeLabel;
-    const char *token;
+// The types' stable names in preset files; the words users see are in
+// filtertexts.h.
+constexpr const char *peqTokens[peqTypeCount] = {
+    "NONE", "LOW_SHELF", "HIGH_SHELF", "PEAK", "AP", "AP2", "LP12", "HP12", "SUBWOOFER",
 };
-
-constexpr PEQTexts peqTexts[peqTypeCount] = {
-    {"None", "None", "NONE"},
-    {"Low Shelf", "Low Shelf", "LOW_SHELF"},
-    {"High Shelf", "High Shelf", "HIGH_SHELF"},
-    {"Peak", "Peak", "PEAK"},
-    {"All Pass 180", "All 180", "AP"},
-    {"All Pass 360", "All 360", "AP2"},
-    {"Low pass 12 dB", "Low Order", "LP12"},
-    {"High pass 12 dB", "High Order", "HP12"},
-    {"Subwoofer", "Subwoofer", "SUBWOOFER"},
-};
-
-const PEQTexts &textsOf(quint32 type)
-{
-    return peqTexts[type < peqTypeCount ? type : 0];
-}
 
 } // namespace
 
-QString peqEditorLabel(quint32 type)
-{
-    return QString::fromLatin1(textsOf(type).editorLabel);
-}
-
-QString peqTreeLabel(quint32 type)
-{
-    return QString::fromLatin1(textsOf(type).treeLabel);
-}
-
 QString peqPresetToken(quint32 type)
 {
-    return QString::fromLatin1(textsOf(type).token);
+    return QString::fromLatin1(peqTokens[type < peqTypeCount ? type : 0]);
 }
 
 quint32 peqTypeFromPresetToken(const QString &token)
 {
     for (quint32 t = 0; t < peqTypeCount; ++t) {
-        if (token == QLatin1String(peqTexts[t].token))
+        if (token == QLatin1String(peqTokens[t]))
             return t;
     }
     return 0;

@@ -18,9 +18,8 @@ constexpr double PEQQMax = 50.0;
 // identity section. No argument is validated.
 BiquadSection designPEQ(const PEQSettings &settings);
 
-// Texts of a type; a type above 8 gives the texts of type 0.
-QString peqEditorLabel(quint32 type); // "Low pass 12 dB"
-QString peqTreeLabel(quint32 type); // "Low Order"
+// The type's name in preset files; a type above 8 gives that of type 0. The words
+// users see are in filtertexts.h.
 QString peqPresetToken(quint32 type); // "LP12"
 // Exact, case-sensitive match; an unknown token gives 0.
 quint32 peqTypeFromPresetToken(const QString &token);

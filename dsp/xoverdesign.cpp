@@ -162,53 +162,23 @@ XoverCoefficients designXoverFilter(const XoverFilterSettings &settings)
 
 namespace {
 
-struct XoverTexts
-{
-    const char *shortLabel;
-    const char *longLabel;
-    const char *token;
+// The types' stable names in preset files; the words users see are in
+// filtertexts.h.
+constexpr const char *xoverTokens[xoverTypeCount] = {
+    "NONE", "BW_6", "BW_12", "BW_18", "BW_24", "LR_12", "LR_24", "CH_12", "CH_24", "BS_12", "BS_24",
 };
-
-constexpr XoverTexts xoverTexts[xoverTypeCount] = {
-    {"None", "None", "NONE"},
-    {"BW 6", "Butterworth, 6 dB/oct", "BW_6"},
-    {"BW 12", "Butterworth, 12 dB/oct", "BW_12"},
-    {"BW 18", "Butterworth, 18 dB/oct", "BW_18"},
-    {"BW 24", "Butterworth, 24 dB/oct", "BW_24"},
-    {"LR 12", "Linkwitz-Riley, 12 dB/oct", "LR_12"},
-    {"LR 24", "Linkwitz-Riley, 24 dB/oct", "LR_24"},
-    {"CH 12", "Chebyshev, 12 dB/oct", "CH_12"},
-    {"CH 24", "Chebyshev, 24 dB/oct", "CH_24"},
-    {"BS 12", "Bessel, 12 dB/oct", "BS_12"},
-    {"BS 24", "Bessel, 24 dB/oct", "BS_24"},
-};
-
-const XoverTexts &textsOf(quint32 type)
-{
-    return xoverTexts[type < xoverTypeCount ? type : 0];
-}
 
 } // namespace
 
-QString xoverShortLabel(quint32 type)
-{
-    return QString::fromLatin1(textsOf(type).shortLabel);
-}
-
-QString xoverLongLabel(quint32 type)
-{
-    return QString::fromLatin1(textsOf(type).longLabel);
-}
-
 QString xoverPresetToken(quint32 type)
 {
-    return QString::fromLatin1(textsOf(type).token);
+    return QString::fromLatin1(xoverTokens[type < xoverTypeCount ? type : 0]);
 }
 
 quint32 xoverTypeFromPresetToken(const QString &token)
 {
     for (quint32 t = 0; t < xoverTypeCount; ++t) {
-        if (token == QLatin1String(xoverTexts[t].token))
+        if (token == QLatin1String(xoverTokens[t]))
             return t;
     }
     return 0;

@@ -9,9 +9,8 @@
 // 10 gives four identity sections, like type 0. The frequency is not validated.
 XoverCoefficients designXoverFilter(const XoverFilterSettings &settings);
 
-// Texts of a type; a type above 10 gives the texts of type 0.
-QString xoverShortLabel(quint32 type); // "BW 12"
-QString xoverLongLabel(quint32 type); // "Butterworth, 12 dB/oct"
+// The type's name in preset files; a type above 10 gives that of type 0. The words
+// users see are in filtertexts.h.
 QString xoverPresetToken(quint32 type); // "BW_12"
 // Exact, case-sensitive match; an unknown token gives 0.
 quint32 xoverTypeFromPresetToken(const QString &token);

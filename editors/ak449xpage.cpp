@@ -1,6 +1,7 @@
 #include "editors/ak449xpage.h"
 #include "ui_ak449xpage.h"
 
+#include "editors/dacbinding.h"
 #include "editors/pagesupport.h"
 #include "widgets/customcombobox.h"
 #include "widgets/parameterbinding.h"
@@ -31,7 +32,6 @@ void Ak449xPage::fill()
     for (CustomComboBox *list : {form->ak449xCh12FilterValue, form->ak449xCh34FilterValue,
                                  form->ak449xCh56FilterValue, form->ak449xCh78FilterValue})
         PageSupport::useCustomPopup(list);
-    ParameterBinding::bindAk449xFilters(*m_tree, form->ak449xCh12FilterValue,
-                                        form->ak449xCh34FilterValue, form->ak449xCh56FilterValue,
-                                        form->ak449xCh78FilterValue);
+    DacBinding::bindAk449xFilters(*m_tree, form->ak449xCh12FilterValue, form->ak449xCh34FilterValue,
+                                  form->ak449xCh56FilterValue, form->ak449xCh78FilterValue);
 }

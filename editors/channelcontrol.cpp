@@ -51,6 +51,8 @@ ChannelControl::ChannelControl(QWidget *parent)
     : QGroupBox(parent)
     , ui(std::make_unique<Ui::ChannelControl>())
 {
+    // Spies and queued connections carry the node of equalizerEditRequested.
+    qRegisterMetaType<PEQSNode *>("PEQSNode*");
     ui->setupUi(this);
     VolumeMeter *meter = ui->volumeSlider->meter();
     m_levelReadout = new QLabel(meter->readoutText(), this);
@@ -359,16 +361,16 @@ void ChannelControl::on_peq_clicked()
 {
     if (m_inputNode) {
         if (m_inputNode->peq)
-            m_inputNode->peq->trigger();
+            emit equalizerEditRequested(m_inputNode->peq);
     } else if (m_outputNode && m_outputNode->peq) {
-        m_outputNode->peq->trigger();
+        emit equalizerEditRequested(m_outputNode->peq);
     }
 }
 
 void ChannelControl::on_xover_clicked()
 {
     if (m_outputNode && m_outputNode->xover)
-        m_outputNode->xover->trigger();
+        emit crossoverEditRequested(m_outputNode->xover->channelIndex());
 }
 
 void ChannelControl::toggleMute()

@@ -11,6 +11,8 @@ class InputNode;
 class OutputNode;
 class PEQSNode;
 class ParamTree;
+Q_DECLARE_OPAQUE_POINTER(PEQSNode *)
+Q_DECLARE_METATYPE(PEQSNode *)
 
 namespace Ui {
 class ChannelControl;
@@ -121,6 +123,10 @@ signals:
     void changed(Change change, bool *changePossible);
     // A press on the title; an output strip opens its label editor.
     void titlePressed();
+    // The Xover button of output `channelIndex`.
+    void crossoverEditRequested(int channelIndex);
+    // The PEQ button of the strip's channel.
+    void equalizerEditRequested(PEQSNode *node);
 
 public slots:
     // The label editor of the strip's output, over its window; returns once

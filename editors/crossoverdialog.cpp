@@ -1,6 +1,7 @@
 #include "editors/crossoverdialog.h"
 #include "ui_crossoverdialog.h"
 
+#include "dsp/filtertexts.h"
 #include "dsp/xoverdesign.h"
 #include "editors/curvepalette.h"
 #include "editors/devicedifference.h"

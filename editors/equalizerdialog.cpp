@@ -2,6 +2,7 @@
 #include "ui_equalizerdialog.h"
 
 #include "dsp/eqimportplan.h"
+#include "dsp/filtertexts.h"
 #include "dsp/peqdesign.h"
 #include "editors/curvepalette.h"
 #include "editors/devicedifference.h"

@@ -1,6 +1,7 @@
 #include "editors/sabrepage.h"
 #include "ui_sabrepage.h"
 
+#include "editors/dacbinding.h"
 #include "editors/pagesupport.h"
 #include "widgets/customcombobox.h"
 #include "widgets/customdoublespinbox.h"
@@ -18,11 +19,6 @@ SabrePage::SabrePage(ParamTree *tree, QWidget *parent)
     m_layout = new QVBoxLayout(this);
     m_layout->setObjectName(QStringLiteral("sabrePageLayout"));
     m_layout->setContentsMargins(0, 0, 0, 0);
-    m_dacModelLabel = new QLabel(this);
-    m_dacModelLabel->setObjectName(QStringLiteral("dacModelLabel"));
-    m_dacModelLabel->setTextFormat(Qt::PlainText);
-    m_layout->addWidget(m_dacModelLabel);
-    m_dacModelLabel->hide();
 }
 
 SabrePage::~SabrePage() = default;
@@ -34,13 +30,12 @@ void SabrePage::fill()
     m_form = std::make_unique<Ui::SabrePage>();
     auto *contents = new QWidget(this);
     m_form->setupUi(contents);
-    // Before the hidden model label.
     m_layout->insertWidget(0, contents);
     Ui::SabrePage *form = m_form.get();
     PageSupport::useCustomPopup(form->sabreFilterSettingsValue);
-    ParameterBinding::bindSabre(*m_tree, form->sabreFilterSettingsValue,
-                                form->sabre2ndHarmonicValue, form->sabre2ndHarmonicSlider,
-                                form->sabre3rdHarmonicValue, form->sabre3rdHarmonicSlider);
+    DacBinding::bindSabre(*m_tree, form->sabreFilterSettingsValue, form->sabre2ndHarmonicValue,
+                          form->sabre2ndHarmonicSlider, form->sabre3rdHarmonicValue,
+                          form->sabre3rdHarmonicSlider);
     // The harmonics run both ways from 0, as a share of the DAC's full
     // correction: the sliders fill from 0 and the fields name unit and range.
     const struct

@@ -5,7 +5,6 @@
 #include <memory>
 
 class ParamTree;
-class QLabel;
 class QVBoxLayout;
 
 namespace Ui {
@@ -24,13 +23,9 @@ public:
 
     // Makes the form and binds it; once.
     void fill();
-    // The hidden label that holds the DAC model the device reports; it is
-    // there from the start, before the page is filled.
-    QLabel *dacModelLabel() const { return m_dacModelLabel; }
 
 private:
     ParamTree *m_tree;
     QVBoxLayout *m_layout = nullptr;
-    QLabel *m_dacModelLabel = nullptr;
     std::unique_ptr<Ui::SabrePage> m_form;
 };

@@ -10,6 +10,9 @@ namespace {
 constexpr int FirmwareVersionId = 33;
 constexpr int PluginVersionId = 34;
 constexpr int DacModelId = 35;
+// What the remote control reaches.
+constexpr char RemoteMasterVolumeId = 6;
+constexpr char RemoteInputSourceId = 40;
 constexpr unsigned long UsbReportMs = 1;
 
 } // namespace
@@ -82,6 +85,28 @@ bool VirtualProcessor::setValue(const QByteArray &path, const QByteArray &bytes)
     QMutexLocker locker(&m_mutex);
     const int index = indexOf(path);
     return index >= 0 && m_memory.store(index, bytes);
+}
+
+void VirtualProcessor::remoteSetMasterVolume(float db)
+{
+    QMutexLocker locker(&m_mutex);
+    const int index = indexOf(QByteArray(1, RemoteMasterVolumeId));
+    if (index >= 0)
+        m_memory.store(index, VirtualParameterMap::floatBytes(db));
+}
+
+void VirtualProcessor::remoteSelectPreset(int preset)
+{
+    QMutexLocker locker(&m_mutex);
+    m_memory.selectPreset(preset);
+}
+
+void VirtualProcessor::remoteSelectInputSource(int source)
+{
+    QMutexLocker locker(&m_mutex);
+    const int index = indexOf(QByteArray(1, RemoteInputSourceId));
+    if (index >= 0)
+        m_memory.store(index, QByteArray(1, char(source)));
 }
 
 int VirtualProcessor::activePreset() const

@@ -36,6 +36,12 @@ public:
     // Stores bytes of the parameter's length without range checks; false for
     // an unknown path or a wrong length.
     bool setValue(const QByteArray &path, const QByteArray &bytes);
+    // What the processor's own remote control (or its front panel) does,
+    // with no request from the host: master volume in dB, preset 0..3,
+    // input source 0..3. Nothing of it shows in the request log.
+    void remoteSetMasterVolume(float db);
+    void remoteSelectPreset(int preset);
+    void remoteSelectInputSource(int source);
     int activePreset() const; // 0..3
     QByteArray presetValue(int preset, const QByteArray &path) const;
     bool setPresetValue(int preset, const QByteArray &path, const QByteArray &bytes);

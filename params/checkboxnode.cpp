@@ -30,8 +30,13 @@ void CheckBoxNode::writeJson(QJsonObject &parentObject) const
 void CheckBoxNode::readJson(const QJsonObject &parentObject)
 {
     const QJsonValue value = parentObject.value(name);
-    if (value.isBool())
+    if (checkJson(value).isUsed())
         setCheckedSilently(value.toBool());
+}
+
+JsonRead CheckBoxNode::checkJson(const QJsonValue &json) const
+{
+    return json.isBool() ? JsonRead::taken() : JsonRead::wrongType(json, "true or false");
 }
 
 QString CheckBoxNode::displayText() const

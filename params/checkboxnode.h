@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/jsonread.h"
 #include "params/node.h"
 
 // A switch: one byte on the wire, a JSON bool in presets.
@@ -7,11 +8,15 @@ class CheckBoxNode : public Node
 {
 public:
     CheckBoxNode(const BuildContext &context, const QString &name, NodeAddress address);
+    Kind kind() const override { return Kind::Switch; }
 
     QByteArray valueBytes() const override;
     bool setFromBytes(const QByteArray &bytes) override;
     void writeJson(QJsonObject &parentObject) const override;
+    // Takes the value under its name when checkJson uses it.
     void readJson(const QJsonObject &parentObject) override;
+    // What readJson would make of `json`, changing nothing.
+    JsonRead checkJson(const QJsonValue &json) const;
     QString displayText() const override;
 
     bool isChecked() const { return m_checked; }

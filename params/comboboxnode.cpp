@@ -39,11 +39,18 @@ void ComboBoxNode::writeJson(QJsonObject &parentObject) const
 void ComboBoxNode::readJson(const QJsonObject &parentObject)
 {
     const QJsonValue value = parentObject.value(name);
-    if (!value.isString())
-        return;
-    const int index = m_items.indexOf(value.toString());
-    if (index >= 0)
-        setCurrentIndexSilently(index);
+    if (checkJson(value).isUsed())
+        setCurrentIndexSilently(m_items.indexOf(value.toString()));
+}
+
+JsonRead ComboBoxNode::checkJson(const QJsonValue &json) const
+{
+    if (!json.isString())
+        return JsonRead::wrongType(json, "a text");
+    if (!m_items.contains(json.toString()))
+        return JsonRead::skipped(
+            QStringLiteral("%1 is not one of its choices").arg(JsonRead::jsonText(json)));
+    return JsonRead::taken();
 }
 
 void ComboBoxNode::setCurrentIndexSilently(int index)

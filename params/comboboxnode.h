@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/jsonread.h"
 #include "params/node.h"
 
 #include <QStringList>
@@ -11,11 +12,15 @@ class ComboBoxNode : public Node
 public:
     ComboBoxNode(const BuildContext &context, const QString &name, NodeAddress address,
                  const QStringList &items, int initialIndex);
+    Kind kind() const override { return Kind::Choice; }
 
     QByteArray valueBytes() const override;
     bool setFromBytes(const QByteArray &bytes) override;
     void writeJson(QJsonObject &parentObject) const override;
+    // Takes the value under its name when checkJson uses it.
     void readJson(const QJsonObject &parentObject) override;
+    // What readJson would make of `json`, changing nothing.
+    JsonRead checkJson(const QJsonValue &json) const;
     QString displayText() const override { return currentText(); }
 
     // -1 when no item is chosen.

@@ -81,8 +81,21 @@ void DoubleSpinBoxNode::writeJson(QJsonObject &parentObject) const
 void DoubleSpinBoxNode::readJson(const QJsonObject &parentObject)
 {
     const QJsonValue json = parentObject.value(name);
-    if (json.isDouble())
+    if (checkJson(json).isUsed())
         setValueSilently(json.toDouble());
+}
+
+JsonRead DoubleSpinBoxNode::checkJson(const QJsonValue &json) const
+{
+    if (!json.isDouble())
+        return JsonRead::wrongType(json, "a number");
+    // setValueSilently bounds it; the rounding to the shown decimals is no
+    // clamping.
+    const double given = json.toDouble();
+    const double used = qBound(m_parameters.minimum, given, m_parameters.maximum);
+    if (used != given)
+        return JsonRead::clamped(JsonRead::jsonText(json), QString::number(used, 'g', 12));
+    return JsonRead::taken();
 }
 
 QString DoubleSpinBoxNode::displayText() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/jsonread.h"
 #include "params/node.h"
 
 // Range and display of a numeric setting.
@@ -19,13 +20,17 @@ class DoubleSpinBoxNode : public Node
 public:
     DoubleSpinBoxNode(const BuildContext &context, const QString &name, NodeAddress address,
                       const SpinBoxParameters &parameters);
+    Kind kind() const override { return Kind::Number; }
 
     QByteArray valueBytes() const override;
     // NaN is refused (it would show as the maximum); infinities and
     // out-of-range values are clamped to the range like any other.
     bool setFromBytes(const QByteArray &bytes) override;
     void writeJson(QJsonObject &parentObject) const override;
+    // Takes the value under its name when checkJson uses it.
     void readJson(const QJsonObject &parentObject) override;
+    // What readJson would make of `json`, changing nothing.
+    JsonRead checkJson(const QJsonValue &json) const;
 
     QString displayText() const override;
 

@@ -7,6 +7,7 @@ class LabelNode : public Node
 {
 public:
     explicit LabelNode(const BuildContext &context);
+    Kind kind() const override { return Kind::Label; }
 
     QByteArray valueBytes() const override;
     bool setFromBytes(const QByteArray &bytes) override;

@@ -7,6 +7,7 @@ class LevelNode : public Node
 {
 public:
     static constexpr int FloorDb = -150;
+    Kind kind() const override { return Kind::Level; }
 
     explicit LevelNode(const BuildContext &context);
 

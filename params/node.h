@@ -35,6 +35,21 @@ public:
     // A name and a value shown under the node in the tree view.
     using Detail = std::pair<QString, QString>;
 
+    // What a node holds, named after the value: the one question to ask
+    // before treating a node as one of the value classes.
+    enum class Kind {
+        Group, // children only (channels, filter sets, routing)
+        Number, // a value in a range with a step (DoubleSpinBoxNode)
+        Switch, // on or off (CheckBoxNode)
+        Choice, // one of a list of texts (ComboBoxNode)
+        Label, // a text the user gives (LabelNode)
+        Version, // a text the device reports (VersionNode)
+        Level, // a signal level the device measures (LevelNode)
+        EqualizerBand, // an equaliser band's settings and section (PEQNode)
+        CrossoverFilter, // one side of a crossover (XoverFilterNode)
+        Coefficients, // a filter's sections as the device holds them (IIRCoeffsNode)
+    };
+
     Node(const BuildContext &context, const QString &name, NodeAddress address);
     virtual ~Node();
 
@@ -50,6 +65,8 @@ public:
     virtual void writeJson(QJsonObject &parentObject) const;
     // Loads this node from the parent object; unknown or mistyped keys are left alone.
     virtual void readJson(const QJsonObject &parentObject);
+
+    virtual Kind kind() const { return Kind::Group; }
 
     // The value as the tree view shows it; empty for containers.
     virtual QString displayText() const;

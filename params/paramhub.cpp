@@ -2,6 +2,4 @@
 
 ParamHub::ParamHub(QObject *parent)
     : QObject(parent)
-{
-    qRegisterMetaType<PEQSNode *>("PEQSNode*");
-}
+{ }

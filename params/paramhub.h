@@ -2,14 +2,10 @@
 
 #include "params/writequeue.h"
 
-#include <QMetaType>
 #include <QObject>
 #include <QString>
 
 class Node;
-class PEQSNode;
-Q_DECLARE_OPAQUE_POINTER(PEQSNode *)
-Q_DECLARE_METATYPE(PEQSNode *)
 
 // The one object through which the parameter model talks to the rest of the
 // tool: the write queue that user edits go into, and the events that are not
@@ -32,9 +28,6 @@ signals:
     // An output label was edited or read from the device; an empty label
     // comes as "Output <n>".
     void channelLabelChanged(int channelIndex, const QString &text);
-    // The user asked for a channel's crossover or equaliser editor.
-    void xoverEditRequested(int channelIndex);
-    void peqEditRequested(PEQSNode *node);
 
 private:
     WriteQueue m_writeQueue;

@@ -6,6 +6,17 @@
 #include "params/labelnode.h"
 #include "params/paramhub.h"
 
+namespace {
+
+// The kinds the tree view edits in place.
+bool isEditableKind(Node::Kind kind)
+{
+    return kind == Node::Kind::Number || kind == Node::Kind::Switch || kind == Node::Kind::Choice
+        || kind == Node::Kind::Label;
+}
+
+} // namespace
+
 // Every index carries the node whose rows it belongs to: detail rows have no
 // node of their own, and a node's row is found from its parent in one step.
 ParamItemModel::ParamItemModel(Node *root, QObject *parent)
@@ -85,10 +96,10 @@ QVariant ParamItemModel::data(const QModelIndex &index, int role) const
         return node->name;
     if (role == Qt::EditRole) {
         // Typed values, so that a delegate offers the matching editor.
-        if (auto *number = dynamic_cast<const DoubleSpinBoxNode *>(node))
-            return number->value();
-        if (auto *check = dynamic_cast<const CheckBoxNode *>(node))
-            return check->isChecked();
+        if (node->kind() == Node::Kind::Number)
+            return static_cast<const DoubleSpinBoxNode *>(node)->value();
+        if (node->kind() == Node::Kind::Switch)
+            return static_cast<const CheckBoxNode *>(node)->isChecked();
     }
     return node->displayText();
 }
@@ -98,27 +109,35 @@ bool ParamItemModel::setData(const QModelIndex &index, const QVariant &value, in
     Node *node = nodeAt(index);
     if (!node || role != Qt::EditRole || index.column() != ValueColumn || node->readOnly)
         return false;
-    if (auto *number = dynamic_cast<DoubleSpinBoxNode *>(node)) {
+    switch (node->kind()) {
+    case Node::Kind::Number: {
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (ok)
-            number->setValue(v, this);
+            static_cast<DoubleSpinBoxNode *>(node)->setValue(v, this);
         return ok;
     }
-    if (auto *check = dynamic_cast<CheckBoxNode *>(node)) {
-        check->setChecked(value.toBool(), this);
+    case Node::Kind::Switch:
+        static_cast<CheckBoxNode *>(node)->setChecked(value.toBool(), this);
         return true;
-    }
-    if (auto *choice = dynamic_cast<ComboBoxNode *>(node)) {
+    case Node::Kind::Choice: {
+        auto *choice = static_cast<ComboBoxNode *>(node);
         const int item = choice->items().indexOf(value.toString());
         if (item < 0)
             return false;
         choice->setCurrentIndex(item, this);
         return true;
     }
-    if (auto *label = dynamic_cast<LabelNode *>(node)) {
-        label->setLabel(value.toString(), this);
+    case Node::Kind::Label:
+        static_cast<LabelNode *>(node)->setLabel(value.toString(), this);
         return true;
+    case Node::Kind::Group:
+    case Node::Kind::Version:
+    case Node::Kind::Level:
+    case Node::Kind::EqualizerBand:
+    case Node::Kind::CrossoverFilter:
+    case Node::Kind::Coefficients:
+        break;
     }
     return false;
 }
@@ -129,10 +148,7 @@ Qt::ItemFlags ParamItemModel::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const Node *node = nodeAt(index);
-    if (node && index.column() == ValueColumn && !node->readOnly
-        && (dynamic_cast<const DoubleSpinBoxNode *>(node)
-            || dynamic_cast<const CheckBoxNode *>(node) || dynamic_cast<const ComboBoxNode *>(node)
-            || dynamic_cast<const LabelNode *>(node)))
+    if (node && index.column() == ValueColumn && !node->readOnly && isEditableKind(node->kind()))
         result |= Qt::ItemIsEditable;
     return result;
 }

@@ -33,40 +33,6 @@ QString joinPath(const QString &path, const QString &key)
     return path.isEmpty() ? key : path + QLatin1Char('/') + key;
 }
 
-QString jsonText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Double:
-        return QString::number(value.toDouble(), 'g', 12);
-    case QJsonValue::String:
-        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
-    case QJsonValue::Bool:
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    default:
-        return QString();
-    }
-}
-
-QString kindText(const QJsonValue &value)
-{
-    switch (value.type()) {
-    case QJsonValue::Null:
-        return QStringLiteral("null");
-    case QJsonValue::Bool:
-        return QStringLiteral("true or false");
-    case QJsonValue::Double:
-        return QStringLiteral("a number");
-    case QJsonValue::String:
-        return QStringLiteral("a text");
-    case QJsonValue::Array:
-        return QStringLiteral("a list");
-    case QJsonValue::Object:
-        return QStringLiteral("an object");
-    default:
-        return QStringLiteral("missing");
-    }
-}
-
 double sectionValue(const BiquadSection &section, int i)
 {
     const double values[] = {section.a1, section.a2, section.b0, section.b1, section.b2};
@@ -88,12 +54,40 @@ const Node *storedChild(const Node &container, const QString &key, bool *notStor
     return nullptr;
 }
 
+// The number of an output the file has beyond this tree's, from a file made
+// for a larger processor; 0 for any other key.
+int leftOutOutput(const QString &key, int outputs)
+{
+    static const QRegularExpression outputKey(QStringLiteral("^Analog Output (\\d+)$"));
+    const QRegularExpressionMatch match = outputKey.match(key);
+    const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
+    return number > outputs && number <= MaxPresetOutputs ? number : 0;
+}
+
+// Hands each entry to the node that reads it and notes what the node makes
+// of it; the nodes' own checks decide, so the report says what a load does.
 class DocumentWalk
 {
 public:
     explicit DocumentWalk(PresetLoadReport &report)
         : m_report(report)
     { }
+
+    // The document's top level: outputs beyond the tree's are left out, not
+    // unknown.
+    void document(const QJsonObject &object, const ParamTree &tree)
+    {
+        const int outputs = tree.outputs().size();
+        QJsonObject known;
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (const int number = leftOutOutput(it.key(), outputs))
+                m_report.leftOutOutputs << number;
+            else
+                known.insert(it.key(), it.value());
+        }
+        std::sort(m_report.leftOutOutputs.begin(), m_report.leftOutOutputs.end());
+        container(known, tree, QString());
+    }
 
     void container(const QJsonObject &object, const Node &node, const QString &path)
     {
@@ -111,17 +105,30 @@ public:
 private:
     void value(const QJsonValue &json, const Node &node, const QString &path)
     {
-        if (auto *band = dynamic_cast<const PEQNode *>(&node))
-            peq(json, *band, path);
-        else if (auto *filter = dynamic_cast<const XoverFilterNode *>(&node))
-            xover(json, *filter, path);
-        else if (dynamic_cast<const CheckBoxNode *>(&node))
-            checkBox(json, path);
-        else if (auto *number = dynamic_cast<const DoubleSpinBoxNode *>(&node))
-            spinBox(json, *number, path);
-        else if (auto *choice = dynamic_cast<const ComboBoxNode *>(&node))
-            comboBox(json, *choice, path);
-        else if (!node.children.isEmpty())
+        switch (node.kind()) {
+        case Node::Kind::EqualizerBand:
+            peq(json, static_cast<const PEQNode &>(node), path);
+            return;
+        case Node::Kind::CrossoverFilter:
+            xover(json, static_cast<const XoverFilterNode &>(node), path);
+            return;
+        case Node::Kind::Switch:
+            note(static_cast<const CheckBoxNode &>(node).checkJson(json), path);
+            return;
+        case Node::Kind::Number:
+            note(static_cast<const DoubleSpinBoxNode &>(node).checkJson(json), path);
+            return;
+        case Node::Kind::Choice:
+            note(static_cast<const ComboBoxNode &>(node).checkJson(json), path);
+            return;
+        case Node::Kind::Group:
+        case Node::Kind::Label:
+        case Node::Kind::Version:
+        case Node::Kind::Level:
+        case Node::Kind::Coefficients:
+            break;
+        }
+        if (!node.children.isEmpty())
             nested(json, node, path);
         else
             skip(path, "not stored in presets");
@@ -132,140 +139,68 @@ private:
         if (json.isObject())
             container(json.toObject(), node, path);
         else
-            wrongType(path, json, "an object");
+            note(JsonRead::wrongType(json, "an object"), path);
     }
 
-    void checkBox(const QJsonValue &json, const QString &path)
-    {
-        if (json.isBool())
-            ++m_report.loaded;
-        else
-            wrongType(path, json, "true or false");
-    }
-
-    void spinBox(const QJsonValue &json, const DoubleSpinBoxNode &node, const QString &path)
-    {
-        if (!json.isDouble()) {
-            wrongType(path, json, "a number");
-            return;
-        }
-        ++m_report.loaded;
-        const double given = json.toDouble();
-        const SpinBoxParameters &range = node.parameters();
-        const double used = qBound(range.minimum, given, range.maximum);
-        if (used != given)
-            m_report.clamped.append({path, jsonText(json), QString::number(used, 'g', 12)});
-    }
-
-    void comboBox(const QJsonValue &json, const ComboBoxNode &node, const QString &path)
-    {
-        if (!json.isString())
-            wrongType(path, json, "a text");
-        else if (!node.items().contains(json.toString()))
-            skip(path, QStringLiteral("%1 is not one of its choices").arg(jsonText(json)));
-        else
-            ++m_report.loaded;
-    }
-
-    // Type, frequency, q and gain of a band; the stored section is compared
-    // with the one a load designs from them.
+    // A band as its node takes it; the stored section is compared with the
+    // one a load designs from the settings taken.
     void peq(const QJsonValue &json, const PEQNode &node, const QString &path)
     {
-        QJsonObject object;
-        QString type;
-        if (!filterEntry(json, path, {"Type", "Freq", "Q", "Gain", "Coeffs"}, &object, &type))
+        skipUnknownKeys(json, path, {"Type", "Freq", "Q", "Gain", "Coeffs"});
+        PEQSettings settings;
+        if (!note(node.checkJson(json, &settings), path))
             return;
-        PEQSettings settings = node.settings();
-        if (!bounded(object, path, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
-                     &settings.frequency)
-            || !bounded(object, path, "Q", PresetBandQMin, PresetBandQMax, &settings.q)
-            || !bounded(object, path, "Gain", PresetBandGainMin, PresetBandGainMax, &settings.gain))
-            return;
-        settings.type = peqTypeFromPresetToken(type);
-        takeFilter(path, type, peqPresetToken(settings.type));
-
         double largest = 0.0;
-        compareSection(object.value("Coeffs"), designPEQ(settings), joinPath(path, "Coeffs"),
-                       &largest);
+        compareSection(json.toObject().value("Coeffs"), designPEQ(settings),
+                       joinPath(path, "Coeffs"), &largest);
         noteDifference(path, largest);
     }
 
     void xover(const QJsonValue &json, const XoverFilterNode &node, const QString &path)
     {
-        QJsonObject object;
-        QString type;
         QStringList keys {"Type", "Freq"};
         for (int k = 1; k <= 4; ++k)
             keys << QStringLiteral("Block%1").arg(k);
-        if (!filterEntry(json, path, keys, &object, &type))
+        skipUnknownKeys(json, path, keys);
+        XoverFilterSettings settings;
+        if (!note(node.checkJson(json, &settings), path))
             return;
-        XoverFilterSettings settings = node.settings(); // the direction stays
-        if (!bounded(object, path, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
-                     &settings.frequency))
-            return;
-        settings.type = xoverTypeFromPresetToken(type);
-        takeFilter(path, type, xoverPresetToken(settings.type));
-
         const XoverCoefficients designed = designXoverFilter(settings);
         double largest = 0.0;
         for (int k = 0; k < int(designed.size()); ++k) {
             const QString key = QStringLiteral("Block%1").arg(k + 1);
-            compareSection(object.value(key), designed[std::size_t(k)], joinPath(path, key),
-                           &largest);
+            compareSection(json.toObject().value(key), designed[std::size_t(k)],
+                           joinPath(path, key), &largest);
         }
         noteDifference(path, largest);
     }
 
-    // The object of a filter entry with its "Type" text; false (and the entry
-    // counted as skipped) when the node would ignore it.
-    bool filterEntry(const QJsonValue &json, const QString &path, const QStringList &keys,
-                     QJsonObject *object, QString *type)
+    // Members of a filter entry that no node reads.
+    void skipUnknownKeys(const QJsonValue &json, const QString &path, const QStringList &keys)
     {
-        if (!json.isObject()) {
-            wrongType(path, json, "an object");
-            return false;
-        }
-        *object = json.toObject();
-        for (auto it = object->begin(); it != object->end(); ++it) {
+        const QJsonObject object = json.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
             if (!keys.contains(it.key()))
                 skip(joinPath(path, it.key()), "unknown key");
         }
-        const QJsonValue token = object->value("Type");
-        if (!token.isString()) {
-            wrongType(joinPath(path, "Type"), token, "a text");
+    }
+
+    // Counts what a node took, clamped or skipped; true when it took it.
+    bool note(const JsonRead &read, const QString &path)
+    {
+        const QString where = read.key.isEmpty() ? path : joinPath(path, read.key);
+        switch (read.outcome) {
+        case JsonRead::Outcome::Skipped:
+            skip(where, read.why);
             return false;
+        case JsonRead::Outcome::Clamped:
+            m_report.clamped.append({where, read.given, read.used});
+            break;
+        case JsonRead::Outcome::Taken:
+            break;
         }
-        *type = token.toString();
-        return true;
-    }
-
-    // Out of range numbers of a filter entry are not clamped: the whole entry
-    // is left alone, as the node does.
-    bool bounded(const QJsonObject &object, const QString &path, const char *key, double min,
-                 double max, double *value)
-    {
-        if (readBoundedNumber(object, key, min, max, value))
-            return true;
-        const QJsonValue json = object.value(key);
-        const QString keyPath = joinPath(path, key);
-        if (!json.isDouble())
-            wrongType(keyPath, json, "a number");
-        else
-            skip(keyPath,
-                 QStringLiteral("%1 is outside %2 to %3")
-                     .arg(jsonText(json))
-                     .arg(min, 0, 'g', 12)
-                     .arg(max, 0, 'g', 12));
-        return false;
-    }
-
-    void takeFilter(const QString &path, const QString &given, const QString &used)
-    {
         ++m_report.loaded;
-        // An unknown type token reads as no filter.
-        if (given != used)
-            m_report.clamped.append({joinPath(path, "Type"), QLatin1Char('"') + given + '"',
-                                     QLatin1Char('"') + used + '"'});
+        return true;
     }
 
     // Stored coefficients are never loaded: they only show whether the file
@@ -276,7 +211,7 @@ private:
         if (json.isUndefined())
             return;
         if (!json.isObject()) {
-            wrongType(path, json, "an object");
+            note(JsonRead::wrongType(json, "an object"), path);
             return;
         }
         const QJsonObject object = json.toObject();
@@ -286,7 +221,7 @@ private:
             if (i < 0)
                 skip(keyPath, "unknown key");
             else if (!it.value().isDouble())
-                wrongType(keyPath, it.value(), "a number");
+                note(JsonRead::wrongType(it.value(), "a number"), keyPath);
             else
                 *largest =
                     qMax(*largest, std::abs(it.value().toDouble() - sectionValue(designed, i)));
@@ -297,11 +232,6 @@ private:
     {
         if (largest > CoefficientStep)
             m_report.coefficientDifferences.append({path, largest / CoefficientStep});
-    }
-
-    void wrongType(const QString &path, const QJsonValue &json, const char *expected)
-    {
-        skip(path, QStringLiteral("%1 instead of %2").arg(kindText(json), expected));
     }
 
     void skip(const QString &path, const QString &why) { m_report.skipped << path + ": " + why; }
@@ -451,20 +381,7 @@ PresetLoadReport analysePresetDocument(const QJsonDocument &document, const Para
                                               "setting of this device"));
 
     PresetLoadReport report;
-    DocumentWalk(report).container(object, tree, QString());
-    // Outputs beyond this tree's, from a file made for a larger processor,
-    // are named as such rather than as unknown keys.
-    static const QRegularExpression outputKey(QStringLiteral("^Analog Output (\\d+)$"));
-    const int outputs = tree.outputs().size();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const QRegularExpressionMatch match = outputKey.match(it.key());
-        const int number = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (number > outputs && number <= MaxPresetOutputs) {
-            report.leftOutOutputs << number;
-            report.skipped.removeAll(it.key() + QStringLiteral(": unknown key"));
-        }
-    }
-    std::sort(report.leftOutOutputs.begin(), report.leftOutOutputs.end());
+    DocumentWalk(report).document(object, tree);
     if (report.loaded == 0) {
         report.result = PresetLoadReport::Result::NothingToLoad;
         report.reason = QStringLiteral("it holds no value this device can use");

@@ -132,20 +132,28 @@ QString filterRangeText(ValueText::Kind kind)
 
 ValueText::Kind ValueText::kindOf(const Node *node)
 {
-    if (dynamic_cast<const CheckBoxNode *>(node))
+    if (!node)
+        return Kind::Container;
+    switch (node->kind()) {
+    case Node::Kind::Switch:
         return Kind::Switch;
-    if (dynamic_cast<const DoubleSpinBoxNode *>(node))
+    case Node::Kind::Number:
         return Kind::Number;
-    if (dynamic_cast<const ComboBoxNode *>(node))
+    case Node::Kind::Choice:
         return Kind::Item;
-    if (dynamic_cast<const PEQNode *>(node))
+    case Node::Kind::EqualizerBand:
         return Kind::Band;
-    if (dynamic_cast<const XoverFilterNode *>(node))
+    case Node::Kind::CrossoverFilter:
         return Kind::Crossover;
-    if (dynamic_cast<const LevelNode *>(node))
+    case Node::Kind::Level:
         return Kind::Level;
-    if (dynamic_cast<const VersionNode *>(node) || dynamic_cast<const LabelNode *>(node))
+    case Node::Kind::Version:
+    case Node::Kind::Label:
         return Kind::Text;
+    case Node::Kind::Group:
+    case Node::Kind::Coefficients:
+        break;
+    }
     return Kind::Container;
 }
 
@@ -336,12 +344,16 @@ void ValueText::apply(Node *node, const QJsonValue &value)
 
 QJsonValue ValueText::current(const Node *node)
 {
-    if (const auto *level = dynamic_cast<const LevelNode *>(node))
-        return level->level();
-    if (const auto *version = dynamic_cast<const VersionNode *>(node))
-        return version->text();
-    if (const auto *label = dynamic_cast<const LabelNode *>(node))
-        return label->text();
+    switch (node->kind()) {
+    case Node::Kind::Level:
+        return static_cast<const LevelNode *>(node)->level();
+    case Node::Kind::Version:
+        return static_cast<const VersionNode *>(node)->text();
+    case Node::Kind::Label:
+        return static_cast<const LabelNode *>(node)->text();
+    default:
+        break;
+    }
     QJsonObject parentObject;
     node->writeJson(parentObject);
     return parentObject.value(node->name);
@@ -376,7 +388,7 @@ QString ValueText::rangeText(const Node *node)
     case Kind::Level:
         return rangeOf(LevelFloorDb, 0, QStringLiteral("dB"));
     case Kind::Text:
-        if (dynamic_cast<const LabelNode *>(node))
+        if (node->kind() == Node::Kind::Label)
             return QStringLiteral("up to %1 characters").arg(LabelLength);
         return QStringLiteral("text");
     case Kind::Container:

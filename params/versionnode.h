@@ -7,6 +7,7 @@ class VersionNode : public Node
 {
 public:
     VersionNode(const BuildContext &context, const QString &name, NodeAddress address);
+    Kind kind() const override { return Kind::Version; }
 
     // 32 zero bytes: the request only needs the length.
     QByteArray valueBytes() const override;

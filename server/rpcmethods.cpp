@@ -55,6 +55,13 @@ JsonRpcError deviceFailed(const QList<ServerDevice::WriteFailure> &failures)
                         QStringLiteral("the device did not take every write"), data);
 }
 
+// Its paths depend on the output count, which the processor has not told yet.
+JsonRpcError notCountedYet(const ServerDevice *device)
+{
+    return JsonRpcError(JsonRpcError::NoDevice,
+                        QStringLiteral("the processor %1 has not answered yet").arg(device->id()));
+}
+
 } // namespace
 
 RpcMethods::RpcMethods(QObject *parent)
@@ -126,8 +133,9 @@ void RpcMethods::handle(int client, const JsonRpcMessage &request, Done done)
     if (method == QLatin1String("subscribe"))
         return subscribe(client, params, done);
 
-    static const QStringList deviceMethods {"list", "get",    "set",     "adjust",  "dump",
-                                            "load", "preset", "readAll", "versions"};
+    static const QStringList deviceMethods {"list",     "get",      "set",     "adjust",
+                                            "dump",     "load",     "preset",  "readAll",
+                                            "versions", "eqImport", "eqExport"};
     if (!deviceMethods.contains(method) && !isWindowMethod(method)) {
         done({},
              JsonRpcError(JsonRpcError::MethodNotFound,
@@ -138,6 +146,8 @@ void RpcMethods::handle(int client, const JsonRpcMessage &request, Done done)
     ServerDevice *device = deviceFor(params, &error);
     if (!device)
         return done({}, error);
+    if (!device->outputs())
+        return done({}, notCountedYet(device));
     if (method == QLatin1String("list"))
         return list(device, done);
     // Everything else needs the device's own values, not the model's defaults.
@@ -162,6 +172,10 @@ void RpcMethods::handle(int client, const JsonRpcMessage &request, Done done)
         return preset(device, params, done);
     if (method == QLatin1String("readAll"))
         return readAll(device, done);
+    if (method == QLatin1String("eqImport"))
+        return eqImport(client, device, params, done);
+    if (method == QLatin1String("eqExport"))
+        return eqExport(device, params, done);
     if (isWindowMethod(method))
         return handleWindowMethod(client, device, method, params, done);
     versions(device, done);

@@ -70,6 +70,10 @@ private:
     void readAll(ServerDevice *device, Done done);
     void versions(ServerDevice *device, Done done) const;
     void subscribe(int client, const QJsonObject &params, Done done);
+    // An equaliser's filter text: the import plan for a channel's PEQ node,
+    // written when asked; and a PEQ or crossover node's settings as text.
+    void eqImport(int client, ServerDevice *device, const QJsonObject &params, Done done);
+    void eqExport(ServerDevice *device, const QJsonObject &params, Done done) const;
 
     // The window's methods beyond the command line's (rpcwindowmethods.cpp):
     // whether `method` is one, and carrying it out for a read device.

@@ -2,19 +2,29 @@
 
 #include "device/devicesequencer.h"
 #include "device/devicesession.h"
+#include "params/channelnodes.h"
 #include "params/node.h"
+#include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
+#include "protocol/requests.h"
 #include "tools/adadctl/ctlmodel.h"
 #include "tools/adadctl/valuetext.h"
 
 #include <QTimer>
 
+namespace {
+
+// The two processors: Analog Output 13 exists only on the larger.
+constexpr int SmallOutputCount = 12;
+constexpr int LargestOutputCount = 16;
+
+} // namespace
+
 ServerDevice::ServerDevice(int outputs, const QByteArray &devicePath, QObject *parent)
     : QObject(parent)
-    , m_outputs(outputs)
-    , m_model(std::make_unique<CtlModel>(outputs))
-    , m_session(std::make_unique<DeviceSession>(&m_model->tree(), m_model->hub()))
+    , m_ownedSession(std::make_unique<DeviceSession>())
+    , m_session(m_ownedSession.get())
 {
     if (!devicePath.isEmpty())
         m_session->chooseDevice(devicePath);
@@ -22,17 +32,46 @@ ServerDevice::ServerDevice(int outputs, const QByteArray &devicePath, QObject *p
     m_session->setDeviceChoice([](const QVector<HidDeviceInfo> &devices) {
         return devices.isEmpty() ? QByteArray() : devices.first().path;
     });
-    connect(m_session.get(), &DeviceSession::deviceOpened, this,
-            [this](const HidDeviceInfo &device) {
-                m_info = device;
-                emit stateChanged();
-            });
-    connect(m_session.get(), &DeviceSession::deviceBusy, this,
-            [](const HidDeviceInfo &, const QString &message) {
-                qWarning("%s", qPrintable(message));
-            });
+    setUp(outputs);
+}
+
+ServerDevice::ServerDevice(DeviceSession *session, const HidDeviceInfo &device, int outputs,
+                           QObject *parent)
+    : QObject(parent)
+    , m_session(session)
+    , m_info(device)
+{
+    setUp(outputs);
+}
+
+void ServerDevice::setUp(int outputs)
+{
+    m_outputs = outputs;
+    m_counting = outputs > 0 ? Counting::Done : Counting::Probe;
+    // Until the count is known, the larger model: its addresses ask, and it
+    // is kept when the answer is 16.
+    m_model = std::make_unique<CtlModel>(outputs > 0 ? outputs : LargestOutputCount);
+    connect(m_session, &DeviceSession::deviceOpened, this, [this](const HidDeviceInfo &device) {
+        m_info = device;
+        emit stateChanged();
+    });
+    connect(
+        m_session, &DeviceSession::deviceBusy, this,
+        [](const HidDeviceInfo &, const QString &message) { qWarning("%s", qPrintable(message)); });
     connect(m_model->hub(), &ParamHub::valueChanged, this, &ServerDevice::onValueChanged);
+    if (m_counting == Counting::Done) {
+        attachModel();
+        return;
+    }
+    connect(m_session, &DeviceSession::ticked, this, &ServerDevice::onCountingTick);
+    connect(m_session, &DeviceSession::responseArrived, this, &ServerDevice::onCountingAnswer);
+}
+
+void ServerDevice::attachModel()
+{
+    m_session->attach(&m_model->tree(), m_model->hub());
     DeviceSequencer *sequencer = m_session->sequencer();
+    sequencer->setLevelReading(m_levelsWanted);
     connect(sequencer, &DeviceSequencer::connectionStatusChanged, this,
             &ServerDevice::stateChanged);
     connect(sequencer, &DeviceSequencer::unwrittenChanged, this, &ServerDevice::stateChanged);
@@ -49,10 +88,69 @@ ServerDevice::ServerDevice(int outputs, const QByteArray &devicePath, QObject *p
     });
 }
 
+void ServerDevice::onCountingTick()
+{
+    if (m_counting != Counting::Probe || m_countingAsked)
+        return;
+    m_countingAsked = true;
+    m_session->send(Requests::readParameter(m_model->tree().levelParams.first()->addressPath()));
+}
+
+void ServerDevice::onCountingAnswer(const QByteArray &answer)
+{
+    if (m_counting == Counting::Done || !m_countingAsked)
+        return;
+    m_countingAsked = false;
+    const bool received = Requests::parseReadResponse(answer, false, {}).received;
+    if (m_counting == Counting::Probe) {
+        if (!received)
+            return; // asked again at the next tick
+        m_counting = Counting::Volume;
+        m_countingAsked = true;
+        m_session->send(Requests::readParameter(
+            m_model->tree().output(SmallOutputCount)->volume->addressPath()));
+        return;
+    }
+    if (!received) {
+        m_counting = Counting::Probe;
+        return;
+    }
+    // A value that fits says the output is there; a refusal says it is not.
+    Node *volume = m_model->tree().output(SmallOutputCount)->volume;
+    const bool large = Requests::parseReadResponse(answer, true, [volume](const QByteArray &bytes) {
+                           return volume->setFromBytes(bytes);
+                       }).applied;
+    m_outputs = large ? LargestOutputCount : SmallOutputCount;
+    qInfo("%s: %d outputs: the device has %s value for %s", qPrintable(id()), m_outputs,
+          large ? "a" : "no", qPrintable(volume->path()));
+    if (!large) {
+        disconnect(m_model->hub(), nullptr, this, nullptr);
+        m_model = std::make_unique<CtlModel>(m_outputs);
+        connect(m_model->hub(), &ParamHub::valueChanged, this, &ServerDevice::onValueChanged);
+    }
+    disconnect(m_session, &DeviceSession::ticked, this, &ServerDevice::onCountingTick);
+    disconnect(m_session, &DeviceSession::responseArrived, this, &ServerDevice::onCountingAnswer);
+    m_counting = Counting::Done;
+    // Once this answer has been handed on: a sequencer attached now would
+    // take it for the answer to its own first request.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            attachModel();
+            emit stateChanged();
+            // The probe and read-all at once rather than a tick later.
+            m_session->probeNow();
+        },
+        Qt::QueuedConnection);
+}
+
 ServerDevice::~ServerDevice()
 {
-    // The session joins its thread before the model it writes into goes.
-    m_session.reset();
+    // The session's sequencer goes before the model it writes into.
+    if (m_ownedSession)
+        m_ownedSession.reset();
+    else if (m_session)
+        m_session->detach();
 }
 
 QString ServerDevice::id() const
@@ -62,22 +160,22 @@ QString ServerDevice::id() const
 
 bool ServerDevice::isConnected() const
 {
-    return sequencer()->isConnected();
+    return sequencer() && sequencer()->isConnected();
 }
 
 bool ServerDevice::isVerified() const
 {
-    return sequencer()->isVerified();
+    return sequencer() && sequencer()->isVerified();
 }
 
 int ServerDevice::unwritten() const
 {
-    return sequencer()->unwrittenParams().size();
+    return sequencer() ? sequencer()->unwrittenParams().size() : 0;
 }
 
 int ServerDevice::writing() const
 {
-    return sequencer()->writesOnTheirWay();
+    return sequencer() ? sequencer()->writesOnTheirWay() : 0;
 }
 
 ParamTree &ServerDevice::tree() const
@@ -85,15 +183,25 @@ ParamTree &ServerDevice::tree() const
     return m_model->tree();
 }
 
+DeviceSession *ServerDevice::session() const
+{
+    return m_session.data();
+}
+
 DeviceSequencer *ServerDevice::sequencer() const
 {
-    return m_session->sequencer();
+    return m_session ? m_session->sequencer() : nullptr;
 }
 
 void ServerDevice::start()
 {
-    m_session->startProbing();
-    m_session->probeNow();
+    // A manager's session is ticked by the manager.
+    if (m_ownedSession)
+        m_session->startProbing();
+    if (m_counting == Counting::Done)
+        m_session->probeNow();
+    else
+        onCountingTick();
 }
 
 void ServerDevice::applyAs(const QString &origin, const std::function<void()> &apply)
@@ -139,11 +247,16 @@ void ServerDevice::readAll(Finished done)
 
 void ServerDevice::setLevelReading(bool on)
 {
-    sequencer()->setLevelReading(on);
+    m_levelsWanted = on;
+    if (sequencer())
+        sequencer()->setLevelReading(on);
 }
 
 void ServerDevice::onValueChanged(Node *node)
 {
+    // What the count's reads set is no news: the read-all brings it again.
+    if (!sequencer())
+        return;
     if (m_model->tree().levelParams.contains(node)) {
         // One notice per pass over the levels, not one per meter.
         if (!m_levelsNoticePending) {

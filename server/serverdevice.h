@@ -6,6 +6,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -35,20 +36,27 @@ public:
     using WriteDone = std::function<void(const QList<WriteFailure> &failures)>;
     using Finished = std::function<void()>;
 
+    // With a session of its own, on the device at the path (empty: the one
+    // attached). Outputs 0 asks the processor how many it has.
     ServerDevice(int outputs, const QByteArray &devicePath, QObject *parent = nullptr);
+    // On a device manager's session, which the manager ticks and outlives
+    // this; outputs as above.
+    ServerDevice(DeviceSession *session, const HidDeviceInfo &device, int outputs,
+                 QObject *parent = nullptr);
     ~ServerDevice() override;
 
     // The serial number when the device has one, else its path.
     QString id() const;
     HidDeviceInfo info() const { return m_info; }
-    int outputs() const { return m_outputs; }
+    // 0 until the processor has said how many it has.
+    int outputs() const { return m_counting == Counting::Done ? m_outputs : 0; }
     bool isConnected() const;
     bool isVerified() const;
     int unwritten() const;
     int writing() const;
 
     ParamTree &tree() const;
-    DeviceSession *session() const { return m_session.get(); }
+    DeviceSession *session() const;
     DeviceSequencer *sequencer() const;
 
     // Starts the probe; the first read-all follows the first answer.
@@ -75,6 +83,10 @@ signals:
     void levelsRead();
 
 private:
+    // Finding the output count: the probe, then the volume of the first
+    // output only the larger processor has.
+    enum class Counting { Done, Probe, Volume };
+
     struct PendingWrite
     {
         QList<int> indices;
@@ -82,15 +94,24 @@ private:
         WriteDone done;
     };
 
+    void setUp(int outputs);
+    // Gives the session the model; from then on its sequencer serves it.
+    void attachModel();
+    void onCountingTick();
+    void onCountingAnswer(const QByteArray &answer);
     void onValueChanged(Node *node);
     void onWriteConfirmed(int paramIndex);
     void onWriteFailed(int paramIndex, int status);
     void settle();
     void onReadAllFinished();
 
-    int m_outputs;
+    int m_outputs = 0;
+    Counting m_counting = Counting::Done;
+    bool m_countingAsked = false; // a request of the count is in flight
+    bool m_levelsWanted = false;
     std::unique_ptr<CtlModel> m_model;
-    std::unique_ptr<DeviceSession> m_session;
+    std::unique_ptr<DeviceSession> m_ownedSession;
+    QPointer<DeviceSession> m_session;
     HidDeviceInfo m_info;
     QString m_origin;
     // Origin of the read-all in progress: "device", or "preset" after a switch.

@@ -7,7 +7,7 @@
 #endif
 #include "server/rpcmethods.h"
 #include "server/rpcserver.h"
-#include "server/serverdevice.h"
+#include "server/serverdevices.h"
 #include "server/serveroptions.h"
 
 #include "rorversion.h"
@@ -137,15 +137,12 @@ int runAdadd(int argc, char *argv[], const ServerDemoAttach &attachDemo)
         }
     }
 #endif
-    // Until the count is read from the processor, the larger model: a
-    // 12-output processor then fails the reads of outputs 13 to 16.
-    const int outputs = options.outputs ? options.outputs : 16;
     if (options.demo) {
         if (!attachDemo) {
             err << "ror-adadd: --demo: the virtual processor comes with ror-adadd-demo\n";
             return UsageError;
         }
-        attachDemo(outputs);
+        attachDemo(options.outputs ? options.outputs : 16);
     }
 
     RpcMethods methods;
@@ -160,15 +157,12 @@ int runAdadd(int argc, char *argv[], const ServerDemoAttach &attachDemo)
         err << "ror-adadd: " << error << '\n';
         return ListenError;
     }
-    ServerDevice device(outputs, options.devicePath);
-    methods.addDevice(&device);
 #ifdef ROR_HAVE_MQTT
     std::unique_ptr<MqttBridge> bridge;
     if (mqtt) {
         bridge = std::make_unique<MqttBridge>(&methods, mqtt.get());
         bridge->setDiscoveryPrefix(options.mqttDiscoveryPrefix);
         bridge->setLevels(options.mqttLevels);
-        bridge->addDevice(&device);
         mqtt->start();
     }
 #else
@@ -177,7 +171,15 @@ int runAdadd(int argc, char *argv[], const ServerDemoAttach &attachDemo)
         return UsageError;
     }
 #endif
-    device.start();
+    // Every processor plugged in is served; one that leaves keeps its edits
+    // until it is back.
+    ServerDevices devices(&methods, options.outputs, options.devicePath);
+#ifdef ROR_HAVE_MQTT
+    if (bridge)
+        QObject::connect(&devices, &ServerDevices::deviceAdded, bridge.get(),
+                         &MqttBridge::addDevice);
+#endif
+    devices.start();
 #ifdef Q_OS_UNIX
     quitOnSignals(&app);
 #endif

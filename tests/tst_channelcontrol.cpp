@@ -466,32 +466,38 @@ private slots:
         QCOMPARE(pressed.count(), opens ? 1 : 0);
     }
 
-    void filterButtonsTakeTheTreePath()
+    // The buttons ask for the editor of the strip's own channel; asking is
+    // no edit.
+    void filterButtonsAskForTheirChannelsEditor()
     {
         Strips s;
         ChannelControl input(QStringLiteral("  Input 1  "), true);
         input.setInputNode(s.tree->input(3));
-        QSignalSpy peq(s.hub.get(), &ParamHub::peqEditRequested);
-        QSignalSpy xover(s.hub.get(), &ParamHub::xoverEditRequested);
+        QSignalSpy inputPeq(&input, &ChannelControl::equalizerEditRequested);
+        QSignalSpy peq(s.at(2), &ChannelControl::equalizerEditRequested);
+        QSignalSpy xover(s.at(2), &ChannelControl::crossoverEditRequested);
 
         input.peqButton()->click();
-        QCOMPARE(peq.count(), 1);
-        QCOMPARE(peq.last().at(0).value<PEQSNode *>(), s.tree->input(3)->peq);
+        QCOMPARE(inputPeq.count(), 1);
+        QCOMPARE(inputPeq.last().at(0).value<PEQSNode *>(), s.tree->input(3)->peq);
 
         s.at(2)->peqButton()->click();
-        QCOMPARE(peq.count(), 2);
+        QCOMPARE(peq.count(), 1);
         QCOMPARE(peq.last().at(0).value<PEQSNode *>(), s.output(2)->peq);
 
         s.at(2)->xoverButton()->click();
         QCOMPARE(xover.count(), 1);
         QCOMPARE(xover.last().at(0).toInt(), 2);
+        QVERIFY(s.hub->writeQueue()->isEmpty());
 
         // A strip bound to nothing opens nothing.
         ChannelControl unbound(QStringLiteral("  Output 9  "), false);
+        QSignalSpy unboundPeq(&unbound, &ChannelControl::equalizerEditRequested);
+        QSignalSpy unboundXover(&unbound, &ChannelControl::crossoverEditRequested);
         unbound.peqButton()->click();
         unbound.xoverButton()->click();
-        QCOMPARE(peq.count(), 2);
-        QCOMPARE(xover.count(), 1);
+        QCOMPARE(unboundPeq.count(), 0);
+        QCOMPARE(unboundXover.count(), 0);
     }
 
     void labelGoesThroughTheOutputNode()

@@ -1,3 +1,4 @@
+#include "dsp/filtertexts.h"
 #include "dsp/response.h"
 #include "params/filters/iircoeffsnode.h"
 #include "params/filters/peqnode.h"
@@ -119,7 +120,6 @@ class TestFilterNodes : public QObject
 private slots:
     void crossoverStructure();
     void equaliserStructure();
-    void editRequestsReachTheHub();
 
     void crossoverFromDevice_data();
     void crossoverFromDevice();
@@ -224,21 +224,6 @@ void TestFilterNodes::equaliserStructure()
         QVERIFY(band->coefficients().isIdentity());
     }
     QCOMPARE(channel.params.size(), 7);
-}
-
-void TestFilterNodes::editRequestsReachTheHub()
-{
-    Channel channel;
-    QSignalSpy xoverSpy(&channel.hub, &ParamHub::xoverEditRequested);
-    QSignalSpy peqSpy(&channel.hub, &ParamHub::peqEditRequested);
-    channel.xover->trigger();
-    QCOMPARE(xoverSpy.count(), 1);
-    QCOMPARE(xoverSpy.at(0).at(0).toInt(), 2); // output 3
-    channel.peqs->trigger();
-    QCOMPARE(peqSpy.count(), 1);
-    QCOMPARE(peqSpy.at(0).at(0).value<PEQSNode *>(), channel.peqs);
-    // Asking for an editor is no edit.
-    QVERIFY(channel.hub.writeQueue()->isEmpty());
 }
 
 void TestFilterNodes::crossoverFromDevice_data()

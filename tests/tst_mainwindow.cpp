@@ -11,6 +11,7 @@
 #include "editors/curvepalette.h"
 #include "editors/eqimportdialog.h"
 #include "editors/equalizerdialog.h"
+#include "editors/filtereditors.h"
 #include "editors/pluginchoicedialog.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -290,7 +291,7 @@ private slots:
         SteppedClock *clock = stepClock(*window);
         QVERIFY(tick(*window, *clock));
         QVERIFY(settled(*window));
-        window->onXoverButtonClicked(0);
+        window->filterEditors()->openCrossover(0);
         auto *dialog = window->findChild<CrossoverDialog *>();
         QTRY_VERIFY_WITH_TIMEOUT(settled(*window), 5000);
         auto *type =
@@ -358,8 +359,8 @@ private slots:
         QFETCH(int, channels);
         auto window = buildWindow(channels);
         window->show();
-        window->onXoverButtonClicked(channels - 1);
-        window->onPEQButtonClicked(window->paramTree()->outputPeqs().at(channels - 1));
+        window->filterEditors()->openCrossover(channels - 1);
+        window->filterEditors()->openEqualizer(window->paramTree()->outputPeqs().at(channels - 1));
         auto *crossover = window->findChild<CrossoverDialog *>();
         auto *equalizer = window->findChild<EqualizerDialog *>();
         QVERIFY(crossover && equalizer);
@@ -956,6 +957,69 @@ private slots:
         QVERIFY(processor->protocolViolations().isEmpty());
     }
 
+    // The DAC tab follows the model the device reports, one tick behind: a
+    // lost device hides both tabs at the tick after the loss was found, and
+    // the returning device's model shows at the tick after its read-all.
+    void dacTabFollowsReconnection_data()
+    {
+        QTest::addColumn<QString>("firstModel");
+        QTest::addColumn<QString>("returningModel");
+        QTest::addColumn<QList<int>>("shownAfterTicks"); // visible DAC tab, -1 for none
+
+        const int sabre = 5;
+        const int ak449x = 6;
+        QTest::newRow("same model back") << "SABRE"
+                                         << "SABRE" << QList<int> {-1, sabre, sabre, -1, -1, sabre};
+        QTest::newRow("other model back")
+            << "SABRE"
+            << "AK449X" << QList<int> {-1, sabre, sabre, -1, -1, ak449x};
+        QTest::newRow("unknown model back")
+            << "AK449X"
+            << "ES9038" << QList<int> {-1, ak449x, ak449x, -1, -1, -1};
+    }
+
+    void dacTabFollowsReconnection()
+    {
+        QFETCH(QString, firstModel);
+        QFETCH(QString, returningModel);
+        QFETCH(QList<int>, shownAfterTicks);
+
+        auto processor = std::make_shared<VirtualProcessor>(8);
+        processor->setDacModel(firstModel);
+        auto window = buildWindow(8);
+        SteppedClock *clock = stepClock(*window);
+        auto *tabs = window->findChild<QTabWidget *>(QStringLiteral("tabs"));
+        const auto shownTab = [tabs] {
+            const bool sabre = tabs->isTabVisible(5);
+            const bool ak449x = tabs->isTabVisible(6);
+            if (sabre && ak449x)
+                return -2; // never both
+            return sabre ? 5 : ak449x ? 6 : -1;
+        };
+        QList<int> shown;
+        VirtualHidBackend::attach(processor);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(tick(*window, *clock));
+            shown << shownTab();
+        }
+        QVERIFY(settled(*window));
+        VirtualHidBackend::detach();
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(tick(*window, *clock));
+            shown << shownTab();
+        }
+        QVERIFY(!window->sequencer()->isConnected());
+        processor->setDacModel(returningModel);
+        VirtualHidBackend::attach(processor);
+        for (int i = 0; i < 2; ++i) {
+            QVERIFY(tick(*window, *clock));
+            shown << shownTab();
+        }
+        QVERIFY(settled(*window));
+        QCOMPARE(window->paramTree()->dacModel->text(), returningModel);
+        QCOMPARE(shown, shownAfterTicks);
+    }
+
     // The harmonics run both ways from 0: the sliders fill from 0, the
     // fields carry their unit and range, and a typed value reaches the DAC.
     void sabreHarmonicsFromZero()
@@ -1054,17 +1118,13 @@ private slots:
         // made after the label arrived: they start with it.
         openTab(*window, "routingTab");
         openTab(*window, "remoteTab");
-        window->onXoverButtonClicked(1);
-        auto labelNamed = [&window](const char *name) {
-            return window->findChild<QLabel *>(QLatin1String(name));
-        };
+        window->filterEditors()->openCrossover(1);
         AboutDialog *about = window->aboutDialog();
         const QList<std::pair<QLabel *, QString>> shown {
             {window->routingLabels().at(1), label},
             {window->subwooferLabels().at(1), label},
             {about->findChild<QLabel *>(QStringLiteral("firmwareVersion")), version},
             {about->findChild<QLabel *>(QStringLiteral("pluginVersion")), version},
-            {labelNamed("dacModelLabel"), model},
         };
         QCOMPARE(tree->firmwareVersion->text(), version);
         QCOMPARE(tree->pluginVersion->text(), version);

@@ -1,4 +1,5 @@
 #include "dsp/response.h"
+#include "editors/dacbinding.h"
 #include "params/channelnodes.h"
 #include "params/dacnodes.h"
 #include "params/filters/peqsnode.h"
@@ -421,13 +422,13 @@ private slots:
         ParameterBinding::bindSubwooferChannel(tree, 8, &outOfRange);
         ParameterBinding::bindSubwooferChannel(tree, -1, &outOfRange);
         CustomComboBox ak[4];
-        ParameterBinding::bindAk449xFilters(tree, &ak[0], &ak[1], &ak[2], &ak[3]);
+        DacBinding::bindAk449xFilters(tree, &ak[0], &ak[1], &ak[2], &ak[3]);
         CustomComboBox sabre;
         CustomDoubleSpinBox h2, h3;
         CustomSlider s2, s3;
         s2.setRange(-100, 100);
         s3.setRange(-100, 100);
-        ParameterBinding::bindSabre(tree, &sabre, &h2, &s2, &h3, &s3);
+        DacBinding::bindSabre(tree, &sabre, &h2, &s2, &h3, &s3);
         QLabel firmware, plugin, dac;
         ParameterBinding::bindVersionLabels(tree, &firmware, &plugin, &dac);
         CustomCheckBox route;

@@ -1,3 +1,4 @@
+#include "dsp/filtertexts.h"
 #include "dsp/peqdesign.h"
 #include "dsp/response.h"
 #include "dsp/xoverdesign.h"

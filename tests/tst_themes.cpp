@@ -302,6 +302,34 @@ private slots:
         QCOMPARE(storedTheme().toString(), QStringLiteral("light"));
     }
 
+    // The switch on its own, without a window: without an action to check,
+    // and checking the one it follows when the dark theme comes on.
+    void themeSwitchAlone()
+    {
+        QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+        ThemeSwitch theme(settings);
+        theme.switchToDark();
+        QCOMPARE(qApp->styleSheet(), fileText(bluePath));
+        QCOMPARE(storedTheme().toString(), QStringLiteral("dark"));
+        QVERIFY(theme.storedIsDark());
+        theme.toggleDark(false);
+        QCOMPARE(qApp->styleSheet(), fileText(lightPath));
+        QVERIFY(!theme.storedIsDark());
+
+        QAction darkMode;
+        darkMode.setCheckable(true);
+        theme.followAction(&darkMode);
+        QSignalSpy toggled(&darkMode, &QAction::toggled);
+        theme.switchToDark();
+        QVERIFY(darkMode.isChecked());
+        QCOMPARE(toggled.count(), 1);
+        QCOMPARE(storedTheme().toString(), QStringLiteral("dark"));
+        // Unchecking it is the way back to light.
+        darkMode.setChecked(false);
+        QCOMPARE(qApp->styleSheet(), fileText(lightPath));
+        QCOMPARE(storedTheme().toString(), QStringLiteral("light"));
+    }
+
     // F11 checks the dark-mode action; F12 leaves it as it is.
     void functionKeysSwitchTheme()
     {

@@ -1,3 +1,4 @@
+#include "dsp/filtertexts.h"
 #include "dsp/response.h"
 #include "dsp/xoverdesign.h"
 #include "support/biquadcompare.h"

@@ -1,7 +1,6 @@
 #include "widgets/parameterbinding.h"
 
 #include "params/channelnodes.h"
-#include "params/dacnodes.h"
 #include "params/inputnode.h"
 #include "params/levelnode.h"
 #include "params/outputnode.h"
@@ -216,25 +215,6 @@ void bindSubwooferChannel(ParamTree &tree, int i, CustomCheckBox *checkBox)
 {
     if (OutputNode *output = tree.output(i))
         bind(output->subwooferChannel, checkBox);
-}
-
-void bindAk449xFilters(ParamTree &tree, CustomComboBox *pair12, CustomComboBox *pair34,
-                       CustomComboBox *pair56, CustomComboBox *pair78)
-{
-    CustomComboBox *combos[DacAk449xNode::PairCount] = {pair12, pair34, pair56, pair78};
-    for (int pair = 0; pair < DacAk449xNode::PairCount; ++pair)
-        bind(tree.dacAk449x->filter(pair).get(), combos[pair]);
-}
-
-void bindSabre(ParamTree &tree, CustomComboBox *filter, CustomDoubleSpinBox *secondHarmonic,
-               CustomSlider *secondSlider, CustomDoubleSpinBox *thirdHarmonic,
-               CustomSlider *thirdSlider)
-{
-    bind(tree.dacSabre->filter().get(), filter);
-    bind(tree.dacSabre->harmonic(2).get(), secondHarmonic);
-    bind(tree.dacSabre->harmonic(2).get(), secondSlider);
-    bind(tree.dacSabre->harmonic(3).get(), thirdHarmonic);
-    bind(tree.dacSabre->harmonic(3).get(), thirdSlider);
 }
 
 void bindVersionLabels(ParamTree &tree, QLabel *firmware, QLabel *plugin, QLabel *dacModel)

@@ -56,11 +56,6 @@ void bindSettings(ParamTree &tree, CustomComboBox *volumeSource, CustomComboBox 
                   CustomDoubleSpinBox *subwooferVolume);
 // Ignored when i is out of range.
 void bindSubwooferChannel(ParamTree &tree, int i, CustomCheckBox *checkBox);
-void bindAk449xFilters(ParamTree &tree, CustomComboBox *pair12, CustomComboBox *pair34,
-                       CustomComboBox *pair56, CustomComboBox *pair78);
-void bindSabre(ParamTree &tree, CustomComboBox *filter, CustomDoubleSpinBox *secondHarmonic,
-               CustomSlider *secondSlider, CustomDoubleSpinBox *thirdHarmonic,
-               CustomSlider *thirdSlider);
 void bindVersionLabels(ParamTree &tree, QLabel *firmware, QLabel *plugin, QLabel *dacModel);
 
 } // namespace ParameterBinding

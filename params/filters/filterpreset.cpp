@@ -21,6 +21,33 @@ bool readBoundedNumber(const QJsonObject &object, const QString &key, double min
     return true;
 }
 
+JsonRead checkBoundedNumber(const QJsonObject &object, const QString &key, double min, double max,
+                            double *value)
+{
+    if (readBoundedNumber(object, key, min, max, value))
+        return JsonRead::taken();
+    const QJsonValue json = object.value(key);
+    if (!json.isDouble())
+        return JsonRead::wrongType(json, "a number").about(key);
+    return JsonRead::skipped(QStringLiteral("%1 is outside %2 to %3")
+                                 .arg(JsonRead::jsonText(json))
+                                 .arg(min, 0, 'g', 12)
+                                 .arg(max, 0, 'g', 12))
+        .about(key);
+}
+
+JsonRead checkFilterEntry(const QJsonValue &json, QJsonObject *object, QString *type)
+{
+    if (!json.isObject())
+        return JsonRead::wrongType(json, "an object");
+    *object = json.toObject();
+    const QJsonValue token = object->value(QStringLiteral("Type"));
+    if (!token.isString())
+        return JsonRead::wrongType(token, "a text").about(QStringLiteral("Type"));
+    *type = token.toString();
+    return JsonRead::taken();
+}
+
 QJsonObject sectionToJson(const BiquadSection &section)
 {
     return QJsonObject {{"A1", section.a1},

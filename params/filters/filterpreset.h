@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/peqdesign.h"
+#include "params/jsonread.h"
 #include "protocol/biquadsection.h"
 
 #include <QJsonObject>
@@ -22,6 +23,15 @@ constexpr double PresetBandGainMax = PEQGainMax;
 // *value is left as it was.
 bool readBoundedNumber(const QJsonObject &object, const QString &key, double min, double max,
                        double *value);
+
+// The same rule as a verdict on member `key`: taken, or skipped as a wrong
+// type or as outside min to max.
+JsonRead checkBoundedNumber(const QJsonObject &object, const QString &key, double min, double max,
+                            double *value);
+
+// The start of every filter entry: an object with a "Type" text. Taken, with
+// *object and *type set, or skipped (as a whole, or about "Type").
+JsonRead checkFilterEntry(const QJsonValue &json, QJsonObject *object, QString *type);
 
 // The five coefficients of one section under "A1", "A2", "B0", "B1", "B2".
 QJsonObject sectionToJson(const BiquadSection &section);

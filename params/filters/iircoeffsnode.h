@@ -9,6 +9,7 @@ class IIRCoeffsNode : public Node
 {
 public:
     IIRCoeffsNode(const BuildContext &context, const QString &name);
+    Kind kind() const override { return Kind::Coefficients; }
 
     // Takes the section the rows show.
     void show(const BiquadSection &section);

@@ -1,5 +1,6 @@
 #include "params/filters/peqnode.h"
 
+#include "dsp/filtertexts.h"
 #include "params/filters/filterpreset.h"
 #include "params/filters/iircoeffsnode.h"
 #include "params/filters/peqsnode.h"
@@ -51,22 +52,36 @@ void PEQNode::writeJson(QJsonObject &parentObject) const
 
 void PEQNode::readJson(const QJsonObject &parentObject)
 {
-    const QJsonValue entry = parentObject.value(name);
-    if (!entry.isObject())
-        return;
-    const QJsonObject object = entry.toObject();
-    const QJsonValue token = object.value("Type");
-    if (!token.isString())
-        return;
-    PEQSettings settings = m_settings;
-    if (!readBoundedNumber(object, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
-                           &settings.frequency)
-        || !readBoundedNumber(object, "Q", PresetBandQMin, PresetBandQMax, &settings.q)
-        || !readBoundedNumber(object, "Gain", PresetBandGainMin, PresetBandGainMax, &settings.gain))
-        return;
+    PEQSettings settings;
+    if (checkJson(parentObject.value(name), &settings).isUsed())
+        set(settings, designPEQ(settings));
+}
 
-    settings.type = peqTypeFromPresetToken(token.toString());
-    set(settings, designPEQ(settings));
+JsonRead PEQNode::checkJson(const QJsonValue &json, PEQSettings *settings) const
+{
+    QJsonObject object;
+    QString type;
+    JsonRead read = checkFilterEntry(json, &object, &type);
+    if (!read.isUsed())
+        return read;
+    PEQSettings taken = m_settings;
+    for (const JsonRead &number :
+         {checkBoundedNumber(object, QStringLiteral("Freq"), PresetFilterFrequencyMin,
+                             PresetFilterFrequencyMax, &taken.frequency),
+          checkBoundedNumber(object, QStringLiteral("Q"), PresetBandQMin, PresetBandQMax, &taken.q),
+          checkBoundedNumber(object, QStringLiteral("Gain"), PresetBandGainMin, PresetBandGainMax,
+                             &taken.gain)}) {
+        if (!number.isUsed())
+            return number;
+    }
+    taken.type = peqTypeFromPresetToken(type);
+    *settings = taken;
+    const QString used = peqPresetToken(taken.type);
+    if (used != type)
+        return JsonRead::clamped(QLatin1Char('"') + type + QLatin1Char('"'),
+                                 QLatin1Char('"') + used + QLatin1Char('"'))
+            .about(QStringLiteral("Type"));
+    return read;
 }
 
 void PEQNode::set(const PEQSettings &settings, const BiquadSection &section)

@@ -2,6 +2,7 @@
 
 #include "dsp/peqdesign.h"
 #include "dsp/response.h"
+#include "params/jsonread.h"
 #include "params/node.h"
 
 #include <QVector>
@@ -16,6 +17,7 @@ class PEQNode : public Node
 public:
     // `bandNumber` counts from 1; it is the index of the band's address.
     PEQNode(const BuildContext &context, int bandNumber);
+    Kind kind() const override { return Kind::EqualizerBand; }
 
     QByteArray valueBytes() const override;
     // Takes the device's values as they are (no redesign); refuses records of
@@ -24,6 +26,10 @@ public:
     void writeJson(QJsonObject &parentObject) const override;
     // Takes type, frequency, q and gain and redesigns; stored coefficients are ignored.
     void readJson(const QJsonObject &parentObject) override;
+    // What readJson would make of `json`, changing nothing; when it is used,
+    // *settings holds the band it would take. An unknown type reads as no
+    // filter (clamped, about "Type").
+    JsonRead checkJson(const QJsonValue &json, PEQSettings *settings) const;
 
     PEQSettings settings() const { return m_settings; }
     BiquadSection coefficients() const { return m_coefficients; }

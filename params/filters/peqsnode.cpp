@@ -81,9 +81,3 @@ void PEQSNode::addUpResponses() const
         }
     }
 }
-
-void PEQSNode::trigger()
-{
-    if (ParamHub *paramHub = hub())
-        emit paramHub->peqEditRequested(this);
-}

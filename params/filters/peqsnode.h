@@ -40,10 +40,6 @@ public:
     // The bands as their settings design them.
     const QVector<FreqPair> &designedSum() const;
 
-    // Asks for the equaliser editor on this channel; every way of opening it
-    // takes this one path.
-    void trigger();
-
 private:
     void addUpResponses() const;
 

@@ -1,5 +1,6 @@
 #include "params/filters/xoverfilternode.h"
 
+#include "dsp/filtertexts.h"
 #include "params/filters/filterpreset.h"
 #include "params/filters/iircoeffsnode.h"
 #include "protocol/addressids.h"
@@ -54,22 +55,34 @@ void XoverFilterNode::writeJson(QJsonObject &parentObject) const
 
 void XoverFilterNode::readJson(const QJsonObject &parentObject)
 {
-    const QJsonValue entry = parentObject.value(name);
-    if (!entry.isObject())
-        return;
-    const QJsonObject object = entry.toObject();
-    const QJsonValue token = object.value("Type");
-    if (!token.isString())
-        return;
-    double frequency = 0.0;
-    if (!readBoundedNumber(object, "Freq", PresetFilterFrequencyMin, PresetFilterFrequencyMax,
-                           &frequency))
-        return;
+    XoverFilterSettings settings;
+    if (checkJson(parentObject.value(name), &settings).isUsed())
+        set(settings, designXoverFilter(settings));
+}
 
-    XoverFilterSettings settings = m_settings; // the direction stays
-    settings.type = xoverTypeFromPresetToken(token.toString());
-    settings.frequency = frequency;
-    set(settings, designXoverFilter(settings));
+JsonRead XoverFilterNode::checkJson(const QJsonValue &json, XoverFilterSettings *settings) const
+{
+    QJsonObject object;
+    QString type;
+    JsonRead read = checkFilterEntry(json, &object, &type);
+    if (!read.isUsed())
+        return read;
+    double frequency = 0.0;
+    const JsonRead number =
+        checkBoundedNumber(object, QStringLiteral("Freq"), PresetFilterFrequencyMin,
+                           PresetFilterFrequencyMax, &frequency);
+    if (!number.isUsed())
+        return number;
+    XoverFilterSettings taken = m_settings; // the direction stays
+    taken.type = xoverTypeFromPresetToken(type);
+    taken.frequency = frequency;
+    *settings = taken;
+    const QString used = xoverPresetToken(taken.type);
+    if (used != type)
+        return JsonRead::clamped(QLatin1Char('"') + type + QLatin1Char('"'),
+                                 QLatin1Char('"') + used + QLatin1Char('"'))
+            .about(QStringLiteral("Type"));
+    return read;
 }
 
 void XoverFilterNode::set(const XoverFilterSettings &settings,

@@ -2,6 +2,7 @@
 
 #include "dsp/response.h"
 #include "dsp/xoverdesign.h"
+#include "params/jsonread.h"
 #include "params/node.h"
 
 #include <QVector>
@@ -17,6 +18,7 @@ class XoverFilterNode : public Node
 {
 public:
     XoverFilterNode(const BuildContext &context, const QString &name);
+    Kind kind() const override { return Kind::CrossoverFilter; }
 
     QByteArray valueBytes() const override;
     // Takes the device's values as they are (no redesign); refuses records of
@@ -25,6 +27,10 @@ public:
     void writeJson(QJsonObject &parentObject) const override;
     // Takes type and frequency and redesigns; the stored sections are ignored.
     void readJson(const QJsonObject &parentObject) override;
+    // What readJson would make of `json`, changing nothing; when it is used,
+    // *settings holds the filter it would take (its direction stays). An
+    // unknown type reads as no filter (clamped, about "Type").
+    JsonRead checkJson(const QJsonValue &json, XoverFilterSettings *settings) const;
 
     XoverFilterSettings settings() const { return m_settings; }
     XoverCoefficients coefficients() const { return m_coefficients; }

@@ -48,9 +48,3 @@ const QVector<FreqPair> &XoverNode::filterDesignedResponse(bool highpassFilter) 
 {
     return filter(highpassFilter)->designedResponse();
 }
-
-void XoverNode::trigger()
-{
-    if (ParamHub *paramHub = hub())
-        emit paramHub->xoverEditRequested(channelIndex());
-}

@@ -27,9 +27,6 @@ public:
     // As the device runs the filter, and as its settings design it.
     const QVector<FreqPair> &filterResponse(bool highpass) const;
     const QVector<FreqPair> &filterDesignedResponse(bool highpass) const;
-    // Asks for the crossover editor on this channel; every way of opening it
-    // takes this one path.
-    void trigger();
     // The zero-based output number.
     int channelIndex() const { return m_channelNumber - 1; }
 

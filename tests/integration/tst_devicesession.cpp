@@ -7,6 +7,8 @@
 #include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
+#include "params/settingnodes.h"
+#include "params/writequeue.h"
 #include "protocol/protocol.h"
 #include "support/steppedclock.h"
 #include "support/testsettings.h"
@@ -39,6 +41,9 @@ private slots:
     void tickReachesTheSequencerFirst();
     void responsesAreSeenAroundTheSequencer();
     void editsAndPresetsReachTheDevice();
+    void remoteControlIsSeenWithinATick_data();
+    void remoteControlIsSeenWithinATick();
+    void remoteReadLeavesAnEditOnItsWay();
     void deviceChoice_data();
     void deviceChoice();
 
@@ -106,10 +111,11 @@ void TestDeviceSession::probesOnlyOnItsClock()
     QVERIFY(m_session->sequencer()->isVerified());
     QCOMPARE(m_processor->requestLog().size(), 1 + m_tree->params.size());
 
+    // The probe and the reads of what the remote control may have changed.
     m_processor->clearRequestLog();
     clock->step();
     QVERIFY(waitIdle());
-    QCOMPARE(m_processor->requestLog().size(), 1);
+    QCOMPARE(m_processor->requestLog().size(), 1 + m_session->sequencer()->remoteParams().size());
     QCOMPARE(m_processor->requestLog().first().path, m_tree->levelParams.first()->addressPath());
 
     m_session->stopProbing();
@@ -206,6 +212,96 @@ void TestDeviceSession::editsAndPresetsReachTheDevice()
     QCOMPARE(log.first().path, m_tree->presetParam()->addressPath());
     // The other preset is read whole.
     QCOMPARE(log.size(), 1 + m_tree->params.size());
+}
+
+void TestDeviceSession::remoteControlIsSeenWithinATick_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("master volume") << QStringLiteral("master volume");
+    QTest::newRow("input source") << QStringLiteral("input source");
+    QTest::newRow("preset") << QStringLiteral("preset");
+}
+
+// The processor's own remote control changes a value without the host
+// knowing: the next tick of the probe brings it into the model as a read,
+// and nothing is written back. A new preset brings a read-all.
+void TestDeviceSession::remoteControlIsSeenWithinATick()
+{
+    QFETCH(QString, what);
+    SteppedClock *clock = stepClock();
+    m_session->startProbing();
+    clock->step();
+    QVERIFY(waitIdle());
+    QVERIFY(m_session->sequencer()->isVerified());
+    QSignalSpy edits(m_hub->writeQueue(), &WriteQueue::enqueued);
+    m_processor->clearRequestLog();
+
+    VolumeNode *outputVolume = m_tree->output(2)->volume;
+    const double volumeBefore = outputVolume->value();
+    const double masterBefore = m_tree->masterVolume->value();
+    if (what == QLatin1String("master volume"))
+        m_processor->remoteSetMasterVolume(-33.5f);
+    else if (what == QLatin1String("input source"))
+        m_processor->remoteSelectInputSource(2);
+    else
+        m_processor->remoteSelectPreset(2);
+    // Not seen before the tick.
+    QCOMPARE(m_tree->masterVolume->value(), masterBefore);
+    QVERIFY(masterBefore != -33.5);
+    clock->step();
+    QVERIFY(waitIdle());
+
+    const QVector<VirtualRequest> log = m_processor->requestLog();
+    for (const VirtualRequest &request : log)
+        QCOMPARE(request.command, Protocol::CmdReadParam);
+    QCOMPARE(edits.count(), 0);
+    if (what == QLatin1String("master volume")) {
+        QCOMPARE(m_tree->masterVolume->value(), -33.5);
+        QCOMPARE(log.size(), 1 + m_session->sequencer()->remoteParams().size());
+    } else if (what == QLatin1String("input source")) {
+        QCOMPARE(m_tree->inputSource->currentIndex(), 2);
+        QCOMPARE(log.size(), 1 + m_session->sequencer()->remoteParams().size());
+    } else {
+        QCOMPARE(m_tree->preset->currentIndex(), 2);
+        // The probe, the three reads, then the new preset read whole: its
+        // volumes differ from the first preset's.
+        QCOMPARE(log.size(),
+                 1 + m_session->sequencer()->remoteParams().size() + m_tree->params.size());
+        QVERIFY(outputVolume->value() != volumeBefore);
+        QCOMPARE(m_processor->value(outputVolume->addressPath()), outputVolume->valueBytes());
+    }
+    // Once known, the next tick changes nothing more.
+    m_processor->clearRequestLog();
+    clock->step();
+    QVERIFY(waitIdle());
+    QCOMPARE(m_processor->requestLog().size(), 1 + m_session->sequencer()->remoteParams().size());
+}
+
+// A local edit not yet written is newer than what the device answered: the
+// remote read leaves it alone and the edit still goes out.
+void TestDeviceSession::remoteReadLeavesAnEditOnItsWay()
+{
+    SteppedClock *clock = stepClock();
+    m_session->startProbing();
+    clock->step();
+    QVERIFY(waitIdle());
+    QVERIFY(m_session->sequencer()->isVerified());
+    m_processor->setAnswerLatencyMs(200);
+    m_processor->remoteSetMasterVolume(-40.0f);
+    clock->step();
+    // The edit is made while the read of the same parameter is in flight.
+    DeviceSequencer *sequencer = m_session->sequencer();
+    QVERIFY(QTest::qWaitFor([&] {
+        return sequencer->state() == DeviceSequencer::State::ReadingRemote
+            && sequencer->currentIndex() == m_tree->masterVolume->paramIndex;
+    }));
+    m_tree->masterVolume->setValueSilently(-7.0);
+    m_hub->writeQueue()->enqueue(m_tree->masterVolume->paramIndex);
+    QVERIFY(waitIdle());
+    m_processor->setAnswerLatencyMs(0);
+    QCOMPARE(m_tree->masterVolume->value(), -7.0);
+    QCOMPARE(m_processor->value(m_tree->masterVolume->addressPath()),
+             m_tree->masterVolume->valueBytes());
 }
 
 void TestDeviceSession::deviceChoice_data()

@@ -306,11 +306,19 @@ void TestSequencer::startProbesThenReadsAll()
     QCOMPARE(m_rig->tree->dacModel->text(), QStringLiteral("AK449X"));
     QCOMPARE(m_rig->tree->firmwareVersion->text(), QStringLiteral("9.8.7"));
 
-    // Connected and idle: the next tick is one probe and nothing more.
+    // Connected and idle: the next tick is one probe and the reads of what
+    // the processor's remote control may have changed, nothing more.
     m_rig->processor->clearRequestLog();
     m_rig->sequencer->tick();
     QVERIFY(waitIdle());
-    QCOMPARE(m_rig->processor->requestLog().size(), 1);
+    const QVector<VirtualRequest> tickLog = m_rig->processor->requestLog();
+    const QList<Node *> remote = m_rig->sequencer->remoteParams();
+    QCOMPARE(remote.size(), 3);
+    QCOMPARE(tickLog.size(), 1 + remote.size());
+    for (int i = 0; i < remote.size(); ++i) {
+        QCOMPARE(tickLog.at(1 + i).command, Protocol::CmdReadParam);
+        QCOMPARE(tickLog.at(1 + i).path, remote.at(i)->addressPath());
+    }
     QCOMPARE(status.count(), 1);
 }
 
@@ -520,13 +528,18 @@ void TestSequencer::levelReading()
     m_rig->sequencer->tick();
     QVERIFY(waitIdle());
 
+    // The probe, the remote control's parameters, then the rest of the pass.
     const QVector<VirtualRequest> log = m_rig->processor->requestLog();
-    QCOMPARE(log.size(), on ? levels.size() : 1);
+    const QList<Node *> remote = m_rig->sequencer->remoteParams();
+    QCOMPARE(log.size(), (on ? levels.size() : 1) + remote.size());
+    QCOMPARE(log.at(0).path, levels.at(0)->addressPath());
+    for (int i = 0; i < remote.size(); ++i)
+        QCOMPARE(log.at(1 + i).path, remote.at(i)->addressPath());
     for (int i = 0; i < levels.size(); ++i) {
         const int shown = static_cast<LevelNode *>(levels.at(i))->level();
         QCOMPARE(shown, on ? -20 - i : -150);
-        if (i < log.size())
-            QCOMPARE(log.at(i).path, levels.at(i)->addressPath());
+        if (i > 0 && i + remote.size() < log.size())
+            QCOMPARE(log.at(i + remote.size()).path, levels.at(i)->addressPath());
     }
 }
 

@@ -158,7 +158,8 @@ void TestServerApiDoc::everyMethodHasAnExample()
     for (const Example &example : examplesOf(QStringLiteral(ROR_DOCS_DIR "/api.md")))
         shown << example.method;
     for (const char *method : {"devices", "list", "get", "set", "adjust", "dump", "load", "preset",
-                               "readAll", "versions", "subscribe", "setLabel", "writePlugin"})
+                               "readAll", "versions", "eqImport", "eqExport", "subscribe",
+                               "setLabel", "writePlugin"})
         QVERIFY2(shown.contains(QLatin1String(method)), method);
 }
 

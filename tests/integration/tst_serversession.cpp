@@ -1,8 +1,10 @@
+#include "device/devicesequencer.h"
 #include "device/devicesession.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/node.h"
 #include "params/paramtree.h"
+#include "params/settingnodes.h"
 #include "protocol/protocol.h"
 #include "server/listenaddress.h"
 #include "server/rpcmethods.h"
@@ -130,6 +132,11 @@ private slots:
     void volumeCap_data();
     void volumeCap();
     void presetSwitchPushesChanges();
+    void remoteControlPushesChanges_data();
+    void eqImportRefusesBadParams_data();
+    void eqImportRefusesBadParams();
+    void eqImportWritesBandsAndExportReadsThemBack();
+    void remoteControlPushesChanges();
     void writesOfAGoneClientStillGoOut();
     void unplugKeepsWritesForTheReturn();
 
@@ -321,6 +328,126 @@ void TestServerSession::presetSwitchPushesChanges()
     QCOMPARE(client.changes(Volume3).constLast().value("value"), QJsonValue(-24));
     // Values the switch did not change are not news.
     QVERIFY(client.changes("Firmware Version").isEmpty());
+}
+
+void TestServerSession::remoteControlPushesChanges_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("master volume") << QStringLiteral("Master Volume");
+    QTest::newRow("input source") << QStringLiteral("Input Source");
+    QTest::newRow("preset") << QStringLiteral("Preset");
+}
+
+// A change made with the processor's own remote control reaches every
+// subscriber at the next tick of the probe, as a read from the device.
+void TestServerSession::remoteControlPushesChanges()
+{
+    QFETCH(QString, path);
+    Client client(m_port);
+    QVERIFY(client.ok);
+    QVERIFY(client.call("subscribe", {{"changes", true}}).contains("result"));
+    const QJsonValue before =
+        client.call("get", {{"paths", QJsonArray {path}}}).value("result").toObject().value(path);
+    if (path == QLatin1String("Master Volume"))
+        m_processor->remoteSetMasterVolume(before.toDouble() == -33.5 ? -34.5f : -33.5f);
+    else if (path == QLatin1String("Input Source"))
+        m_processor->remoteSelectInputSource(
+            before.toString() == m_device->tree().inputSource->items().value(1) ? 2 : 1);
+    else
+        m_processor->remoteSelectPreset((m_processor->activePreset() + 1) % 4);
+    QCOMPARE(client.changes(path).size(), 0);
+    m_clock->step();
+    QVERIFY(QTest::qWaitFor([&] { return !client.changes(path).isEmpty(); }, 5000));
+    const QJsonObject change = client.changes(path).constFirst();
+    QCOMPARE(change.value("origin"), QJsonValue("device"));
+    QVERIFY(change.value("value") != before);
+    QCOMPARE(
+        change.value("value"),
+        client.call("get", {{"paths", QJsonArray {path}}}).value("result").toObject().value(path));
+    // Nothing was written back.
+    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 20000));
+    for (const VirtualRequest &request : m_processor->requestLog())
+        QCOMPARE(request.command, Protocol::CmdReadParam);
+}
+
+void TestServerSession::eqImportRefusesBadParams_data()
+{
+    QTest::addColumn<QJsonObject>("params");
+    const QString text = QStringLiteral("Filter 1: ON PK Fc 100 Hz Gain -3.0 dB Q 4.00");
+    QTest::newRow("unknown path") << QJsonObject {
+        {"path", "Analog Output 99/PEQ"}, {"text", text}, {"apply", true}};
+    QTest::newRow("not a PEQ node")
+        << QJsonObject {{"path", Volume3}, {"text", text}, {"apply", true}};
+    QTest::newRow("no text") << QJsonObject {{"path", "Analog Output 3/PEQ"}, {"apply", true}};
+    QTest::newRow("apply not a switch")
+        << QJsonObject {{"path", "Analog Output 3/PEQ"}, {"text", text}, {"apply", "yes"}};
+    QTest::newRow("no filter in the text") << QJsonObject {
+        {"path", "Analog Output 3/PEQ"}, {"text", "just some words\n"}, {"apply", true}};
+}
+
+void TestServerSession::eqImportRefusesBadParams()
+{
+    QFETCH(QJsonObject, params);
+    Client client(m_port);
+    QVERIFY(client.ok);
+    const QJsonObject answer = client.call("eqImport", params);
+    QCOMPARE(errorCode(answer), int(JsonRpcError::InvalidParams));
+    QVERIFY(!answer.value("error").toObject().value("data").toArray().isEmpty());
+    QCOMPARE(m_processor->requestLog().size(), 0);
+}
+
+// The bands of an import reach the device; the export gives them back as
+// text that imports to the same bands.
+void TestServerSession::eqImportWritesBandsAndExportReadsThemBack()
+{
+    Client client(m_port);
+    QVERIFY(client.ok);
+    const QString peq = QStringLiteral("Analog Output 5/PEQ");
+    const QString text = QStringLiteral("Preamp: -4 dB\n"
+                                        "Filter 1: ON PK Fc 120 Hz Gain -3.5 dB Q 2.00\n"
+                                        "Filter 2: ON LSC Fc 80 Hz Gain 4.0 dB Q 0.71\n");
+    // Without apply: the report alone, nothing sent.
+    const QJsonObject dry = client.call("eqImport", {{"path", peq}, {"text", text}});
+    QVERIFY(!dry.contains("error"));
+    QCOMPARE(dry.value("result").toObject().value("preampDb"), QJsonValue(-4));
+    QVERIFY(!dry.value("result").toObject().contains("written"));
+    QCOMPARE(m_processor->requestLog().size(), 0);
+
+    const QJsonObject applied =
+        client.call("eqImport", {{"path", peq}, {"text", text}, {"apply", true}});
+    const QJsonArray written = applied.value("result").toObject().value("written").toArray();
+    QCOMPARE(written.size(), 5);
+    for (const QJsonValue &band : written) {
+        QVERIFY(band.toString().startsWith(peq + QLatin1Char('/')));
+        QCOMPARE(writesOf(band.toString()), 1);
+        QString error;
+        const Node *node = ParamPath::resolve(m_device->tree(), band.toString(), &error);
+        QVERIFY(node);
+        QCOMPARE(m_processor->value(node->addressPath()), node->valueBytes());
+    }
+    // The preamp is reported, never applied.
+    QCOMPARE(writesOf(QStringLiteral("Analog Output 5/Volume")), 0);
+
+    const QJsonObject exported = client.call("eqExport", {{"path", peq}});
+    const QString exportedText = exported.value("result").toString();
+    QVERIFY2(exportedText.contains("120"), qPrintable(exportedText));
+    const QJsonObject again = client.call("eqImport", {{"path", peq}, {"text", exportedText}});
+    const QJsonArray bands = again.value("result").toObject().value("bands").toArray();
+    const QJsonArray first = applied.value("result").toObject().value("bands").toArray();
+    QCOMPARE(bands.size(), first.size());
+    for (int i = 0; i < bands.size(); ++i) {
+        for (const char *key : {"Type", "Freq", "Gain"})
+            QCOMPARE(bands.at(i).toObject().value(key), first.at(i).toObject().value(key));
+        QVERIFY(qAbs(bands.at(i).toObject().value("Q").toDouble()
+                     - first.at(i).toObject().value("Q").toDouble())
+                < 0.01);
+    }
+    // A crossover exports too, and a plain value does not.
+    QVERIFY(client.call("eqExport", {{"path", "Analog Output 5/Xover"}, {"biquad", true}})
+                .value("result")
+                .isString());
+    QCOMPARE(errorCode(client.call("eqExport", {{"path", Volume3}})),
+             int(JsonRpcError::InvalidParams));
 }
 
 void TestServerSession::writesOfAGoneClientStillGoOut()
