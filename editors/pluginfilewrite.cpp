@@ -35,8 +35,8 @@ PluginFileWrite::PluginFileWrite(DeviceLink *link, QSettings &settings, Prompts 
     connect(link, &DeviceLink::pluginProgressVisibleChanged, progress,
             &PluginWritingProgress::setVisible);
     // Direct: the link sets its state around the modal box.
-    connect(link, &DeviceLink::pluginTransferFinished, this,
-            &PluginFileWrite::showOutcome, Qt::DirectConnection);
+    connect(link, &DeviceLink::pluginTransferFinished, this, &PluginFileWrite::showOutcome,
+            Qt::DirectConnection);
 }
 
 void PluginFileWrite::chooseFile()

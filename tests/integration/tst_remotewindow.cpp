@@ -2,6 +2,7 @@
 #include "app/devicestatuspanel.h"
 #include "app/mainwindow.h"
 #include "app/serverchoice.h"
+#include "app/serverdialog.h"
 #include "client/remotelink.h"
 #include "device/devicesequencer.h"
 #include "device/devicesession.h"
@@ -30,6 +31,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -354,6 +356,25 @@ void TestRemoteWindow::connectToAServerIsRemembered()
     window->setServerQuestion([](const ServerChoice &) { return std::optional<ServerChoice>(); });
     action->trigger();
     QCOMPARE(chosen.count(), 1);
+
+    // The dialog keeps a wrong address and says why; a good one closes it.
+    ServerChoice before;
+    before.url = QStringLiteral("ws://127.0.0.1:7365");
+    ServerDialog dialog(before, window.get());
+    auto *url = dialog.findChild<QLineEdit *>(QStringLiteral("serverUrl"));
+    auto *tokenFile = dialog.findChild<QLineEdit *>(QStringLiteral("tokenFile"));
+    QVERIFY(url && tokenFile);
+    QCOMPARE(url->text(), before.url);
+    url->setText(QStringLiteral("http://amp-room.local"));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY(dialog.findChild<QLabel *>(QStringLiteral("serverError"))->isVisibleTo(&dialog));
+    url->setText(QStringLiteral("  wss://amp-room.local:7365 "));
+    tokenFile->setText(QStringLiteral("/etc/ror/token"));
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.choice().url, QStringLiteral("wss://amp-room.local:7365"));
+    QCOMPARE(dialog.choice().tokenFile, QStringLiteral("/etc/ror/token"));
 
     QString error;
     QVERIFY(ServerChoice::isUsableUrl(QStringLiteral("ws://10.0.0.2:7365"), &error));
