@@ -1,21 +1,21 @@
 #include "app/devicechooser.h"
 
-#include "device/devicesession.h"
+#include "device/devicelink.h"
 #include "device/devicetexts.h"
 
-DeviceChooser::DeviceChooser(DeviceSession *session, QWidget *window, StatusText status)
+DeviceChooser::DeviceChooser(DeviceLink *link, QWidget *window, StatusText status)
     : QObject(window)
     , m_window(window)
     , m_status(std::move(status))
 {
-    session->setDeviceChoice(
+    link->setDeviceChoice(
         [this](const QVector<HidDeviceInfo> &devices) { return m_ask(m_window, devices); });
-    connect(session, &DeviceSession::deviceChoiceMade, this, &DeviceChooser::onChoiceMade);
-    connect(session, &DeviceSession::deviceRefused, this,
+    connect(link, &DeviceLink::deviceChoiceMade, this, &DeviceChooser::onChoiceMade);
+    connect(link, &DeviceLink::deviceRefused, this,
             [this](const HidDeviceInfo &device, const QString &reason) {
                 m_status(deviceRefusedText(device, reason));
             });
-    connect(session, &DeviceSession::deviceBusy, this,
+    connect(link, &DeviceLink::deviceBusy, this,
             [this](const HidDeviceInfo &, const QString &message) { m_status(message); });
 }
 

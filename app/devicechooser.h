@@ -4,9 +4,9 @@
 
 #include <QObject>
 
-class DeviceSession;
+class DeviceLink;
 
-// The window's side of finding the processor: answers the session's device
+// The window's side of finding the processor: answers the link's device
 // choice with a dialog, and says in the status bar which device is used, or
 // was passed over and why.
 class DeviceChooser : public QObject
@@ -16,7 +16,7 @@ class DeviceChooser : public QObject
 public:
     using StatusText = std::function<void(const QString &)>;
 
-    DeviceChooser(DeviceSession *session, QWidget *window, StatusText status);
+    DeviceChooser(DeviceLink *link, QWidget *window, StatusText status);
 
     // Replaces the dialog (tests).
     void setQuestion(DeviceChoiceQuestion ask) { m_ask = std::move(ask); }

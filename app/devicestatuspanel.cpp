@@ -1,6 +1,6 @@
 #include "app/devicestatuspanel.h"
 
-#include "device/devicesequencer.h"
+#include "device/devicelink.h"
 #include "params/node.h"
 #include "params/paramtree.h"
 #include "params/screennames.h"
@@ -38,7 +38,7 @@ QString unwrittenText(int count)
 
 QString DeviceStatusPanel::writeFailureText(const QString &parameter, int status)
 {
-    if (status == DeviceSequencer::NoAnswer)
+    if (status == DeviceLink::NoAnswer)
         return QStringLiteral("%1: no answer; kept and sent when the device answers")
             .arg(parameter);
     return QStringLiteral("%1: refused by the device (error %2), back to the device's value")
@@ -73,16 +73,15 @@ QString DeviceStatusPanel::stateText(const State &state)
 
 QString DeviceStatusPanel::progressText(int kind, int done, int total)
 {
-    return (kind == DeviceSequencer::Reading ? QStringLiteral("Reading %1 of %2")
-                                             : QStringLiteral("Writing %1 of %2"))
+    return (kind == DeviceLink::Reading ? QStringLiteral("Reading %1 of %2")
+                                        : QStringLiteral("Writing %1 of %2"))
         .arg(done)
         .arg(total);
 }
 
-DeviceStatusPanel::DeviceStatusPanel(DeviceSequencer *sequencer, const ParamTree *tree,
-                                     QWidget *parent)
+DeviceStatusPanel::DeviceStatusPanel(DeviceLink *link, const ParamTree *tree, QWidget *parent)
     : QWidget(parent)
-    , m_sequencer(sequencer)
+    , m_link(link)
     , m_tree(tree)
 {
     setObjectName(QStringLiteral("deviceStatusPanel"));
@@ -107,16 +106,15 @@ DeviceStatusPanel::DeviceStatusPanel(DeviceSequencer *sequencer, const ParamTree
     fixHeight();
 
     connect(m_dismiss, &QToolButton::clicked, this, &DeviceStatusPanel::dismissFailure);
-    connect(sequencer, &DeviceSequencer::writeFailed, this, &DeviceStatusPanel::onWriteFailed);
-    connect(sequencer, &DeviceSequencer::notice, this, &DeviceStatusPanel::showFailure);
-    connect(sequencer, &DeviceSequencer::progress, this, &DeviceStatusPanel::onProgress);
-    connect(sequencer, &DeviceSequencer::readAllFinished, this, [this] { onPassEnded(true); });
-    connect(sequencer, &DeviceSequencer::writeAllFinished, this, [this] { onPassEnded(false); });
-    connect(sequencer, &DeviceSequencer::writesOnTheirWayChanged, this,
+    connect(link, &DeviceLink::writeFailed, this, &DeviceStatusPanel::onWriteFailed);
+    connect(link, &DeviceLink::notice, this, &DeviceStatusPanel::showFailure);
+    connect(link, &DeviceLink::progress, this, &DeviceStatusPanel::onProgress);
+    connect(link, &DeviceLink::readAllFinished, this, [this] { onPassEnded(true); });
+    connect(link, &DeviceLink::writeAllFinished, this, [this] { onPassEnded(false); });
+    connect(link, &DeviceLink::writesOnTheirWayChanged, this,
             &DeviceStatusPanel::onWritesOnTheirWay);
-    connect(sequencer, &DeviceSequencer::connectionStatusChanged, this,
-            &DeviceStatusPanel::refreshState);
-    connect(sequencer, &DeviceSequencer::unwrittenChanged, this, [this](int count) {
+    connect(link, &DeviceLink::connectionStatusChanged, this, &DeviceStatusPanel::refreshState);
+    connect(link, &DeviceLink::unwrittenChanged, this, [this](int count) {
         m_shown.unwritten = count;
         refreshState();
     });
@@ -238,8 +236,8 @@ void DeviceStatusPanel::onWritesOnTheirWay(int count)
 
 void DeviceStatusPanel::refreshState()
 {
-    m_shown.connected = m_sequencer->isConnected();
-    m_shown.verified = m_sequencer->isVerified();
+    m_shown.connected = m_link->isConnected();
+    m_shown.verified = m_link->isVerified();
     const QString text = stateText(m_shown);
     m_state->setText(text);
     m_state->setVisible(!text.isEmpty());

@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QWidget>
 
-class DeviceSequencer;
+class DeviceLink;
 class ParamTree;
 class QLabel;
 class QProgressBar;
@@ -30,12 +30,12 @@ public:
     };
     static QString stateText(const State &state);
     // A write of the named parameter failed with the status
-    // (DeviceSequencer::NoAnswer when nothing answered).
+    // (DeviceLink::NoAnswer when nothing answered).
     static QString writeFailureText(const QString &parameter, int status);
     // "Reading 234 of 581", "Writing 12 of 506".
     static QString progressText(int kind, int done, int total);
 
-    DeviceStatusPanel(DeviceSequencer *sequencer, const ParamTree *tree, QWidget *parent = nullptr);
+    DeviceStatusPanel(DeviceLink *link, const ParamTree *tree, QWidget *parent = nullptr);
 
     // What is shown now, for tests; empty when hidden.
     QString stateText() const;
@@ -60,7 +60,7 @@ private:
     void onWritesOnTheirWay(int count);
     void refreshState();
 
-    DeviceSequencer *m_sequencer;
+    DeviceLink *m_link;
     const ParamTree *m_tree;
     QLabel *m_failure = nullptr;
     QToolButton *m_dismiss = nullptr;

@@ -9,11 +9,14 @@
 #include "app/devicepresentation.h"
 #include "app/devicestatuspanel.h"
 #include "app/offlineeditsquestion.h"
+#include "app/remotesidelabel.h"
+#include "app/serverdialog.h"
 #include "app/stylesheet.h"
 #include "app/themeswitch.h"
 #include "app/windowgeometry.h"
 #include "device/devicesequencer.h"
 #include "device/devicesession.h"
+#include "device/locallink.h"
 #include "device/missingoutputscheck.h"
 #include "dsp/response.h"
 #include "editors/ak449xpage.h"
@@ -63,6 +66,10 @@
 #include <QTreeView>
 
 MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(LinkMaker(), parent)
+{ }
+
+MainWindow::MainWindow(LinkMaker makeLink, QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::MainWindow>())
     , m_frequencyGrid(std::make_shared<QVector<FreqPair>>(makeLogGrid(10.0, 30000.0, 0.01)))
@@ -90,9 +97,14 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_paramHub = new ParamHub(this);
     m_paramTree = std::make_unique<ParamTree>(m_paramHub, m_frequencyGrid, m_channelCount);
-    m_session = new DeviceSession(m_paramTree.get(), m_paramHub, this);
+    if (makeLink) {
+        m_link = makeLink(m_paramTree.get(), m_paramHub, this);
+    } else {
+        m_session = new DeviceSession(m_paramTree.get(), m_paramHub, this);
+        m_link = new LocalLink(m_session, this);
+    }
     m_deviceChooser = new DeviceChooser(
-        m_session, this, [this](const QString &text) { statusBar()->showMessage(text); });
+        m_link, this, [this](const QString &text) { statusBar()->showMessage(text); });
     m_filterEditors =
         new FilterEditors(m_paramTree.get(), m_paramHub, m_frequencyGrid, m_channelCount, this);
     addPages();
@@ -110,7 +122,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_themeSwitch->applyStored();
     addShortcuts();
     new WindowGeometry(this, &m_settings, QStringLiteral("windowGeometry"));
-    m_session->startProbing();
+    m_link->start();
 }
 
 MainWindow::~MainWindow()
@@ -126,7 +138,7 @@ MainWindow::~MainWindow()
 
 void MainWindow::addEditTools()
 {
-    m_editTools = new EditTools(m_paramTree.get(), m_paramHub, sequencer(), this);
+    m_editTools = new EditTools(m_paramTree.get(), m_paramHub, m_link, this);
     // Beside Save and Load, which change the whole setting as well.
     ui->topButtonsLayout->insertWidget(ui->topButtonsLayout->indexOf(ui->saveButton),
                                        m_editTools->bar());
@@ -193,6 +205,16 @@ void MainWindow::buildSettingsMenu()
         m_forgetVariantAction->setVisible(false);
         statusBar()->showMessage(QStringLiteral("The variant will be asked at the next start."));
     });
+    connect(m_settingsMenu->addAction(QStringLiteral("   C&onnect to a server\u2026")),
+            &QAction::triggered, this, [this] {
+                const ServerChoice current = ServerChoice::load(m_settings);
+                const std::optional<ServerChoice> chosen =
+                    m_askServer ? m_askServer(current) : ServerDialog::ask(this, current);
+                if (!chosen)
+                    return;
+                chosen->save(m_settings);
+                emit serverChosen();
+            });
     connect(m_settingsMenu->addAction(QStringLiteral("   &About")), &QAction::triggered, this,
             &MainWindow::onActionAboutTriggered);
 
@@ -298,7 +320,7 @@ void MainWindow::adoptStrip(ChannelControl *strip)
 void MainWindow::connectParts()
 {
     // The probe's tick, then the DAC tab for the model the device reports.
-    connect(m_session, &DeviceSession::ticked, m_dacTabs, &DacTabs::onTick);
+    connect(m_link, &DeviceLink::ticked, m_dacTabs, &DacTabs::onTick);
     connect(m_paramHub, &ParamHub::channelLabelChanged, this, &MainWindow::onChannelLabelChanged);
 
     // Through the window's own boxes, which tests answer instead.
@@ -312,22 +334,24 @@ void MainWindow::connectParts()
     prompts.offerReboot = [this](const QString &text) {
         return offerReboot(text);
     };
-    m_pluginFileWrite = new PluginFileWrite(sequencer(), m_settings, std::move(prompts),
+    m_pluginFileWrite = new PluginFileWrite(m_link, m_settings, std::move(prompts),
                                             m_pluginChoiceDialog, m_pluginWritingProgress, this);
     connect(this, &MainWindow::connectionStatusChanged, m_pluginChoiceDialog,
             &PluginChoiceDialog::onConnectionStatusChanged);
 
-    connect(sequencer(), &DeviceSequencer::connectionStatusChanged, this,
+    connect(m_link, &DeviceLink::connectionStatusChanged, this,
             &MainWindow::onSequencerConnectionChanged);
-    auto *statusPanel = new DeviceStatusPanel(sequencer(), m_paramTree.get(), this);
+    auto *statusPanel = new DeviceStatusPanel(m_link, m_paramTree.get(), this);
     statusBar()->addPermanentWidget(statusPanel);
-    connect(new MissingOutputsCheck(sequencer(), m_paramTree.get(), this),
-            &MissingOutputsCheck::found, statusPanel, &DeviceStatusPanel::showFailure);
-    sequencer()->setOfflineEditsQuestion(offlineEditsQuestion(this));
+    if (!m_link->remoteHost().isEmpty())
+        statusBar()->addPermanentWidget(remoteSideLabel(m_link->remoteHost(), this));
+    connect(new MissingOutputsCheck(m_link, m_paramTree.get(), this), &MissingOutputsCheck::found,
+            statusPanel, &DeviceStatusPanel::showFailure);
+    m_link->setOfflineEditsQuestion(offlineEditsQuestion(this));
     ui->connectButton->setToolTip(connectionIndicator(false).toolTip);
     // It acts when clicked, and the pointer says so as the themes' frame does.
     ui->connectButton->setCursor(Qt::PointingHandCursor);
-    connect(m_readLevelsAction, &QAction::toggled, sequencer(), &DeviceSequencer::setLevelReading);
+    connect(m_readLevelsAction, &QAction::toggled, m_link, &DeviceLink::setLevelReading);
     connect(m_readLevelsAction, &QAction::toggled, ui->masterVolumeControl,
             &ChannelControl::setLevelsLive);
     addReadLevelsSwitch();
@@ -428,33 +452,33 @@ QString MainWindow::bootloaderQuestionText()
 
 DeviceSequencer *MainWindow::sequencer() const
 {
-    return m_session->sequencer();
+    return m_session ? m_session->sequencer() : nullptr;
 }
 
 void MainWindow::on_actionRead_All_triggered()
 {
-    sequencer()->readAll();
+    m_link->readAll();
 }
 
 void MainWindow::on_connectButton_clicked()
 {
     // Without a device, look for it now rather than at the next tick.
-    if (sequencer()->isConnected())
-        sequencer()->readAll();
+    if (m_link->isConnected())
+        m_link->readAll();
     else
-        m_session->probeNow();
+        m_link->lookNow();
 }
 
 void MainWindow::onActionRebootTriggered(bool)
 {
     if (askYesNo(QStringLiteral("Reboot device?")))
-        sequencer()->reboot();
+        m_link->reboot();
 }
 
 void MainWindow::onActionRunBootloaderTriggered(bool)
 {
     if (askYesNo(bootloaderQuestionText()))
-        sequencer()->runBootloader();
+        m_link->runBootloader();
 }
 
 void MainWindow::onActionAboutTriggered(bool)
@@ -485,7 +509,7 @@ void MainWindow::on_loadButton_clicked()
     UndoRecorder *undo = m_editTools->undo();
     undo->beginStep(QString());
     loadPresetInteractively(
-        this, m_settings, *m_paramTree, [this] { sequencer()->writeAll(); }, ask, nullptr, &notice);
+        this, m_settings, *m_paramTree, [this] { m_link->writeAll(); }, ask, nullptr, &notice);
     undo->endStep(QStringLiteral("loading %1").arg(QFileInfo(chosen).fileName()));
     showPresetNotice(notice);
 }
@@ -503,8 +527,8 @@ ParamTreeDialog *MainWindow::paramTreeDialog()
     if (!m_paramTreeDialog) {
         m_paramTreeDialog = std::make_unique<ParamTreeDialog>();
         m_paramTreeDialog->setTree(m_paramTree.get());
-        m_paramTreeDialog->view()->setDisabled(sequencer()->isEditingBlocked());
-        connect(sequencer(), &DeviceSequencer::editingBlockedChanged, m_paramTreeDialog->view(),
+        m_paramTreeDialog->view()->setDisabled(m_link->isEditingBlocked());
+        connect(m_link, &DeviceLink::editingBlockedChanged, m_paramTreeDialog->view(),
                 &QWidget::setDisabled);
     }
     return m_paramTreeDialog.get();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/presetfiledialogs.h"
+#include "app/serverchoice.h"
 #include "device/devicesequencer.h"
 #include "params/buildcontext.h"
 
@@ -12,12 +13,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class AboutDialog;
 class ChannelControl;
 class DacTabs;
 class DeviceChooser;
+class DeviceLink;
 class DeviceSequencer;
 class DeviceSession;
 class FilterEditors;
@@ -51,7 +54,12 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
+    // Makes the link to the processor for the window's model, as a child of
+    // `parent`. Without one the window takes the device on this machine.
+    using LinkMaker = std::function<DeviceLink *(ParamTree *tree, ParamHub *hub, QObject *parent)>;
+
     explicit MainWindow(QWidget *parent = nullptr);
+    explicit MainWindow(LinkMaker makeLink, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // The number of output channels this window was built for.
@@ -67,7 +75,10 @@ public:
     ParamHub *paramHub() const { return m_paramHub; }
     // Made on first use.
     ParamTreeDialog *paramTreeDialog();
+    // The device on this machine; null while the window goes through a server.
     DeviceSession *session() const { return m_session; }
+    // What the window talks to about the processor.
+    DeviceLink *link() const { return m_link; }
     DeviceSequencer *sequencer() const;
     AboutDialog *aboutDialog() const { return m_aboutDialog; }
     DeviceChooser *deviceChooser() const { return m_deviceChooser; }
@@ -124,8 +135,17 @@ public:
     // A message with OK and "Reboot now"; true for "Reboot now".
     bool offerReboot(const QString &text);
 
+    // Replaces the "Connect to a server" dialog (tests).
+    void setServerQuestion(std::function<std::optional<ServerChoice>(const ServerChoice &)> ask)
+    {
+        m_askServer = std::move(ask);
+    }
+
 signals:
     void connectionStatusChanged(bool connected);
+    // Another server (or none) was chosen and remembered: the window is to
+    // be built again on it.
+    void serverChosen();
 
 public slots:
     void onChannelLabelChanged(int channelIndex, const QString &text);
@@ -199,11 +219,13 @@ private:
     QList<ChannelControl *> m_outputStrips;
 
     DeviceSession *m_session = nullptr;
+    DeviceLink *m_link = nullptr;
     DeviceChooser *m_deviceChooser = nullptr;
     std::function<void(const QString &)> m_presentMessage;
     std::function<bool(const QString &)> m_askQuestion;
     std::function<bool(const QString &)> m_offerReboot;
     PresetFileQuestions m_presetFileQuestions;
+    std::function<std::optional<ServerChoice>(const ServerChoice &)> m_askServer;
 
     bool m_firstShowDone = false;
     const int m_channelCount;

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-DeviceSequencer::OfflineEditsQuestion offlineEditsQuestion(QWidget *parent)
+DeviceLink::OfflineEditsQuestion offlineEditsQuestion(QWidget *parent)
 {
     QPointer<QWidget> owner(parent);
     return [owner](int count) {

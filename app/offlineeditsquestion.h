@@ -1,10 +1,10 @@
 #pragma once
 
-#include "device/devicesequencer.h"
+#include "device/devicelink.h"
 
 class QWidget;
 
 // Asks, over `parent`, whether the edits made while no processor answered go
 // to the processor that now answers ("Send my changes") or give way to its
 // settings ("Use the processor's settings").
-DeviceSequencer::OfflineEditsQuestion offlineEditsQuestion(QWidget *parent);
+DeviceLink::OfflineEditsQuestion offlineEditsQuestion(QWidget *parent);

@@ -3,6 +3,7 @@
 #include "app/channelcount.h"
 #include "app/channelschoice.h"
 #include "app/mainwindow.h"
+#include "app/serverchoice.h"
 #include "app/startupoptions.h"
 #include "editors/accessiblefactory.h"
 #include "widgets/logcategories.h"
@@ -13,6 +14,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QSettings>
+#include <QStatusBar>
 
 #include <csignal>
 #include <cstdio>
@@ -68,6 +70,27 @@ void ignoreFileSizeLimitSignal()
 #endif
 }
 
+namespace {
+
+// The variant choice, unless one is remembered. Its event loop ends when the
+// window closes, by a button or by the close control; closed without a
+// choice, the program ends: no window is built for a variant nobody has.
+bool chooseVariant(QApplication &app)
+{
+    const int remembered = ChannelsChoice::rememberedChannelCount(
+        QSettings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad")));
+    if (remembered > 0) {
+        channelCount = remembered;
+        return true;
+    }
+    ChannelsChoice choice(nullptr, &channelCount);
+    choice.show();
+    app.exec();
+    return choice.hasChosen();
+}
+
+} // namespace
+
 int runRorAdad(int argc, char *argv[])
 {
     const int answered = answerOwnOptions(argc, argv);
@@ -88,29 +111,41 @@ int runRorAdad(int argc, char *argv[])
     useResourceFont();
     installAccessibleInterfaces();
 
-    // First phase: the variant choice, unless one is remembered. Its event
-    // loop ends when the window closes, by a button or by the close control;
-    // closed without a choice, the program ends: no window is built for a
-    // variant nobody has.
-    ChannelsChoice choice(nullptr, &channelCount);
-    const int remembered = ChannelsChoice::rememberedChannelCount(
-        QSettings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad")));
-    if (remembered > 0) {
-        channelCount = remembered;
-    } else {
-        choice.show();
-        app.exec();
-        if (!choice.hasChosen())
-            return 0;
-    }
-
-    // Second phase: the main window, built for the chosen channel count.
-    // Destroyed first: main window, choice, application.
     int result = 0;
-    {
-        MainWindow window;
-        window.show();
-        result = app.exec();
+    // Built again whenever "Connect to a server..." chose another server.
+    for (;;) {
+        // A server that answers (the remembered one, else one at the
+        // default address) holds the processor: the window goes through it,
+        // for the variant it serves.
+        QSettings settings(QStringLiteral("Quorvel"), QStringLiteral("ROR Adad"));
+        const ServerChoice server = ServerChoice::load(settings);
+        int outputs = 0;
+        QString whyNoServer;
+        MainWindow::LinkMaker makeLink = remoteLinkMaker(server, &outputs, &whyNoServer);
+        const bool remote = bool(makeLink);
+        if (remote) {
+            channelCount = outputs;
+        } else if (!chooseVariant(app)) {
+            return 0;
+        }
+        // Second phase: the main window, built for the channel count.
+        bool again = false;
+        {
+            MainWindow window(makeLink);
+            QObject::connect(&window, &MainWindow::serverChosen, &app, [&again, &window] {
+                again = true;
+                window.close();
+            });
+            // A chosen server that does not answer is said; the device here is used.
+            if (!remote && !server.url.isEmpty())
+                window.statusBar()->showMessage(
+                    QStringLiteral("No server: %1. Using the processor attached here.")
+                        .arg(whyNoServer));
+            window.show();
+            result = app.exec();
+        }
+        if (!again)
+            break;
     }
     // The theme's sheet outlives the application object: leave none behind
     // for another one in this process.

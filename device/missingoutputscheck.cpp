@@ -1,11 +1,10 @@
 #include "device/missingoutputscheck.h"
 
-#include "device/devicesequencer.h"
+#include "device/devicelink.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 
-MissingOutputsCheck::MissingOutputsCheck(DeviceSequencer *sequencer, const ParamTree *tree,
-                                         QObject *parent)
+MissingOutputsCheck::MissingOutputsCheck(DeviceLink *link, const ParamTree *tree, QObject *parent)
     : QObject(parent)
 {
     QVector<const Node *> outputs;
@@ -25,10 +24,9 @@ MissingOutputsCheck::MissingOutputsCheck(DeviceSequencer *sequencer, const Param
             }
         }
     }
-    connect(sequencer, &DeviceSequencer::progress, this, &MissingOutputsCheck::onProgress);
-    connect(sequencer, &DeviceSequencer::readFailed, this, &MissingOutputsCheck::onReadFailed);
-    connect(sequencer, &DeviceSequencer::readAllFinished, this,
-            &MissingOutputsCheck::onReadAllFinished);
+    connect(link, &DeviceLink::progress, this, &MissingOutputsCheck::onProgress);
+    connect(link, &DeviceLink::readFailed, this, &MissingOutputsCheck::onReadFailed);
+    connect(link, &DeviceLink::readAllFinished, this, &MissingOutputsCheck::onReadAllFinished);
 }
 
 QString MissingOutputsCheck::text(int firstMissing, int lastMissing, int answeredOutputs)
@@ -43,7 +41,7 @@ QString MissingOutputsCheck::text(int firstMissing, int lastMissing, int answere
 void MissingOutputsCheck::onProgress(int kind, int done, int)
 {
     // A read-all begins: count its failures afresh.
-    if (kind == DeviceSequencer::Reading && done == 0)
+    if (kind == DeviceLink::Reading && done == 0)
         m_failed.fill(0);
 }
 

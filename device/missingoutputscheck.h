@@ -4,7 +4,7 @@
 #include <QString>
 #include <QVector>
 
-class DeviceSequencer;
+class DeviceLink;
 class ParamTree;
 
 // Notices a window built for more outputs than the processor has: a read-all
@@ -16,8 +16,7 @@ class MissingOutputsCheck : public QObject
     Q_OBJECT
 
 public:
-    MissingOutputsCheck(DeviceSequencer *sequencer, const ParamTree *tree,
-                        QObject *parent = nullptr);
+    MissingOutputsCheck(DeviceLink *link, const ParamTree *tree, QObject *parent = nullptr);
 
     // "The processor did not answer for Analog Output 13 to 16: is it the
     // 12-output model?"; outputs are counted from 1.

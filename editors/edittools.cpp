@@ -11,7 +11,7 @@
 #include <QMessageBox>
 #include <QWidget>
 
-EditTools::EditTools(ParamTree *tree, ParamHub *hub, DeviceSequencer *sequencer, QWidget *window)
+EditTools::EditTools(ParamTree *tree, ParamHub *hub, DeviceLink *link, QWidget *window)
     : QObject(window)
     , m_tree(tree)
     , m_window(window)
@@ -20,8 +20,8 @@ EditTools::EditTools(ParamTree *tree, ParamHub *hub, DeviceSequencer *sequencer,
     , m_menu(new EditMenu(m_undo, m_comparison, window))
     , m_bar(new CompareBar(m_menu, m_comparison, window))
 {
-    if (sequencer)
-        m_undo->setSequencer(sequencer);
+    if (link)
+        m_undo->setLink(link);
     m_comparison->setUndoRecorder(m_undo);
     m_menu->addShortcuts(window);
     connect(m_menu, &EditMenu::differencesRequested, this, &EditTools::showDifferences);

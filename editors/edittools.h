@@ -7,7 +7,7 @@
 
 class AbComparison;
 class CompareBar;
-class DeviceSequencer;
+class DeviceLink;
 class DifferenceListDialog;
 class EditMenu;
 class ParamHub;
@@ -31,7 +31,7 @@ public:
     using FileChoice = std::function<QString()>;
 
     // The menu, the keys, the bar and the list belong to `window`.
-    EditTools(ParamTree *tree, ParamHub *hub, DeviceSequencer *sequencer, QWidget *window);
+    EditTools(ParamTree *tree, ParamHub *hub, DeviceLink *link, QWidget *window);
 
     UndoRecorder *undo() const { return m_undo; }
     AbComparison *comparison() const { return m_comparison; }

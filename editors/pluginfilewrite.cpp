@@ -1,6 +1,6 @@
 #include "editors/pluginfilewrite.h"
 
-#include "device/devicesequencer.h"
+#include "device/devicelink.h"
 #include "device/plugintransfer.h"
 #include "editors/pluginchoicedialog.h"
 #include "editors/pluginwritingprogress.h"
@@ -17,26 +17,26 @@ const QString lastPluginsDirKey = QStringLiteral("lastPluginsDir");
 
 } // namespace
 
-PluginFileWrite::PluginFileWrite(DeviceSequencer *sequencer, QSettings &settings, Prompts prompts,
+PluginFileWrite::PluginFileWrite(DeviceLink *link, QSettings &settings, Prompts prompts,
                                  PluginChoiceDialog *catalogue, PluginWritingProgress *progress,
                                  QWidget *window)
     : QObject(window)
-    , m_sequencer(sequencer)
+    , m_link(link)
     , m_settings(settings)
     , m_prompts(std::move(prompts))
     , m_catalogue(catalogue)
     , m_window(window)
 {
     connect(catalogue, &PluginChoiceDialog::pluginChoosen, this, &PluginFileWrite::writeFile);
-    connect(sequencer, &DeviceSequencer::pluginProgressLabelChanged, progress,
+    connect(link, &DeviceLink::pluginProgressLabelChanged, progress,
             &PluginWritingProgress::setLabelText);
-    connect(sequencer, &DeviceSequencer::pluginProgressChanged, progress,
+    connect(link, &DeviceLink::pluginProgressChanged, progress,
             &PluginWritingProgress::setProgress);
-    connect(sequencer, &DeviceSequencer::pluginProgressVisibleChanged, progress,
+    connect(link, &DeviceLink::pluginProgressVisibleChanged, progress,
             &PluginWritingProgress::setVisible);
-    // Direct: the sequencer sets its state around the modal box.
-    connect(sequencer, &DeviceSequencer::pluginTransferFinished, this,
-            &PluginFileWrite::showOutcome, Qt::DirectConnection);
+    // Direct: the link sets its state around the modal box.
+    connect(link, &DeviceLink::pluginTransferFinished, this, &PluginFileWrite::showOutcome,
+            Qt::DirectConnection);
 }
 
 void PluginFileWrite::chooseFile()
@@ -77,8 +77,7 @@ void PluginFileWrite::writeFile(const QString &path)
         }
         if (!m_prompts.askYesNo(pluginConfirmationText(name, image.size())))
             return;
-        m_sequencer->setPluginImage(image);
-        m_sequencer->writePlugin();
+        m_link->writePlugin(image);
         return;
     case BoundedReadResult::TooLarge:
         m_prompts.message(
@@ -103,5 +102,5 @@ void PluginFileWrite::showOutcome(const QString &message, bool succeeded)
     // The box closed before the event: the sequencer is busy until then, so
     // the reboot waits its turn behind the transfer.
     if (m_prompts.offerReboot(message))
-        m_sequencer->reboot();
+        m_link->reboot();
 }

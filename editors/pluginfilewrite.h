@@ -4,7 +4,7 @@
 
 #include <functional>
 
-class DeviceSequencer;
+class DeviceLink;
 class PluginChoiceDialog;
 class PluginWritingProgress;
 class QSettings;
@@ -31,7 +31,7 @@ public:
     // Over `window`, whose settings (`settings`) remember the last plugin
     // directory; follows `catalogue`'s choice and shows the transfer in
     // `progress`.
-    PluginFileWrite(DeviceSequencer *sequencer, QSettings &settings, Prompts prompts,
+    PluginFileWrite(DeviceLink *link, QSettings &settings, Prompts prompts,
                     PluginChoiceDialog *catalogue, PluginWritingProgress *progress,
                     QWidget *window);
 
@@ -46,7 +46,7 @@ public slots:
 private:
     void showOutcome(const QString &message, bool succeeded);
 
-    DeviceSequencer *m_sequencer;
+    DeviceLink *m_link;
     QSettings &m_settings;
     Prompts m_prompts;
     PluginChoiceDialog *m_catalogue;

@@ -1,6 +1,6 @@
 #include "editors/undorecorder.h"
 
-#include "device/devicesequencer.h"
+#include "device/devicelink.h"
 #include "params/comboboxnode.h"
 #include "params/node.h"
 #include "params/paramhub.h"
@@ -47,12 +47,12 @@ UndoRecorder::~UndoRecorder()
         application->removeEventFilter(this);
 }
 
-void UndoRecorder::setSequencer(DeviceSequencer *sequencer)
+void UndoRecorder::setLink(DeviceLink *link)
 {
-    m_sequencer = sequencer;
-    connect(sequencer, &DeviceSequencer::editingBlockedChanged, this, &UndoRecorder::textsChanged);
-    connect(sequencer, &DeviceSequencer::writeFailed, this, &UndoRecorder::onWriteFailed);
-    connect(sequencer, &DeviceSequencer::writeConfirmed, this,
+    m_link = link;
+    connect(link, &DeviceLink::editingBlockedChanged, this, &UndoRecorder::textsChanged);
+    connect(link, &DeviceLink::writeFailed, this, &UndoRecorder::onWriteFailed);
+    connect(link, &DeviceLink::writeConfirmed, this,
             [this](int paramIndex) { m_undoWrites.remove(paramIndex); });
 }
 
@@ -245,7 +245,7 @@ QStringList UndoRecorder::staleNames(const ParamEditCommand *command, Side expec
 
 bool UndoRecorder::isBlocked() const
 {
-    return m_sequencer && m_sequencer->isEditingBlocked();
+    return m_link && m_link->isEditingBlocked();
 }
 
 bool UndoRecorder::step(bool forward)

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class DeviceSequencer;
+class DeviceLink;
 class Node;
 class ParamHub;
 class ParamTree;
@@ -46,7 +46,7 @@ public:
 
     QUndoStack *stack() const { return m_stack; }
     // Refusals of the writes of undo and redo are told through notice().
-    void setSequencer(DeviceSequencer *sequencer);
+    void setLink(DeviceLink *link);
     void setClock(Clock clock) { m_clock = std::move(clock); }
     void setStaleQuestion(StaleQuestion ask) { m_askStale = std::move(ask); }
 
@@ -111,7 +111,7 @@ private:
     const ParamEditCommand *commandAt(int index) const;
 
     ParamTree *m_tree;
-    DeviceSequencer *m_sequencer = nullptr;
+    DeviceLink *m_link = nullptr;
     QUndoStack *m_stack;
     Clock m_clock;
     StaleQuestion m_askStale;

@@ -77,6 +77,7 @@ void RpcMethods::addDevice(ServerDevice *device)
             [this, device](Node *node, const QString &origin) { onChanged(device, node, origin); });
     connect(device, &ServerDevice::stateChanged, this, [this, device] { onStateChanged(device); });
     connect(device, &ServerDevice::levelsRead, this, [this, device] { onLevelsRead(device); });
+    watchPasses(device);
 }
 
 bool RpcMethods::isVolume(const Node *node)
@@ -135,7 +136,7 @@ void RpcMethods::handle(int client, const JsonRpcMessage &request, Done done)
     static const QStringList deviceMethods {"list",     "get",      "set",     "adjust",
                                             "dump",     "load",     "preset",  "readAll",
                                             "versions", "eqImport", "eqExport"};
-    if (!deviceMethods.contains(method)) {
+    if (!deviceMethods.contains(method) && !isWindowMethod(method)) {
         done({},
              JsonRpcError(JsonRpcError::MethodNotFound,
                           QStringLiteral("Method not found: %1").arg(method)));
@@ -175,6 +176,8 @@ void RpcMethods::handle(int client, const JsonRpcMessage &request, Done done)
         return eqImport(client, device, params, done);
     if (method == QLatin1String("eqExport"))
         return eqExport(device, params, done);
+    if (isWindowMethod(method))
+        return handleWindowMethod(client, device, method, params, done);
     versions(device, done);
 }
 

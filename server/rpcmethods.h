@@ -75,6 +75,16 @@ private:
     void eqImport(int client, ServerDevice *device, const QJsonObject &params, Done done);
     void eqExport(ServerDevice *device, const QJsonObject &params, Done done) const;
 
+    // The window's methods beyond the command line's (rpcwindowmethods.cpp):
+    // whether `method` is one, and carrying it out for a read device.
+    static bool isWindowMethod(const QString &method);
+    void handleWindowMethod(int client, ServerDevice *device, const QString &method,
+                            const QJsonObject &params, Done done);
+    void setLabel(int client, ServerDevice *device, const QJsonObject &params, Done done);
+    void writePlugin(int client, ServerDevice *device, const QJsonObject &params, Done done);
+    // The progress of a read-all or write-all, for the subscribers of `state`.
+    void watchPasses(ServerDevice *device);
+
     // Writes parsed values as the client's edits and answers once the device
     // has taken them.
     void writeValues(const QString &origin, ServerDevice *device, const QList<Node *> &nodes,
@@ -92,4 +102,11 @@ private:
     QList<ServerDevice *> m_devices;
     QHash<int, Subscription> m_subscriptions;
     bool m_levelsWanted = false;
+    // The client whose plugin transfer runs on a device, with its answer.
+    struct PluginTransferRun
+    {
+        int client = 0;
+        Done done;
+    };
+    QHash<ServerDevice *, PluginTransferRun> m_pluginRuns;
 };

@@ -475,7 +475,8 @@ private slots:
         QCOMPARE(texts,
                  (QStringList {"   &Read All  (F5)", QStringLiteral("   &Write Plugin\u2026"),
                                QStringLiteral("   Write Plugin from &Catalogue\u2026"),
-                               "   Read &Levels", "   &Dark mode", "   &Service", "   &About"}));
+                               "   Read &Levels", "   &Dark mode", "   &Service",
+                               QStringLiteral("   C&onnect to a server\u2026"), "   &About"}));
         QCOMPARE(menu->layoutDirection(), Qt::RightToLeft);
         // The theme keys are named where the theme is chosen.
         QVERIFY(menu->toolTipsVisible());

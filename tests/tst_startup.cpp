@@ -178,6 +178,10 @@ private slots:
         if (storedVariant.isValid())
             QSettings("Quorvel", "ROR Adad").setValue(ChannelsChoice::rememberedKey, storedVariant);
         channelCount = 8; // as at process start
+        // Never a server that happens to run at the default address: a
+        // remembered one where nothing listens on loopback is refused at once,
+        // and the start goes on as without a server.
+        QSettings("Quorvel", "ROR Adad").setValue("server/url", "ws://127.0.0.1:9");
 #ifdef SIGXFSZ
         std::signal(SIGXFSZ, SIG_DFL);
 #endif

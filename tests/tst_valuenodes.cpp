@@ -211,6 +211,67 @@ private slots:
         QCOMPARE(queued.count(), 0);
     }
 
+    // A value from elsewhere (another window on the same server) waits while
+    // the user holds the slider, and shows when it is let go, unless the
+    // user's own later move replaced it.
+    void draggedSliderHoldsChanges_data()
+    {
+        QTest::addColumn<bool>("fader");
+        QTest::addColumn<bool>("moveAfter");
+        QTest::newRow("fader, let go") << true << false;
+        QTest::newRow("fader, moved after") << true << true;
+        QTest::newRow("slider, let go") << false << false;
+        QTest::newRow("slider, moved after") << false << true;
+    }
+    void draggedSliderHoldsChanges()
+    {
+        QFETCH(bool, fader);
+        QFETCH(bool, moveAfter);
+        Fixture f;
+        auto *node = f.make<VolumeNode>();
+        node->setValueSilently(-20.0);
+        VolumeSlider volume;
+        CustomSlider plain;
+        plain.setRange(-200, 200);
+        if (fader)
+            ParameterBinding::bind(node, &volume);
+        else
+            ParameterBinding::bind(node, &plain);
+        QSlider *slider = fader ? static_cast<QSlider *>(volume.slider()) : &plain;
+        const auto shown = [&] {
+            return fader ? volume.value() : double(plain.value());
+        };
+        // The fader's positions are finer than a dB but not exact.
+        const auto shows = [&](double dB) {
+            return qAbs(shown() - dB) < 0.2;
+        };
+        QVERIFY(shows(-20.0));
+
+        slider->setSliderDown(true);
+        const int held = slider->value();
+        QVERIFY(node->setFromBytes(floatBytes(-6.0f)));
+        QCOMPARE(node->value(), -6.0);
+        QCOMPARE(slider->value(), held); // not yanked under the hand
+        QSignalSpy queued(f.queue(), &WriteQueue::enqueued);
+        if (moveAfter)
+            slider->setValue(held - (fader ? 40 : 4));
+        const double moved = shown();
+        slider->setSliderDown(false);
+        if (moveAfter) {
+            // The user's move came later: it is the value written and kept.
+            QCOMPARE(queued.count(), 1);
+            QVERIFY(shows(moved));
+            QVERIFY(qAbs(node->value() - moved) < 0.2);
+            QVERIFY(!shows(-6.0));
+        } else {
+            QCOMPARE(queued.count(), 0);
+            QVERIFY2(shows(-6.0), qPrintable(QString::number(shown())));
+        }
+        // Once let go, changes show at once again.
+        QVERIFY(node->setFromBytes(floatBytes(-30.0f)));
+        QVERIFY2(shows(-30.0), qPrintable(QString::number(shown())));
+    }
+
     void spinBoxEncodingIsLittleEndianSingle()
     {
         Fixture f;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the include layers: a folder includes our headers only from its own
 # layer and those below it, and the core (protocol, dsp, params, device)
-# includes no QtGui or QtWidgets header and no generated form. Also checks
+# includes no QtGui or QtWidgets header and no generated form, nor does the
+# server's client (client/). Also checks
 # that only DeviceSession makes a HIDThread (its own test and the transport
 # test over it excepted). Prints every breach; exits non-zero if there is one.
 #
@@ -11,7 +12,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 
 # Bottom up; each may include itself and those before it.
-layers=(protocol dsp params device widgets editors app)
+layers=(protocol dsp params device client widgets editors app)
 core=(protocol dsp params device)
 status=0
 
@@ -28,7 +29,7 @@ done
 # (The demo's main attaches the virtual processor: that is what the demo is.)
 
 gui='^#include <(Qt(Gui|Widgets)/|Q(Application|GuiApplication|Widget|Dialog|Label|PushButton|Painter|Pixmap|Image|Icon|Font|Color|Screen|Window)\b)|^#include "ui_'
-for layer in "${core[@]}"; do
+for layer in "${core[@]}" client; do
     while IFS= read -r hit; do
         echo "widget header in the core: $hit"
         status=1
@@ -40,7 +41,7 @@ while IFS= read -r hit; do
     echo "HIDThread made outside DeviceSession: $hit"
     status=1
 done < <(grep -rnE '(new HIDThread\b|make_unique<HIDThread>|^\s*HIDThread [a-z_]+[;(])' \
-             protocol dsp params device widgets editors app emulator tools tests bench \
+             protocol dsp params device client widgets editors app emulator tools tests bench \
              --include='*.h' --include='*.cpp' \
              | grep -vE '^(device/devicesession\.cpp|tests/integration/tst_hidthread\.cpp|tests/integration/tst_pluginwrite\.cpp):' \
              || true)

@@ -17,6 +17,31 @@
 #include <QLabel>
 #include <QSignalBlocker>
 
+namespace {
+
+const char HeldChangeProperty[] = "heldChange";
+
+// A change from elsewhere (another window on the same server) does not move
+// a slider under the user's hand: it shows when the slider is let go, unless
+// the user's own later move has replaced it by then.
+bool holdWhileDragged(QSlider *slider)
+{
+    if (!slider->isSliderDown())
+        return false;
+    slider->setProperty(HeldChangeProperty, true);
+    return true;
+}
+
+// Whether a change was held back during the drag that just ended.
+bool releaseHeld(QSlider *slider)
+{
+    const bool held = slider->property(HeldChangeProperty).toBool();
+    slider->setProperty(HeldChangeProperty, false);
+    return held;
+}
+
+} // namespace
+
 namespace ParameterBinding {
 
 void bind(DoubleSpinBoxNode *node, CustomDoubleSpinBox *spinBox)
@@ -43,8 +68,14 @@ void bind(DoubleSpinBoxNode *node, VolumeSlider *fader)
     if (!node || !fader)
         return;
     fader->setValueSilently(node->value());
-    node->addListener(fader,
-                      [node, fader](ChangeOrigin) { fader->setValueSilently(node->value()); });
+    node->addListener(fader, [node, fader](ChangeOrigin) {
+        if (!holdWhileDragged(fader->slider()))
+            fader->setValueSilently(node->value());
+    });
+    QObject::connect(fader->slider(), &QSlider::sliderReleased, fader, [node, fader] {
+        if (releaseHeld(fader->slider()))
+            fader->setValueSilently(node->value());
+    });
     QObject::connect(fader, &VolumeSlider::editingFinishedWithValue, fader,
                      [node, fader](double value) { node->setValue(value, fader); });
 }
@@ -55,7 +86,12 @@ void bind(DoubleSpinBoxNode *node, CustomSlider *slider)
         return;
     slider->setValueSilently(truncateToInt(node->value()));
     node->addListener(slider, [node, slider](ChangeOrigin) {
-        slider->setValueSilently(truncateToInt(node->value()));
+        if (!holdWhileDragged(slider))
+            slider->setValueSilently(truncateToInt(node->value()));
+    });
+    QObject::connect(slider, &QSlider::sliderReleased, slider, [node, slider] {
+        if (releaseHeld(slider))
+            slider->setValueSilently(truncateToInt(node->value()));
     });
     QObject::connect(slider, &CustomSlider::editingFinishedWithValue, slider,
                      [node, slider](double value) { node->setValue(value, slider); });

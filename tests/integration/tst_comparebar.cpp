@@ -4,6 +4,7 @@
 #include "editors/differencelistdialog.h"
 #include "editors/editmenu.h"
 #include "editors/edittools.h"
+#include "device/locallink.h"
 #include "editors/undorecorder.h"
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
@@ -74,7 +75,7 @@ void TestCompareBar::init()
     QVERIFY(waitIdle());
     m_window = std::make_unique<QWidget>();
     m_undo = new UndoRecorder(m_rig->tree.get(), m_rig->hub.get(), m_window.get());
-    m_undo->setSequencer(m_rig->sequencer);
+    m_undo->setLink(new LocalLink(m_rig->session.get(), m_window.get()));
     m_ab = new AbComparison(m_rig->tree.get(), m_rig->hub.get(), m_window.get());
     m_ab->setUndoRecorder(m_undo);
     m_menu = new EditMenu(m_undo, m_ab, m_window.get());
@@ -303,7 +304,8 @@ void TestCompareBar::compareWithFileThroughTheTools()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, compared);
-    EditTools tools(m_rig->tree.get(), m_rig->hub.get(), m_rig->sequencer, m_window.get());
+    LocalLink link(m_rig->session.get());
+    EditTools tools(m_rig->tree.get(), m_rig->hub.get(), &link, m_window.get());
     QStringList messages;
     tools.setMessage([&messages](const QString &text) { messages << text; });
     QTemporaryDir dir;

@@ -12,6 +12,11 @@
 #include "emulator/virtualprocessor.h"
 #include "params/paramtree.h"
 #include "support/steppedclock.h"
+#ifdef ROR_HAVE_REMOTE_LINK
+#include "app/serverchoice.h"
+#include "client/remotelink.h"
+#include "support/serverrig.h"
+#endif
 #include "support/testsettings.h"
 #include "widgets/customcheckbox.h"
 #include "widgets/customcombobox.h"
@@ -36,6 +41,10 @@
 // The expected logs live in tests/golden/requestlog-<outputs>.hex, one request
 // per line in hex. After a deliberate change of the wire traffic, rewrite them
 // with ROR_UPDATE_GOLDEN=1 set in the environment and review the diff.
+//
+// The same session through a ror-adadd on loopback, the window on a remote
+// link, reaches the processor with the same requests: the server's own
+// read-all at its start stands in for the window's first one.
 
 namespace {
 
@@ -75,7 +84,8 @@ private slots:
 
 private:
     bool waitIdle(int timeoutMs = 60000);
-    void startUp(int outputs);
+    bool isIdle() const;
+    void startUp(int outputs, bool remote);
     void editEveryKind();
     void switchPreset();
     void writeAll();
@@ -85,28 +95,69 @@ private:
     QTemporaryDir m_dir;
     std::shared_ptr<VirtualProcessor> m_processor;
     std::unique_ptr<MainWindow> m_window;
+#ifdef ROR_HAVE_REMOTE_LINK
+    std::unique_ptr<ServerRig> m_rig;
+#endif
 };
 
 void TestGoldenRequestLog::cleanup()
 {
     m_window.reset(); // joins the HID thread before the backend goes
+#ifdef ROR_HAVE_REMOTE_LINK
+    m_rig.reset();
+#endif
     VirtualHidBackend::detach();
     m_processor.reset();
 }
 
 bool TestGoldenRequestLog::waitIdle(int timeoutMs)
 {
-    return QTest::qWaitFor(
-        [this] { return m_window->sequencer()->isIdle(); }, timeoutMs);
+    return QTest::qWaitFor([this] { return isIdle(); }, timeoutMs);
 }
 
-void TestGoldenRequestLog::startUp(int outputs)
+bool TestGoldenRequestLog::isIdle() const
+{
+    if (m_window->sequencer())
+        return m_window->sequencer()->isIdle();
+#ifdef ROR_HAVE_REMOTE_LINK
+    // Through the server: nothing on its way from the window, nothing left
+    // for the server's sequencer.
+    const auto *link = qobject_cast<const RemoteLink *>(m_window->link());
+    return link->callsInFlight() == 0 && link->writesOnTheirWay() == 0
+        && m_rig->device->sequencer()->isIdle();
+#else
+    return true;
+#endif
+}
+
+void TestGoldenRequestLog::startUp(int outputs, bool remote)
 {
     m_processor = std::make_shared<VirtualProcessor>(outputs);
     m_processor->setLevelSimulation(false);
     m_processor->setDacModel(QStringLiteral("SABRE"));
     VirtualHidBackend::attach(m_processor);
     channelCount = outputs;
+    if (remote) {
+#ifdef ROR_HAVE_REMOTE_LINK
+        // The server probes and reads everything as it starts.
+        m_rig = std::make_unique<ServerRig>(outputs);
+        QVERIFY(m_rig->start());
+        ServerChoice choice;
+        choice.url = m_rig->url().toString();
+        int served = 0;
+        QString why;
+        MainWindow::LinkMaker makeLink = remoteLinkMaker(choice, &served, &why);
+        QVERIFY2(makeLink, qPrintable(why));
+        QCOMPARE(served, outputs);
+        m_window = std::make_unique<MainWindow>(makeLink);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->link()->isVerified(), 10000);
+        m_window->on_actionRead_All_triggered();
+        QVERIFY(waitIdle());
+#else
+        QSKIP("this build has no link to a server");
+#endif
+        return;
+    }
     m_window = std::make_unique<MainWindow>();
     // The script sends its probes itself, so that no tick lands between two
     // steps at a moment that depends on timing.
@@ -212,7 +263,7 @@ void TestGoldenRequestLog::writeAll()
     output.insert(QStringLiteral("Mute"), true);
     document.insert(QStringLiteral("Analog Output 1"), output);
     m_window->paramTree()->readDocument(QJsonDocument(document));
-    m_window->sequencer()->writeAll();
+    m_window->link()->writeAll();
     QVERIFY(waitIdle());
 }
 
@@ -258,14 +309,18 @@ void TestGoldenRequestLog::writePlugin()
 void TestGoldenRequestLog::sessionTrafficIsUnchanged_data()
 {
     QTest::addColumn<int>("outputs");
-    QTest::newRow("8") << 8;
-    QTest::newRow("16") << 16;
+    QTest::addColumn<bool>("remote");
+    QTest::newRow("8") << 8 << false;
+    QTest::newRow("16") << 16 << false;
+    QTest::newRow("8 through a server") << 8 << true;
+    QTest::newRow("16 through a server") << 16 << true;
 }
 
 void TestGoldenRequestLog::sessionTrafficIsUnchanged()
 {
     QFETCH(int, outputs);
-    startUp(outputs);
+    QFETCH(bool, remote);
+    startUp(outputs, remote);
     if (QTest::currentTestFailed())
         return;
     editEveryKind();
@@ -280,7 +335,7 @@ void TestGoldenRequestLog::sessionTrafficIsUnchanged()
 
     const QStringList actual = hexLines(m_processor->requestLog());
     QFile golden(goldenPath(outputs));
-    if (qEnvironmentVariableIsSet("ROR_UPDATE_GOLDEN")) {
+    if (qEnvironmentVariableIsSet("ROR_UPDATE_GOLDEN") && !remote) {
         QVERIFY(golden.open(QIODevice::WriteOnly | QIODevice::Truncate));
         golden.write(actual.join(QLatin1Char('\n')).toLatin1() + '\n');
         qInfo("wrote %d requests to %s", int(actual.size()), qPrintable(golden.fileName()));

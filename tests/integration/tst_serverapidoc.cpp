@@ -157,8 +157,9 @@ void TestServerApiDoc::everyMethodHasAnExample()
     QStringList shown;
     for (const Example &example : examplesOf(QStringLiteral(ROR_DOCS_DIR "/api.md")))
         shown << example.method;
-    for (const char *method : {"devices", "list", "get", "set", "adjust", "dump", "load", "preset",
-                               "readAll", "versions", "eqImport", "eqExport", "subscribe"})
+    for (const char *method :
+         {"devices", "list", "get", "set", "adjust", "dump", "load", "preset", "readAll",
+          "versions", "eqImport", "eqExport", "subscribe", "setLabel", "writePlugin"})
         QVERIFY2(shown.contains(QLatin1String(method)), method);
 }
 

@@ -4,6 +4,7 @@
 #include "editors/eqimportdialog.h"
 #include "editors/equalizercontrol.h"
 #include "editors/equalizerdialog.h"
+#include "device/locallink.h"
 #include "editors/undorecorder.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
@@ -70,6 +71,7 @@ private:
     Node *edit(const QString &kind);
 
     std::unique_ptr<SequencerRig> m_rig;
+    std::unique_ptr<LocalLink> m_link;
     std::unique_ptr<UndoRecorder> m_undo;
     qint64 m_nowMs = 0;
     QStringList m_questions;
@@ -81,7 +83,8 @@ void TestUndo::init()
     m_rig = std::make_unique<SequencerRig>(Outputs);
     QVERIFY(connectDevice());
     m_undo = std::make_unique<UndoRecorder>(m_rig->tree.get(), m_rig->hub.get());
-    m_undo->setSequencer(m_rig->sequencer);
+    m_link = std::make_unique<LocalLink>(m_rig->session.get());
+    m_undo->setLink(m_link.get());
     m_nowMs = 1000;
     m_undo->setClock([this] { return m_nowMs; });
     m_questions.clear();
@@ -97,6 +100,7 @@ void TestUndo::cleanup()
     if (m_rig)
         QCOMPARE(m_rig->processor->protocolViolations(), QStringList());
     m_undo.reset();
+    m_link.reset();
     m_rig.reset();
 }
 

@@ -1,4 +1,4 @@
-#include "tools/adadctl/valuetext.h"
+#include "params/valuetext.h"
 
 #include "dsp/peqdesign.h"
 #include "dsp/xoverdesign.h"

@@ -1,4 +1,4 @@
-#include "tools/adadctl/parampath.h"
+#include "params/parampath.h"
 
 #include "params/node.h"
 
