@@ -156,6 +156,7 @@ private slots:
     void secondSetWaitsForItsOwnWrite();
     void setsOfOneClientDoNotWaitForEachOther();
     void refusalOfTheNewerValueRefusesTheOlderSet();
+    void setAfterARefusedValueWaitsForItsOwnWrite();
     void readAllWaitsForEarlierSets();
     // Which requests wait for the earlier answers of their client.
     void methodOrder_data();
@@ -467,6 +468,30 @@ void TestServerSession::refusalOfTheNewerValueRefusesTheOlderSet()
     }
     m_processor->clearInjectedStatuses();
     QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 5000));
+}
+
+void TestServerSession::setAfterARefusedValueWaitsForItsOwnWrite()
+{
+    Client client(m_port);
+    QVERIFY(client.ok);
+    m_processor->setAnswerLatencyMs(150);
+    m_processor->injectStatus(addressOf(Volume3), VirtualStatus::OutOfRange);
+    client.send("set", {{"values", QJsonObject {{Volume3, -51}}}}, 1);
+    QVERIFY(QTest::qWaitFor([this] { return writesOf(Volume3) == 1; }, 5000));
+    // The device takes the next value; it is asked while the refused one is on its way.
+    m_processor->clearInjectedStatuses();
+    client.send("set", {{"values", QJsonObject {{Volume3, -52}}}}, 2);
+    QCOMPARE(client.answerOrder(2), (QList<int> {1, 2}));
+    QCOMPARE(errorCode(client.answer(1)), int(JsonRpcError::DeviceFailed));
+    QCOMPARE(client.answer(2).value("result").toObject().value("written").toArray(),
+             QJsonArray {Volume3});
+    QCOMPARE(writesOf(Volume3), 2);
+    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 5000));
+    QString error;
+    const Node *node = ParamPath::resolve(m_device->tree(), Volume3, &error);
+    QVERIFY2(node, qPrintable(error));
+    QCOMPARE(ValueText::current(node), QJsonValue(-52));
+    QCOMPARE(m_processor->value(addressOf(Volume3)), node->valueBytes());
 }
 
 void TestServerSession::readAllWaitsForEarlierSets()
