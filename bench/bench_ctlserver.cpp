@@ -283,17 +283,18 @@ void BM_SetToWriteAndChanged(benchmark::State &state)
     state.counters["answer_p99_ms"] = percentile(toAnswer, 0.99);
 }
 
-// 50 clients, each setting a parameter of its own 10 times a second, all of
-// them subscribed to the changes: every set must be answered as written, the
-// device must end with each client's last value, and the latency from a set
-// to its answer is reported.
+// 50 clients, each setting parameters of its own (one, or a few in turn) 10
+// times a second, all of them subscribed to the changes: every set must be
+// answered as written, the device must end with each client's last values,
+// and the latency from a set to its answer is reported.
 void BM_FiftyClientsTenSetsPerSecond(benchmark::State &state)
 {
     if (!rig().ok) {
         state.SkipWithError("the server did not read its processor");
         return;
     }
-    // A number parameter of its own for each client, with two values to alternate.
+    const int perClient = int(state.range(1));
+    // Number parameters of its own for each client, with two values to alternate.
     struct Target
     {
         QString path;
@@ -310,12 +311,16 @@ void BM_FiftyClientsTenSetsPerSecond(benchmark::State &state)
         const QJsonObject limits = ValueText::describe(node);
         const double minimum = limits.value("minimum").toDouble();
         const double maximum = limits.value("maximum").toDouble();
-        if (maximum < minimum + 1.0)
+        const double step = limits.value("step").toDouble(1.0);
+        const double high = maximum >= minimum + 1.0 ? minimum + 1.0 : minimum + step;
+        if (step <= 0.0 || high > maximum)
             continue;
-        targets.push_back({ParamPath::of(node), node, minimum, minimum + 1.0});
-        if (int(targets.size()) == LoadClients)
+        targets.push_back({ParamPath::of(node), node, minimum, high});
+        if (int(targets.size()) == LoadClients * perClient)
             break;
     }
+    // There are fewer number parameters than 50 times a few: with several per
+    // client, neighbours share some.
     if (int(targets.size()) < LoadClients) {
         state.SkipWithError("fewer number parameters than clients");
         return;
@@ -331,7 +336,8 @@ void BM_FiftyClientsTenSetsPerSecond(benchmark::State &state)
         std::vector<std::unique_ptr<BenchClient>> clients;
         std::vector<double> latencies;
         std::vector<std::map<int, qint64>> inFlight(LoadClients);
-        std::vector<double> lastSent(LoadClients, 0.0);
+        std::vector<double> lastSent(targets.size(), 0.0);
+        std::vector<bool> everSent(targets.size(), false);
         std::vector<int> ids(LoadClients, 0);
         int sent = 0;
         int answered = 0;
@@ -374,9 +380,12 @@ void BM_FiftyClientsTenSetsPerSecond(benchmark::State &state)
             timer->setInterval(1000 / SetsPerSecond);
             QObject::connect(timer.get(), &QTimer::timeout, [&, i] {
                 const int id = ++ids[i];
-                const Target &target = targets.at(i);
-                const double value = (id % 2) ? target.high : target.low;
-                lastSent[i] = value;
+                // Its parameters in turn; each alternates between its two values.
+                const size_t t = size_t(i + (id - 1) % perClient * LoadClients) % targets.size();
+                const Target &target = targets.at(t);
+                const double value = ((id - 1) / perClient % 2) ? target.low : target.high;
+                lastSent[t] = value;
+                everSent[t] = true;
                 inFlight[i][id] = clock.nsecsElapsed();
                 ++sent;
                 clients.at(i)->send(setFrame(id, target.path, value));
@@ -406,11 +415,14 @@ void BM_FiftyClientsTenSetsPerSecond(benchmark::State &state)
         }
         const double drainSeconds = draining.elapsed() / 1000.0;
         int wrong = 0;
-        for (int i = 0; i < LoadClients; ++i) {
-            const QJsonValue shown = ValueText::current(targets.at(i).node);
-            if (shown.toDouble() != lastSent[i]
-                || rig().served->value(targets.at(i).node->addressPath())
-                    != targets.at(i).node->valueBytes())
+        for (size_t t = 0; t < targets.size(); ++t) {
+            if (!everSent[t])
+                continue;
+            // A shared parameter holds whichever client's value came last.
+            const QJsonValue shown = ValueText::current(targets.at(t).node);
+            if ((perClient == 1 && shown.toDouble() != lastSent[t])
+                || rig().served->value(targets.at(t).node->addressPath())
+                    != targets.at(t).node->valueBytes())
                 ++wrong;
         }
         state.counters["sets"] = sent;
@@ -438,9 +450,10 @@ BENCHMARK(BM_GetOpeningTheDevice)->Unit(benchmark::kMillisecond)->UseRealTime()-
 BENCHMARK(BM_ReadAllOpeningTheDevice)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_SetToWriteAndChanged)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 BENCHMARK(BM_FiftyClientsTenSetsPerSecond)
-    ->ArgName("usb_timing")
-    ->Arg(1)
-    ->Arg(0)
+    ->ArgNames({"usb_timing", "params_per_client"})
+    ->Args({1, 1})
+    ->Args({0, 1})
+    ->Args({1, 3})
     ->Unit(benchmark::kSecond)
     ->UseRealTime()
     ->Iterations(1);

@@ -124,6 +124,19 @@ ServerDevice *RpcMethods::deviceFor(const QJsonObject &params, JsonRpcError *err
     return nullptr;
 }
 
+RpcHandler::Order RpcMethods::order(const JsonRpcMessage &request) const
+{
+    // Writes go into the model when they come and are answered once the device
+    // took them, so a client's next value is not held up by the USB round trip
+    // of the last; what only reads the model sees every earlier write already.
+    // A read-all, a preset switch and a load replace the model from or to the
+    // device, and a dump is a document of what the device holds: they wait for
+    // the client's earlier writes to settle, and later requests wait for them.
+    static const QStringList pipelined {"devices", "subscribe", "list",     "get",     "set",
+                                        "adjust",  "versions",  "eqImport", "eqExport"};
+    return pipelined.contains(request.method()) ? Order::Pipelined : Order::Alone;
+}
+
 void RpcMethods::handle(int client, const JsonRpcMessage &request, Done done)
 {
     const QString method = request.method();

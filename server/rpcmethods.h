@@ -31,6 +31,7 @@ public:
     void setMaxVolume(std::optional<double> db) { m_maxVolume = db; }
     void addDevice(ServerDevice *device);
 
+    Order order(const JsonRpcMessage &request) const override;
     void handle(int client, const JsonRpcMessage &request, Done done) override;
     void clientGone(int client) override;
 

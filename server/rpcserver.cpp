@@ -177,7 +177,9 @@ void RpcServer::onWebSocket()
         socket->setMaxAllowedIncomingFrameSize(MaxFrameBytes);
         socket->setMaxAllowedIncomingMessageSize(MaxFrameBytes);
         const int client = m_nextClient++;
-        m_clients.insert(client, Client {socket, {}, false});
+        Client entry;
+        entry.socket = socket;
+        m_clients.insert(client, entry);
         connect(socket, &QWebSocket::textMessageReceived, this,
                 [this, client](const QString &text) { onFrame(client, text); });
         connect(socket, &QWebSocket::binaryMessageReceived, this, [this, client] {
@@ -197,9 +199,8 @@ void RpcServer::onFrame(int client, const QString &text)
     auto it = m_clients.find(client);
     if (it == m_clients.end())
         return;
-    it->frames.enqueue(text.toUtf8());
-    if (!it->busy)
-        startNext(client);
+    it->requests.enqueue(JsonRpcMessage::parse(text.toUtf8()));
+    postStart(client);
 }
 
 void RpcServer::onGone(int client)
@@ -212,8 +213,28 @@ void RpcServer::onGone(int client)
     emit clientDisconnected(client);
     m_handler->clientGone(client);
     // What it sent before it went is still carried out; the answers go nowhere.
-    if (!it->busy && it->frames.isEmpty())
+    if (it->requests.isEmpty() && it->answers.isEmpty())
         m_clients.erase(it);
+}
+
+void RpcServer::postStart(int client)
+{
+    auto it = m_clients.find(client);
+    if (it == m_clients.end() || it->startPosted)
+        return;
+    it->startPosted = true;
+    // One request per client and turn of the event loop: the other clients'
+    // frames are read and started in between.
+    QMetaObject::invokeMethod(
+        this,
+        [this, client] {
+            auto it = m_clients.find(client);
+            if (it == m_clients.end())
+                return;
+            it->startPosted = false;
+            startNext(client);
+        },
+        Qt::QueuedConnection);
 }
 
 void RpcServer::startNext(int client)
@@ -221,35 +242,62 @@ void RpcServer::startNext(int client)
     auto it = m_clients.find(client);
     if (it == m_clients.end())
         return;
-    if (it->frames.isEmpty()) {
-        it->busy = false;
-        if (!it->socket)
+    if (it->requests.isEmpty()) {
+        if (!it->socket && it->answers.isEmpty())
             m_clients.erase(it);
         return;
     }
-    it->busy = true;
-    const JsonRpcMessage request = JsonRpcMessage::parse(it->frames.dequeue());
+    if (it->aloneRunning || it->answers.size() >= MaxUnanswered)
+        return; // its answer starts the next
+    const JsonRpcMessage &head = it->requests.head();
+    const bool alone = head.isValid() && m_handler->order(head) == RpcHandler::Order::Alone;
+    if (alone && !it->answers.isEmpty())
+        return; // started when the last earlier answer has gone out
+    const JsonRpcMessage request = it->requests.dequeue();
+    const quint64 number = it->nextNumber++;
+    it->answers.insert(number, std::nullopt);
+    it->aloneRunning = alone;
+    if (!it->requests.isEmpty())
+        postStart(client);
     if (!request.isValid()) {
-        finish(client, request, JsonRpcMessage::error(request.id(), request.error()));
+        finish(client, number, alone,
+               request.isNotification() ? QByteArray()
+                                        : JsonRpcMessage::error(request.id(), request.error()));
         return;
     }
     QPointer<RpcServer> self(this);
+    const bool notification = request.isNotification();
+    const QJsonValue id = request.id();
     m_handler->handle(client, request,
-                      [self, client, request](const QJsonValue &result, const JsonRpcError &error) {
+                      [self, client, number, alone, notification, id](const QJsonValue &result,
+                                                                      const JsonRpcError &error) {
                           if (!self)
                               return;
-                          self->finish(client, request,
-                                       error.isNull() ? JsonRpcMessage::result(request.id(), result)
-                                                      : JsonRpcMessage::error(request.id(), error));
+                          self->finish(client, number, alone,
+                                       notification         ? QByteArray()
+                                           : error.isNull() ? JsonRpcMessage::result(id, result)
+                                                            : JsonRpcMessage::error(id, error));
                       });
 }
 
-void RpcServer::finish(int client, const JsonRpcMessage &request, const QByteArray &reply)
+void RpcServer::finish(int client, quint64 number, bool alone, const QByteArray &reply)
 {
-    if (!request.isNotification())
-        send(client, reply);
-    // The next request of this client waits for the event loop, so that the
-    // other clients' frames are read and started in between.
-    QMetaObject::invokeMethod(
-        this, [this, client] { startNext(client); }, Qt::QueuedConnection);
+    auto it = m_clients.find(client);
+    if (it == m_clients.end())
+        return;
+    const auto answer = it->answers.find(number);
+    if (answer == it->answers.end() || answer->has_value())
+        return; // answered once already
+    *answer = reply;
+    if (alone)
+        it->aloneRunning = false;
+    // Answers go out in the order the requests came: this one waits for the
+    // earlier ones, and sends the later ones that waited for it.
+    while (!it->answers.isEmpty() && it->answers.first().has_value()) {
+        const QByteArray frame = *it->answers.first();
+        it->answers.erase(it->answers.begin());
+        if (!frame.isEmpty())
+            send(client, frame);
+    }
+    postStart(client);
 }

@@ -1,15 +1,18 @@
 #pragma once
 
 #include "server/bearertoken.h"
+#include "server/jsonrpcmessage.h"
 #include "server/listenaddress.h"
 
 #include <QHash>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
 #include <QSslConfiguration>
 
-class JsonRpcMessage;
+#include <optional>
+
 class QHostAddress;
 class QTcpSocket;
 class QWebSocket;
@@ -20,9 +23,11 @@ class TcpListener;
 // The WebSocket side of the server: it checks each handshake (the token, the
 // number of clients) before the WebSocket layer sees it, reads one JSON-RPC
 // message per text frame, and hands the requests to a handler.
-// Each client's requests are answered in the order it sent them, one at a
-// time; clients do not wait for each other, so one client's flood does not
-// hold up the rest.
+// Each client's requests are answered in the order it sent them. The handler
+// says which may be started before the earlier ones are answered (a write
+// that is applied at once and answered when the device took it) and which
+// wait for them. Clients do not wait for each other, and each is started
+// one request per turn, so one client's flood does not hold up the rest.
 class RpcServer : public QObject
 {
     Q_OBJECT
@@ -33,6 +38,9 @@ public:
     // A handshake's request line and headers; more is not a WebSocket client.
     static constexpr qint64 MaxHandshakeBytes = 16 * 1024;
     static constexpr int HandshakeTimeoutMs = 10000;
+    // Requests of one client started and not answered yet; more wait unread
+    // in its queue, so that a flood does not grow without end.
+    static constexpr int MaxUnanswered = 256;
 
     explicit RpcServer(RpcHandler *handler, QObject *parent = nullptr);
     ~RpcServer() override;
@@ -59,8 +67,13 @@ private:
     struct Client
     {
         QWebSocket *socket = nullptr; // null once the client has gone
-        QQueue<QByteArray> frames;
-        bool busy = false;
+        QQueue<JsonRpcMessage> requests; // not started yet
+        // Started requests by number, in order; a reply once it is known
+        // (empty for a notification).
+        QMap<quint64, std::optional<QByteArray>> answers;
+        quint64 nextNumber = 0;
+        bool aloneRunning = false;
+        bool startPosted = false;
     };
 
     void onTcpConnection();
@@ -69,8 +82,9 @@ private:
     void onWebSocket();
     void onFrame(int client, const QString &text);
     void onGone(int client);
+    void postStart(int client);
     void startNext(int client);
-    void finish(int client, const JsonRpcMessage &request, const QByteArray &reply);
+    void finish(int client, quint64 number, bool alone, const QByteArray &reply);
     int openConnections() const;
     static QString connectionKey(const QHostAddress &address, quint16 port);
 

@@ -7,6 +7,7 @@
 #include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
+#include "params/writequeue.h"
 #include "protocol/requests.h"
 #include "tools/adadctl/ctlmodel.h"
 #include "tools/adadctl/valuetext.h"
@@ -218,9 +219,14 @@ void ServerDevice::write(const QList<Node *> &nodes, WriteDone done)
         return;
     }
     PendingWrite pending;
+    const WriteQueue *queue = m_model->writeQueue();
     for (const Node *node : nodes) {
-        pending.indices.append(node->paramIndex);
-        pending.bytes.insert(node->paramIndex, node->valueBytes());
+        const int index = node->paramIndex;
+        pending.indices.append(index);
+        pending.bytes.insert(index, node->valueBytes());
+        if (!queue->contains(index))
+            ++m_queueStays[index];
+        pending.stays.insert(index, m_queueStays.value(index));
     }
     pending.done = std::move(done);
     m_pendingWrites.append(pending);
@@ -302,7 +308,15 @@ void ServerDevice::onWriteFailed(int paramIndex, int status)
     Node *node = m_model->tree().nodeAt(ParamTree::AllParams, paramIndex);
     if (sequencer()->state() == DeviceSequencer::State::WritingAll)
         m_writeAllFailures.append({node, status});
+    // A refused value with a newer one already queued: the newer is written
+    // next and judged on its own, so the writes that wait for it keep waiting.
+    // Those the refused value replaced before it went out are refused with it.
+    const bool newerQueued =
+        status != DeviceSequencer::NoAnswer && m_model->writeQueue()->contains(paramIndex);
+    const quint64 queuedStay = m_queueStays.value(paramIndex);
     for (PendingWrite &pending : m_pendingWrites) {
+        if (newerQueued && pending.stays.value(paramIndex) == queuedStay)
+            continue;
         if (pending.indices.removeAll(paramIndex) > 0)
             pending.failures.append({node, status});
     }

@@ -93,6 +93,8 @@ private:
         // The value each was set to: an acknowledgement of an older value
         // does not answer for it.
         QHash<int, QByteArray> bytes;
+        // The stay in the write queue each joined (see m_queueStays).
+        QHash<int, quint64> stays;
         QList<WriteFailure> failures;
         WriteDone done;
     };
@@ -120,6 +122,9 @@ private:
     // Origin of the read-all in progress: "device", or "preset" after a switch.
     QString m_readAllOrigin = QStringLiteral("device");
     QList<PendingWrite> m_pendingWrites;
+    // Per parameter, how often it has entered the write queue: the writes that
+    // joined one stay are answered by the one value written for it.
+    QHash<int, quint64> m_queueStays;
     QList<Finished> m_readAllWaiters;
     QList<WriteDone> m_writeAllWaiters;
     QList<WriteFailure> m_writeAllFailures;

@@ -21,8 +21,10 @@
 
 namespace {
 
-// Answers "echo" at once with its params, holds "hold" until release(), and
-// knows no other method. It records every request it was given.
+// Answers "echo" at once with its params, holds "hold" and "alone" until
+// release(), and knows no other method. "alone" waits for the earlier requests
+// of its client, the rest are started as they come. It records every request
+// it was given.
 class FakeHandler : public RpcHandler
 {
 public:
@@ -31,30 +33,48 @@ public:
         int client;
         QString method;
         QJsonObject params;
+        int released; // held requests answered before this one was started
+        size_t holding; // held requests not answered when it was started
     };
 
+    Order order(const JsonRpcMessage &request) const override
+    {
+        return request.method() == QLatin1String("alone") ? Order::Alone : Order::Pipelined;
+    }
     void handle(int client, const JsonRpcMessage &request, Done done) override
     {
-        seen.push_back({client, request.method(), request.params()});
+        seen.push_back({client, request.method(), request.params(), released, held.size()});
         if (request.method() == QLatin1String("echo"))
             done(request.params(), {});
-        else if (request.method() == QLatin1String("hold"))
+        else if (request.method() == QLatin1String("hold")
+                 || request.method() == QLatin1String("alone"))
             held.push_back(done);
         else
             done({}, JsonRpcError(JsonRpcError::MethodNotFound, QStringLiteral("no such method")));
     }
     void clientGone(int client) override { gone.push_back(client); }
 
+    // Answers the held request at `index` (in the order they were held).
+    void release(size_t index, const QString &result)
+    {
+        const Done done = held.at(index);
+        held.erase(held.begin() + std::ptrdiff_t(index));
+        ++released;
+        done(result, {});
+    }
     void releaseAll()
     {
         const auto waiting = std::move(held);
         held.clear();
-        for (const Done &done : waiting)
+        for (const Done &done : waiting) {
+            ++released;
             done(QStringLiteral("released"), {});
+        }
     }
 
     std::vector<Seen> seen;
     std::vector<Done> held;
+    int released = 0;
     std::vector<int> gone;
 };
 
@@ -129,6 +149,9 @@ private slots:
     void init();
     void cleanup();
     void answersInOrderPerClient();
+    void laterAnswerWaitsForEarlier();
+    void aloneWaitsForEarlierAnswers();
+    void unansweredAreBounded();
     void errorsAreAnswered_data();
     void errorsAreAnswered();
     void floodDoesNotHoldUpOthers();
@@ -173,15 +196,83 @@ void TestServerRpc::answersInOrderPerClient()
     QVERIFY(client.waitConnected());
     client.send(request(1, "hold"));
     client.send(request(2, "echo", {{"x", 1}}));
-    QTRY_COMPARE(m_handler->held.size(), size_t(1));
-    // The second waits for the first, though it could be answered at once.
-    QCOMPARE(m_handler->seen.size(), size_t(1));
+    QTRY_COMPARE(m_handler->seen.size(), size_t(2));
+    // The second was started and answered at once, but its answer waits for the first.
+    QCOMPARE(m_handler->held.size(), size_t(1));
+    QCOMPARE(m_handler->seen.at(1).method, QStringLiteral("echo"));
+    QCOMPARE(m_handler->seen.at(1).released, 0);
     m_handler->releaseAll();
     QVERIFY(client.waitFrames(2));
     QCOMPARE(client.frame(0).value("id"), QJsonValue(1));
     QCOMPARE(client.frame(0).value("result"), QJsonValue("released"));
     QCOMPARE(client.frame(1).value("id"), QJsonValue(2));
     QCOMPARE(client.frame(1).value("result").toObject().value("x"), QJsonValue(1));
+}
+
+void TestServerRpc::laterAnswerWaitsForEarlier()
+{
+    Client client(start());
+    QVERIFY(client.waitConnected());
+    for (int id = 1; id <= 3; ++id)
+        client.send(request(id, "hold"));
+    QTRY_COMPARE(m_handler->held.size(), size_t(3));
+    // The last and the middle are done first; nothing may go out before the first.
+    m_handler->release(2, QStringLiteral("third"));
+    m_handler->release(1, QStringLiteral("second"));
+    m_handler->release(0, QStringLiteral("first"));
+    QVERIFY(client.waitFrames(3));
+    const QStringList results {"first", "second", "third"};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(client.frame(i).value("id"), QJsonValue(i + 1));
+        QCOMPARE(client.frame(i).value("result").toString(), results.at(i));
+    }
+}
+
+void TestServerRpc::aloneWaitsForEarlierAnswers()
+{
+    Client client(start());
+    QVERIFY(client.waitConnected());
+    client.send(request(1, "hold"));
+    client.send(request(2, "alone"));
+    client.send(request(3, "echo"));
+    QTRY_COMPARE(m_handler->held.size(), size_t(1));
+    m_handler->releaseAll();
+    QTRY_COMPARE(m_handler->seen.size(), size_t(2));
+    QTRY_COMPARE(m_handler->held.size(), size_t(1));
+    m_handler->releaseAll();
+    QVERIFY(client.waitFrames(3));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(client.frame(i).value("id"), QJsonValue(i + 1));
+    QCOMPARE(m_handler->seen.size(), size_t(3));
+    // The one that waits for the earlier answers started after the first was
+    // answered, and what came after it only once it was answered itself.
+    QCOMPARE(m_handler->seen.at(1).method, QStringLiteral("alone"));
+    QCOMPARE(m_handler->seen.at(1).released, 1);
+    QCOMPARE(m_handler->seen.at(2).method, QStringLiteral("echo"));
+    QCOMPARE(m_handler->seen.at(2).released, 2);
+}
+
+void TestServerRpc::unansweredAreBounded()
+{
+    Client client(start());
+    QVERIFY(client.waitConnected());
+    const int sent = RpcServer::MaxUnanswered + 10;
+    for (int id = 0; id < sent; ++id)
+        client.send(request(id, "hold"));
+    QTRY_COMPARE(m_handler->held.size(), size_t(RpcServer::MaxUnanswered));
+    // Answers make room for the rest.
+    m_handler->releaseAll();
+    QTRY_COMPARE(m_handler->held.size(), size_t(10));
+    m_handler->releaseAll();
+    QVERIFY(client.waitFrames(sent));
+    for (int id = 0; id < sent; ++id)
+        QCOMPARE(client.frame(id).value("id"), QJsonValue(id));
+    size_t most = 0;
+    for (const FakeHandler::Seen &request : m_handler->seen)
+        most = std::max(most, request.holding);
+    // Never more started at once than the bound.
+    QCOMPARE(most + 1, size_t(RpcServer::MaxUnanswered));
+    QCOMPARE(m_handler->seen.at(RpcServer::MaxUnanswered).released, RpcServer::MaxUnanswered);
 }
 
 void TestServerRpc::errorsAreAnswered_data()

@@ -7,6 +7,7 @@
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
 #include "protocol/protocol.h"
+#include "server/jsonrpcmessage.h"
 #include "server/listenaddress.h"
 #include "server/rpcmethods.h"
 #include "server/rpcserver.h"
@@ -89,6 +90,21 @@ public:
         return found;
     }
 
+    // Waits for the answer of every id up to `last`, and gives them in the order they came.
+    QList<int> answerOrder(int last)
+    {
+        // Too few answers fail the caller's checks.
+        const bool all = QTest::qWaitFor(
+            [&] {
+                take();
+                return m_answers.size() >= last;
+            },
+            20000);
+        Q_UNUSED(all)
+        return m_answerOrder;
+    }
+    QJsonObject answer(int id) const { return m_answers.value(id); }
+
     QWebSocket socket;
     bool ok = false;
 
@@ -98,9 +114,10 @@ private:
         for (; m_taken < m_frames.count(); ++m_taken) {
             const QJsonObject frame =
                 QJsonDocument::fromJson(m_frames.at(m_taken).at(0).toString().toUtf8()).object();
-            if (frame.contains("id"))
+            if (frame.contains("id")) {
                 m_answers.insert(frame.value("id").toInt(), frame);
-            else
+                m_answerOrder.append(frame.value("id").toInt());
+            } else
                 m_notes.append(frame);
         }
     }
@@ -109,6 +126,7 @@ private:
     int m_taken = 0;
     int m_lastId = 0;
     QHash<int, QJsonObject> m_answers;
+    QList<int> m_answerOrder;
     QList<QJsonObject> m_notes;
 };
 
@@ -136,6 +154,13 @@ private slots:
     void presetSwitchPushesChanges();
     void remoteControlPushesChanges_data();
     void secondSetWaitsForItsOwnWrite();
+    void setsOfOneClientDoNotWaitForEachOther();
+    void refusalOfTheNewerValueRefusesTheOlderSet();
+    void setAfterARefusedValueWaitsForItsOwnWrite();
+    void readAllWaitsForEarlierSets();
+    // Which requests wait for the earlier answers of their client.
+    void methodOrder_data();
+    void methodOrder();
     void eqImportRefusesBadParams_data();
     void eqImportRefusesBadParams();
     void eqImportWritesBandsAndExportReadsThemBack();
@@ -395,6 +420,117 @@ void TestServerSession::secondSetWaitsForItsOwnWrite()
     QCOMPARE(writesOf(Volume3), 2);
     m_processor->clearInjectedStatuses();
     QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 5000));
+}
+
+void TestServerSession::setsOfOneClientDoNotWaitForEachOther()
+{
+    Client client(m_port);
+    QVERIFY(client.ok);
+    m_processor->setAnswerLatencyMs(150);
+    for (int id = 1; id <= 3; ++id)
+        client.send("set", {{"values", QJsonObject {{Volume3, -30 - id}}}}, id);
+    client.send("get", {{"paths", QJsonArray {Volume3}}}, 4);
+    QCOMPARE(client.answerOrder(4), (QList<int> {1, 2, 3, 4}));
+    for (int id = 1; id <= 3; ++id)
+        QCOMPARE(client.answer(id).value("result").toObject().value("written").toArray(),
+                 QJsonArray {Volume3});
+    // The get came after the sets and reads what they put in the model.
+    QCOMPARE(client.answer(4).value("result").toObject().value(Volume3), QJsonValue(-33));
+    // While the first value was on its way the second and third came in; the
+    // newest went out in place of both.
+    QCOMPARE(writesOf(Volume3), 2);
+    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 5000));
+    QString error;
+    const Node *node = ParamPath::resolve(m_device->tree(), Volume3, &error);
+    QVERIFY2(node, qPrintable(error));
+    QCOMPARE(m_processor->value(addressOf(Volume3)), node->valueBytes());
+}
+
+void TestServerSession::refusalOfTheNewerValueRefusesTheOlderSet()
+{
+    Client client(m_port);
+    QVERIFY(client.ok);
+    m_processor->setAnswerLatencyMs(150);
+    client.send("set", {{"values", QJsonObject {{Volume3, -41}}}}, 1);
+    QVERIFY(QTest::qWaitFor([this] { return writesOf(Volume3) == 1; }, 5000));
+    m_processor->injectStatus(addressOf(Volume3), VirtualStatus::OutOfRange);
+    client.send("set", {{"values", QJsonObject {{Volume3, -42}}}}, 2);
+    client.send("set", {{"values", QJsonObject {{Volume3, -43}}}}, 3);
+    QCOMPARE(client.answerOrder(3), (QList<int> {1, 2, 3}));
+    QVERIFY(client.answer(1).contains("result"));
+    // -42 never went out on its own: the write of -43 answered for it.
+    QCOMPARE(writesOf(Volume3), 2);
+    for (int id = 2; id <= 3; ++id) {
+        QCOMPARE(errorCode(client.answer(id)), int(JsonRpcError::DeviceFailed));
+        const QJsonArray data = client.answer(id).value("error").toObject().value("data").toArray();
+        QCOMPARE(data.size(), 1);
+        QCOMPARE(data.at(0).toObject().value("status"), QJsonValue(int(VirtualStatus::OutOfRange)));
+    }
+    m_processor->clearInjectedStatuses();
+    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 5000));
+}
+
+void TestServerSession::setAfterARefusedValueWaitsForItsOwnWrite()
+{
+    Client client(m_port);
+    QVERIFY(client.ok);
+    m_processor->setAnswerLatencyMs(150);
+    m_processor->injectStatus(addressOf(Volume3), VirtualStatus::OutOfRange);
+    client.send("set", {{"values", QJsonObject {{Volume3, -51}}}}, 1);
+    QVERIFY(QTest::qWaitFor([this] { return writesOf(Volume3) == 1; }, 5000));
+    // The device takes the next value; it is asked while the refused one is on its way.
+    m_processor->clearInjectedStatuses();
+    client.send("set", {{"values", QJsonObject {{Volume3, -52}}}}, 2);
+    QCOMPARE(client.answerOrder(2), (QList<int> {1, 2}));
+    QCOMPARE(errorCode(client.answer(1)), int(JsonRpcError::DeviceFailed));
+    QCOMPARE(client.answer(2).value("result").toObject().value("written").toArray(),
+             QJsonArray {Volume3});
+    QCOMPARE(writesOf(Volume3), 2);
+    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 5000));
+    QString error;
+    const Node *node = ParamPath::resolve(m_device->tree(), Volume3, &error);
+    QVERIFY2(node, qPrintable(error));
+    QCOMPARE(ValueText::current(node), QJsonValue(-52));
+    QCOMPARE(m_processor->value(addressOf(Volume3)), node->valueBytes());
+}
+
+void TestServerSession::readAllWaitsForEarlierSets()
+{
+    Client client(m_port);
+    QVERIFY(client.ok);
+    // The set's acknowledgement comes late; the read-all must not overtake it.
+    m_processor->delayNextAnswer(150);
+    client.send("set", {{"values", QJsonObject {{Volume3, -44}}}}, 1);
+    client.send("readAll", {}, 2);
+    client.send("get", {{"paths", QJsonArray {Volume3}}}, 3);
+    QCOMPARE(client.answerOrder(3), (QList<int> {1, 2, 3}));
+    QVERIFY(client.answer(1).contains("result"));
+    QCOMPARE(client.answer(2).value("result"), QJsonValue(true));
+    // What the read-all brought back is the value written.
+    QCOMPARE(client.answer(3).value("result").toObject().value(Volume3), QJsonValue(-44));
+}
+
+void TestServerSession::methodOrder_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<bool>("alone");
+
+    for (const char *method : {"devices", "subscribe", "list", "get", "set", "adjust", "versions",
+                               "eqImport", "eqExport"})
+        QTest::newRow(method) << QString::fromLatin1(method) << false;
+    for (const char *method : {"dump", "load", "preset", "readAll", "nosuch"})
+        QTest::newRow(method) << QString::fromLatin1(method) << true;
+}
+
+void TestServerSession::methodOrder()
+{
+    QFETCH(QString, method);
+    QFETCH(bool, alone);
+    const JsonRpcMessage request = JsonRpcMessage::parse(
+        QJsonDocument(QJsonObject {{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}})
+            .toJson(QJsonDocument::Compact));
+    QVERIFY(request.isValid());
+    QCOMPARE(m_methods->order(request) == RpcHandler::Order::Alone, alone);
 }
 
 void TestServerSession::eqImportRefusesBadParams_data()
