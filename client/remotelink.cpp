@@ -1,7 +1,7 @@
 #include "client/remotelink.h"
 
 #include "device/timerclock.h"
-#include "params/comboboxnode.h"
+#include "params/choicenode.h"
 #include "params/labelnode.h"
 #include "params/levelnode.h"
 #include "params/node.h"
@@ -577,7 +577,7 @@ void RemoteLink::writeAll()
 
 void RemoteLink::switchPreset()
 {
-    auto *preset = static_cast<ComboBoxNode *>(m_tree->presetParam());
+    auto *preset = static_cast<ChoiceNode *>(m_tree->presetParam());
     if (!preset)
         return;
     if (!isVerified()) {

@@ -1,7 +1,7 @@
 #include "editors/undorecorder.h"
 
 #include "device/devicelink.h"
-#include "params/comboboxnode.h"
+#include "params/choicenode.h"
 #include "params/node.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
@@ -143,7 +143,7 @@ void UndoRecorder::onValueChanged(Node *node)
     // The steps were made on another preset's values: undoing them now would
     // write them into this one.
     if (m_stack->count() > 0) {
-        const auto *list = dynamic_cast<const ComboBoxNode *>(node);
+        const auto *list = dynamic_cast<const ChoiceNode *>(node);
         clear(QStringLiteral("History cleared: the device switched to %1")
                   .arg(list ? list->currentText() : QStringLiteral("another preset")));
     }

@@ -11,32 +11,32 @@ QString channelName(bool digital, bool output, int number)
 }
 
 VolumeNode::VolumeNode(const BuildContext &context)
-    : DoubleSpinBoxNode(context, QStringLiteral("Volume"), NodeAddress(AddressId::Volume),
+    : NumberNode(context, QStringLiteral("Volume"), NodeAddress(AddressId::Volume),
                         {ParamLimits::VolumeMinDb, ParamLimits::VolumeMaxDb,
                          ParamLimits::VolumeStepDb, 0.0, QStringLiteral(" dB"),
                          ParamLimits::VolumeDecimals})
 { }
 
 DelayNode::DelayNode(const BuildContext &context)
-    : DoubleSpinBoxNode(context, QStringLiteral("Delay"), NodeAddress(AddressId::Delay),
+    : NumberNode(context, QStringLiteral("Delay"), NodeAddress(AddressId::Delay),
                         {0.0, 15.0, 0.01, 0.0, QStringLiteral(" ms"), 2})
 { }
 
 MuteNode::MuteNode(const BuildContext &context)
-    : CheckBoxNode(context, QStringLiteral("Mute"), NodeAddress(AddressId::Mute))
+    : SwitchNode(context, QStringLiteral("Mute"), NodeAddress(AddressId::Mute))
 { }
 
 InvertNode::InvertNode(const BuildContext &context)
-    : CheckBoxNode(context, QStringLiteral("Invert"), NodeAddress(AddressId::Invert))
+    : SwitchNode(context, QStringLiteral("Invert"), NodeAddress(AddressId::Invert))
 { }
 
 SubwooferChannelNode::SubwooferChannelNode(const BuildContext &context)
-    : CheckBoxNode(context, QStringLiteral("Subwoofer Channel"),
+    : SwitchNode(context, QStringLiteral("Subwoofer Channel"),
                    NodeAddress(AddressId::SubwooferChannel))
 { }
 
 SourceNode::SourceNode(const BuildContext &context, bool digital, int inputNumber)
-    : CheckBoxNode(
+    : SwitchNode(
         context, channelName(digital, false, inputNumber),
         NodeAddress(digital ? AddressId::DigitalInput : AddressId::AnalogInput, inputNumber))
 { }

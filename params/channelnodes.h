@@ -3,41 +3,41 @@
 // The value nodes inside input and output channels (the level and label nodes
 // have their own kinds).
 
-#include "params/checkboxnode.h"
-#include "params/doublespinboxnode.h"
+#include "params/switchnode.h"
+#include "params/numbernode.h"
 
-class VolumeNode : public DoubleSpinBoxNode
+class VolumeNode : public NumberNode
 {
 public:
     explicit VolumeNode(const BuildContext &context);
 };
 
-class DelayNode : public DoubleSpinBoxNode
+class DelayNode : public NumberNode
 {
 public:
     explicit DelayNode(const BuildContext &context);
 };
 
-class MuteNode : public CheckBoxNode
+class MuteNode : public SwitchNode
 {
 public:
     explicit MuteNode(const BuildContext &context);
 };
 
-class InvertNode : public CheckBoxNode
+class InvertNode : public SwitchNode
 {
 public:
     explicit InvertNode(const BuildContext &context);
 };
 
-class SubwooferChannelNode : public CheckBoxNode
+class SubwooferChannelNode : public SwitchNode
 {
 public:
     explicit SubwooferChannelNode(const BuildContext &context);
 };
 
 // Routes one input into the output whose "Sources" holds it.
-class SourceNode : public CheckBoxNode
+class SourceNode : public SwitchNode
 {
 public:
     SourceNode(const BuildContext &context, bool digital, int inputNumber);

@@ -3,7 +3,7 @@
 #include "protocol/addressids.h"
 
 Ak449xFilterNode::Ak449xFilterNode(const BuildContext &context, int pair)
-    : ComboBoxNode(context, QStringLiteral("Ch %1-%2 Filter").arg(2 * pair + 1).arg(2 * pair + 2),
+    : ChoiceNode(context, QStringLiteral("Ch %1-%2 Filter").arg(2 * pair + 1).arg(2 * pair + 2),
                    NodeAddress(AddressId::Ak449xFilterFirst + pair),
                    {"Sharp roll-off", "Slow roll-off", "Short delay sharp roll-off",
                     "Short delay Slow roll-off"},
@@ -11,7 +11,7 @@ Ak449xFilterNode::Ak449xFilterNode(const BuildContext &context, int pair)
 { }
 
 SabreFilterNode::SabreFilterNode(const BuildContext &context)
-    : ComboBoxNode(context, QStringLiteral("Filter"), NodeAddress(AddressId::SabreFilter),
+    : ChoiceNode(context, QStringLiteral("Filter"), NodeAddress(AddressId::SabreFilter),
                    // "Brick  wall " is spelled as the device and stored presets spell it.
                    {"Fast roll-off minimum phase", "Slow roll-off minimum phase",
                     "Slow roll-off linear phase", "Fast roll-off linear phase", "Brick  wall ",
@@ -20,14 +20,14 @@ SabreFilterNode::SabreFilterNode(const BuildContext &context)
 { }
 
 SabreHarmonicNode::SabreHarmonicNode(const BuildContext &context, int harmonic)
-    : DoubleSpinBoxNode(
+    : NumberNode(
         context, harmonic == 2 ? QStringLiteral("2nd Harmonic") : QStringLiteral("3rd Harmonic"),
         NodeAddress(harmonic == 2 ? AddressId::SabreSecondHarmonic : AddressId::SabreThirdHarmonic),
         {-100.0, 100.0, 1.0, 0.0, QString(), 0})
 { }
 
 SabreAddFilterNode::SabreAddFilterNode(const BuildContext &context)
-    : DoubleSpinBoxNode(context, QStringLiteral("ADD Filter"),
+    : NumberNode(context, QStringLiteral("ADD Filter"),
                         NodeAddress(AddressId::SabreAddFilter), {0.0, 4.0, 1.0, 0.0, QString(), 0})
 { }
 

@@ -2,33 +2,33 @@
 
 // The settings of the processor's two possible DAC chips and their containers.
 
-#include "params/comboboxnode.h"
-#include "params/doublespinboxnode.h"
+#include "params/choicenode.h"
+#include "params/numbernode.h"
 
 #include <array>
 #include <memory>
 
-class Ak449xFilterNode : public ComboBoxNode
+class Ak449xFilterNode : public ChoiceNode
 {
 public:
     // pair 0..3: channels 1-2 .. 7-8.
     Ak449xFilterNode(const BuildContext &context, int pair);
 };
 
-class SabreFilterNode : public ComboBoxNode
+class SabreFilterNode : public ChoiceNode
 {
 public:
     explicit SabreFilterNode(const BuildContext &context);
 };
 
-class SabreHarmonicNode : public DoubleSpinBoxNode
+class SabreHarmonicNode : public NumberNode
 {
 public:
     // harmonic 2 or 3.
     SabreHarmonicNode(const BuildContext &context, int harmonic);
 };
 
-class SabreAddFilterNode : public DoubleSpinBoxNode
+class SabreAddFilterNode : public NumberNode
 {
 public:
     explicit SabreAddFilterNode(const BuildContext &context);

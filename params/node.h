@@ -39,9 +39,9 @@ public:
     // before treating a node as one of the value classes.
     enum class Kind {
         Group, // children only (channels, filter sets, routing)
-        Number, // a value in a range with a step (DoubleSpinBoxNode)
-        Switch, // on or off (CheckBoxNode)
-        Choice, // one of a list of texts (ComboBoxNode)
+        Number, // a value in a range with a step (NumberNode)
+        Switch, // on or off (SwitchNode)
+        Choice, // one of a list of texts (ChoiceNode)
         Label, // a text the user gives (LabelNode)
         Version, // a text the device reports (VersionNode)
         Level, // a signal level the device measures (LevelNode)

@@ -1,8 +1,8 @@
 #include "params/paramitemmodel.h"
 
-#include "params/checkboxnode.h"
-#include "params/comboboxnode.h"
-#include "params/doublespinboxnode.h"
+#include "params/switchnode.h"
+#include "params/choicenode.h"
+#include "params/numbernode.h"
 #include "params/labelnode.h"
 #include "params/paramhub.h"
 
@@ -97,9 +97,9 @@ QVariant ParamItemModel::data(const QModelIndex &index, int role) const
     if (role == Qt::EditRole) {
         // Typed values, so that a delegate offers the matching editor.
         if (node->kind() == Node::Kind::Number)
-            return static_cast<const DoubleSpinBoxNode *>(node)->value();
+            return static_cast<const NumberNode *>(node)->value();
         if (node->kind() == Node::Kind::Switch)
-            return static_cast<const CheckBoxNode *>(node)->isChecked();
+            return static_cast<const SwitchNode *>(node)->isChecked();
     }
     return node->displayText();
 }
@@ -114,14 +114,14 @@ bool ParamItemModel::setData(const QModelIndex &index, const QVariant &value, in
         bool ok = false;
         const double v = value.toDouble(&ok);
         if (ok)
-            static_cast<DoubleSpinBoxNode *>(node)->setValue(v, this);
+            static_cast<NumberNode *>(node)->setValue(v, this);
         return ok;
     }
     case Node::Kind::Switch:
-        static_cast<CheckBoxNode *>(node)->setChecked(value.toBool(), this);
+        static_cast<SwitchNode *>(node)->setChecked(value.toBool(), this);
         return true;
     case Node::Kind::Choice: {
-        auto *choice = static_cast<ComboBoxNode *>(node);
+        auto *choice = static_cast<ChoiceNode *>(node);
         const int item = choice->items().indexOf(value.toString());
         if (item < 0)
             return false;

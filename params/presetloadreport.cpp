@@ -1,8 +1,8 @@
 #include "params/presetloadreport.h"
 
-#include "params/checkboxnode.h"
-#include "params/comboboxnode.h"
-#include "params/doublespinboxnode.h"
+#include "params/switchnode.h"
+#include "params/choicenode.h"
+#include "params/numbernode.h"
 #include "params/filters/filterpreset.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
@@ -113,13 +113,13 @@ private:
             xover(json, static_cast<const XoverFilterNode &>(node), path);
             return;
         case Node::Kind::Switch:
-            note(static_cast<const CheckBoxNode &>(node).checkJson(json), path);
+            note(static_cast<const SwitchNode &>(node).checkJson(json), path);
             return;
         case Node::Kind::Number:
-            note(static_cast<const DoubleSpinBoxNode &>(node).checkJson(json), path);
+            note(static_cast<const NumberNode &>(node).checkJson(json), path);
             return;
         case Node::Kind::Choice:
-            note(static_cast<const ComboBoxNode &>(node).checkJson(json), path);
+            note(static_cast<const ChoiceNode &>(node).checkJson(json), path);
             return;
         case Node::Kind::Group:
         case Node::Kind::Label:

@@ -11,7 +11,7 @@ const SpinBoxParameters VolumeRange {ParamLimits::VolumeMinDb,  ParamLimits::Vol
 } // namespace
 
 PresetNode::PresetNode(const BuildContext &context)
-    : ComboBoxNode(context, QStringLiteral("Preset"), NodeAddress(AddressId::Preset),
+    : ChoiceNode(context, QStringLiteral("Preset"), NodeAddress(AddressId::Preset),
                    {"1", "2", "3", "4"}, 0)
 { }
 
@@ -22,47 +22,47 @@ void PresetNode::edited()
 }
 
 PresetSourceNode::PresetSourceNode(const BuildContext &context)
-    : ComboBoxNode(context, QStringLiteral("Preset Source"), NodeAddress(AddressId::PresetSource),
+    : ChoiceNode(context, QStringLiteral("Preset Source"), NodeAddress(AddressId::PresetSource),
                    {"USB/Remote", "Switch"}, 0)
 { }
 
 MasterVolumeNode::MasterVolumeNode(const BuildContext &context)
-    : DoubleSpinBoxNode(context, QStringLiteral("Master Volume"),
+    : NumberNode(context, QStringLiteral("Master Volume"),
                         NodeAddress(AddressId::MasterVolume), VolumeRange)
 { }
 
 VolumeSourceNode::VolumeSourceNode(const BuildContext &context)
-    : ComboBoxNode(context, QStringLiteral("Volume Source"), NodeAddress(AddressId::VolumeSource),
+    : ChoiceNode(context, QStringLiteral("Volume Source"), NodeAddress(AddressId::VolumeSource),
                    {"USB/Remote", "Pot", "MOST"}, 0)
 { }
 
 SubwooferVolumeNode::SubwooferVolumeNode(const BuildContext &context)
-    : DoubleSpinBoxNode(context, QStringLiteral("Subwoofer Volume"),
+    : NumberNode(context, QStringLiteral("Subwoofer Volume"),
                         NodeAddress(AddressId::SubwooferVolume),
                         {-16.0, 16.0, 0.5, 0.0, QStringLiteral(" dB"), 1})
 { }
 
 SubwooferModeNode::SubwooferModeNode(const BuildContext &context)
-    : ComboBoxNode(context, QStringLiteral("Subwoofer Mode"), NodeAddress(AddressId::SubwooferMode),
+    : ChoiceNode(context, QStringLiteral("Subwoofer Mode"), NodeAddress(AddressId::SubwooferMode),
                    {"Classic", "Parametric"}, 0)
 { }
 
 SpdifCableNode::SpdifCableNode(const BuildContext &context)
-    : ComboBoxNode(context, QStringLiteral("SPDIF Cable"), NodeAddress(AddressId::SpdifCable),
+    : ChoiceNode(context, QStringLiteral("SPDIF Cable"), NodeAddress(AddressId::SpdifCable),
                    {"Optic", "Coaxial"}, 0)
 { }
 
 InputSourceNode::InputSourceNode(const BuildContext &context)
-    : ComboBoxNode(context, QStringLiteral("Input Source"), NodeAddress(AddressId::InputSource),
+    : ChoiceNode(context, QStringLiteral("Input Source"), NodeAddress(AddressId::InputSource),
                    {"Digital", "USB", "Analog", "Extender"}, 0)
 { }
 
 AutoInputNode::AutoInputNode(const BuildContext &context)
-    : CheckBoxNode(context, QStringLiteral("Auto Input"), NodeAddress(AddressId::AutoInput))
+    : SwitchNode(context, QStringLiteral("Auto Input"), NodeAddress(AddressId::AutoInput))
 { }
 
 RemoteControlScreenNode::RemoteControlScreenNode(const BuildContext &context)
-    : ComboBoxNode(context, QStringLiteral("RC Screen"), NodeAddress(AddressId::RemoteScreen),
+    : ChoiceNode(context, QStringLiteral("RC Screen"), NodeAddress(AddressId::RemoteScreen),
                    {"Original", "Rotated"}, 0)
 { }
 

@@ -2,14 +2,14 @@
 
 // The device-wide settings: the direct value children of the parameter tree.
 
-#include "params/checkboxnode.h"
-#include "params/comboboxnode.h"
-#include "params/doublespinboxnode.h"
+#include "params/switchnode.h"
+#include "params/choicenode.h"
+#include "params/numbernode.h"
 #include "params/versionnode.h"
 
 // The device's active preset. Choosing another is no parameter write of its
 // own: the sequencer switches the preset and reads everything back.
-class PresetNode : public ComboBoxNode
+class PresetNode : public ChoiceNode
 {
 public:
     explicit PresetNode(const BuildContext &context);
@@ -18,55 +18,55 @@ protected:
     void edited() override;
 };
 
-class PresetSourceNode : public ComboBoxNode
+class PresetSourceNode : public ChoiceNode
 {
 public:
     explicit PresetSourceNode(const BuildContext &context);
 };
 
-class MasterVolumeNode : public DoubleSpinBoxNode
+class MasterVolumeNode : public NumberNode
 {
 public:
     explicit MasterVolumeNode(const BuildContext &context);
 };
 
-class VolumeSourceNode : public ComboBoxNode
+class VolumeSourceNode : public ChoiceNode
 {
 public:
     explicit VolumeSourceNode(const BuildContext &context);
 };
 
-class SubwooferVolumeNode : public DoubleSpinBoxNode
+class SubwooferVolumeNode : public NumberNode
 {
 public:
     explicit SubwooferVolumeNode(const BuildContext &context);
 };
 
-class SubwooferModeNode : public ComboBoxNode
+class SubwooferModeNode : public ChoiceNode
 {
 public:
     explicit SubwooferModeNode(const BuildContext &context);
 };
 
-class SpdifCableNode : public ComboBoxNode
+class SpdifCableNode : public ChoiceNode
 {
 public:
     explicit SpdifCableNode(const BuildContext &context);
 };
 
-class InputSourceNode : public ComboBoxNode
+class InputSourceNode : public ChoiceNode
 {
 public:
     explicit InputSourceNode(const BuildContext &context);
 };
 
-class AutoInputNode : public CheckBoxNode
+class AutoInputNode : public SwitchNode
 {
 public:
     explicit AutoInputNode(const BuildContext &context);
 };
 
-class RemoteControlScreenNode : public ComboBoxNode
+class RemoteControlScreenNode : public ChoiceNode
 {
 public:
     explicit RemoteControlScreenNode(const BuildContext &context);

@@ -4,9 +4,9 @@
 #include "dsp/peqdesign.h"
 #include "dsp/xoverdesign.h"
 #include "params/channelnodes.h"
-#include "params/checkboxnode.h"
-#include "params/comboboxnode.h"
-#include "params/doublespinboxnode.h"
+#include "params/switchnode.h"
+#include "params/choicenode.h"
+#include "params/numbernode.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/labelnode.h"
@@ -142,14 +142,14 @@ QString valueText(const Node *node, const QByteArray &bytes)
     case Node::Kind::Number: {
         if (bytes.size() != 4)
             return QString();
-        const SpinBoxParameters &p = static_cast<const DoubleSpinBoxNode *>(node)->parameters();
+        const SpinBoxParameters &p = static_cast<const NumberNode *>(node)->parameters();
         return QString::number(widenSingle(floatFromBytes(bytes)), 'f', p.decimals) + p.suffix;
     }
     case Node::Kind::Switch:
         return bytes.size() == 1 && bytes.at(0) != 0 ? QStringLiteral("On") : QStringLiteral("Off");
     case Node::Kind::Choice:
         return bytes.size() == 1
-            ? static_cast<const ComboBoxNode *>(node)->items().value(quint8(bytes.at(0)))
+            ? static_cast<const ChoiceNode *>(node)->items().value(quint8(bytes.at(0)))
             : QString();
     case Node::Kind::Label: {
         QString text;

@@ -2,9 +2,9 @@
 
 #include "dsp/peqdesign.h"
 #include "dsp/xoverdesign.h"
-#include "params/checkboxnode.h"
-#include "params/comboboxnode.h"
-#include "params/doublespinboxnode.h"
+#include "params/switchnode.h"
+#include "params/choicenode.h"
+#include "params/numbernode.h"
 #include "params/filters/filterpreset.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
@@ -112,7 +112,7 @@ QString rangeOf(double minimum, double maximum, const QString &unit)
     return text;
 }
 
-QString unitOf(const DoubleSpinBoxNode *node)
+QString unitOf(const NumberNode *node)
 {
     return node->parameters().suffix.trimmed();
 }
@@ -237,14 +237,14 @@ QJsonValue ValueText::parseSwitch(const QString &text, QString *error)
 
 QJsonValue ValueText::parseNumber(const Node *node, const QString &text, QString *error)
 {
-    const SpinBoxParameters &limits = static_cast<const DoubleSpinBoxNode *>(node)->parameters();
+    const SpinBoxParameters &limits = static_cast<const NumberNode *>(node)->parameters();
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(value)) {
         *error = QStringLiteral("not a number");
         return QJsonValue::Undefined;
     }
-    const QString unit = unitOf(static_cast<const DoubleSpinBoxNode *>(node));
+    const QString unit = unitOf(static_cast<const NumberNode *>(node));
     if (value < limits.minimum || value > limits.maximum) {
         *error = QStringLiteral("outside ") + rangeOf(limits.minimum, limits.maximum, unit);
         return QJsonValue::Undefined;
@@ -266,7 +266,7 @@ QJsonValue ValueText::parseNumber(const Node *node, const QString &text, QString
 
 QJsonValue ValueText::parseItem(const Node *node, const QString &text, QString *error)
 {
-    const QStringList items = static_cast<const ComboBoxNode *>(node)->items();
+    const QStringList items = static_cast<const ChoiceNode *>(node)->items();
     QString item = text;
     // The quoted form a preset file shows is taken as well.
     if (text.startsWith(QLatin1Char('"'))) {
@@ -375,13 +375,13 @@ QString ValueText::rangeText(const Node *node)
     case Kind::Switch:
         return QStringLiteral("true|false");
     case Kind::Number: {
-        const auto *spinBox = static_cast<const DoubleSpinBoxNode *>(node);
+        const auto *spinBox = static_cast<const NumberNode *>(node);
         const SpinBoxParameters &limits = spinBox->parameters();
         return rangeOf(limits.minimum, limits.maximum, unitOf(spinBox)) + QStringLiteral(", step ")
             + number(limits.step);
     }
     case Kind::Item:
-        return quotedAll(static_cast<const ComboBoxNode *>(node)->items()).join(QLatin1Char('|'));
+        return quotedAll(static_cast<const ChoiceNode *>(node)->items()).join(QLatin1Char('|'));
     case Kind::Band:
     case Kind::Crossover:
         return filterRangeText(kind);
@@ -415,7 +415,7 @@ QJsonObject ValueText::describe(const Node *node)
                         {QStringLiteral("access"), accessText(node)}};
     switch (kind) {
     case Kind::Number: {
-        const auto *spinBox = static_cast<const DoubleSpinBoxNode *>(node);
+        const auto *spinBox = static_cast<const NumberNode *>(node);
         const SpinBoxParameters &limits = spinBox->parameters();
         object.insert(QStringLiteral("minimum"), limits.minimum);
         object.insert(QStringLiteral("maximum"), limits.maximum);
@@ -426,7 +426,7 @@ QJsonObject ValueText::describe(const Node *node)
     }
     case Kind::Item:
         object.insert(QStringLiteral("items"),
-                      QJsonArray::fromStringList(static_cast<const ComboBoxNode *>(node)->items()));
+                      QJsonArray::fromStringList(static_cast<const ChoiceNode *>(node)->items()));
         break;
     case Kind::Band:
     case Kind::Crossover: {

@@ -1,7 +1,7 @@
 #include "server/mqttbridge.h"
 
 #include "params/channelnodes.h"
-#include "params/comboboxnode.h"
+#include "params/choicenode.h"
 #include "params/inputnode.h"
 #include "params/labelnode.h"
 #include "params/levelnode.h"
@@ -432,7 +432,7 @@ void MqttBridge::command(Device &device, const Entity &entity, const QByteArray 
         value = text == QLatin1String("ON");
         break;
     case Kind::Preset: {
-        const QStringList options = static_cast<ComboBoxNode *>(entity.node)->items();
+        const QStringList options = static_cast<ChoiceNode *>(entity.node)->items();
         if (!options.contains(text))
             return refuse(QStringLiteral("not one of %1").arg(options.join(QStringLiteral(", "))));
         if (device.switchingPreset) {

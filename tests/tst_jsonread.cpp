@@ -1,8 +1,8 @@
 #include "params/channelnodes.h"
-#include "params/checkboxnode.h"
-#include "params/comboboxnode.h"
+#include "params/switchnode.h"
+#include "params/choicenode.h"
 #include "params/dacnodes.h"
-#include "params/doublespinboxnode.h"
+#include "params/numbernode.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xoverfilternode.h"
@@ -40,11 +40,11 @@ JsonRead check(const Node &node, const QJsonValue &json)
 {
     switch (node.kind()) {
     case Node::Kind::Number:
-        return static_cast<const DoubleSpinBoxNode &>(node).checkJson(json);
+        return static_cast<const NumberNode &>(node).checkJson(json);
     case Node::Kind::Switch:
-        return static_cast<const CheckBoxNode &>(node).checkJson(json);
+        return static_cast<const SwitchNode &>(node).checkJson(json);
     case Node::Kind::Choice:
-        return static_cast<const ComboBoxNode &>(node).checkJson(json);
+        return static_cast<const ChoiceNode &>(node).checkJson(json);
     case Node::Kind::EqualizerBand: {
         PEQSettings settings;
         return static_cast<const PEQNode &>(node).checkJson(json, &settings);
@@ -220,7 +220,7 @@ private slots:
     void clampedNumberIsTakenAtTheBound()
     {
         BuiltTree b(8);
-        DoubleSpinBoxNode *volume = b.tree->output(0)->volume;
+        NumberNode *volume = b.tree->output(0)->volume;
         const JsonRead read = volume->checkJson(QJsonValue(40.0));
         QCOMPARE(read.outcome, JsonRead::Outcome::Clamped);
         volume->readJson(QJsonObject {{volume->name, 40.0}});

@@ -18,7 +18,7 @@
 #include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
 #include "params/dacnodes.h"
-#include "params/doublespinboxnode.h"
+#include "params/numbernode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/filters/xovernode.h"
 #include "params/inputnode.h"
@@ -1207,7 +1207,7 @@ private slots:
         QVERIFY(tick(*window, *clock));
         QVERIFY(settled(*window));
         processor->clearRequestLog();
-        DoubleSpinBoxNode *volume = window->paramTree()->output(0)->volume;
+        NumberNode *volume = window->paramTree()->output(0)->volume;
         const double volumeBefore = volume->value();
 
         // Answers the file dialog with the path and notes each message box.
@@ -1259,7 +1259,7 @@ private slots:
         auto *panel = window->findChild<DeviceStatusPanel *>();
         QVERIFY(panel);
         QVERIFY(panel->stateText().startsWith(QStringLiteral("No processor connected")));
-        DoubleSpinBoxNode *volume = window->paramTree()->output(0)->volume;
+        NumberNode *volume = window->paramTree()->output(0)->volume;
         volume->setValue(-3.0);
         QCOMPARE(panel->stateText(),
                  QStringLiteral("No processor connected — 1 change kept for it"));
@@ -1428,7 +1428,7 @@ private slots:
         auto processor = std::make_shared<VirtualProcessor>(8);
         auto window = buildWindow(8);
         SteppedClock *clock = stepClock(*window);
-        DoubleSpinBoxNode *volume = window->paramTree()->output(4)->volume;
+        NumberNode *volume = window->paramTree()->output(4)->volume;
         const QByteArray deviceValue = processor->value(volume->addressPath());
         volume->setValue(-14.5);
         QVERIFY(volume->valueBytes() != deviceValue);

@@ -1,7 +1,7 @@
 #include "emulator/parametermap.h"
-#include "params/checkboxnode.h"
-#include "params/comboboxnode.h"
-#include "params/doublespinboxnode.h"
+#include "params/switchnode.h"
+#include "params/choicenode.h"
+#include "params/numbernode.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/labelnode.h"
@@ -35,11 +35,11 @@ bool kindMatches(const Node *node, VirtualParameter::Kind kind)
     using K = VirtualParameter::Kind;
     switch (kind) {
     case K::Check:
-        return dynamic_cast<const CheckBoxNode *>(node);
+        return dynamic_cast<const SwitchNode *>(node);
     case K::Choice:
-        return dynamic_cast<const ComboBoxNode *>(node);
+        return dynamic_cast<const ChoiceNode *>(node);
     case K::Number:
-        return dynamic_cast<const DoubleSpinBoxNode *>(node);
+        return dynamic_cast<const NumberNode *>(node);
     case K::Label:
         return dynamic_cast<const LabelNode *>(node);
     case K::Level:
@@ -128,7 +128,7 @@ private slots:
         auto output = root.makeChild<Node>(QStringLiteral("Analog Output 1"), NodeAddress(2, 1));
         auto sources = output->makeChild<Node>(QStringLiteral("Sources"), NodeAddress(16));
         auto source =
-            sources->makeChild<CheckBoxNode>(QStringLiteral("Analog Input 5"), NodeAddress(1, 5));
+            sources->makeChild<SwitchNode>(QStringLiteral("Analog Input 5"), NodeAddress(1, 5));
         QCOMPARE(source->addressPath().toHex(' '), QByteArray("82 01 10 81 05"));
         QCOMPARE(source->parentName(), QStringLiteral("Sources"));
         QCOMPARE(source->parentAddress(), NodeAddress(16));
@@ -143,7 +143,7 @@ private slots:
         // has no queue to go to.
         QList<Node *> params;
         BuildContext context {nullptr, &params, nullptr, {}};
-        auto node = std::make_unique<DoubleSpinBoxNode>(
+        auto node = std::make_unique<NumberNode>(
             context, QStringLiteral("Volume"), NodeAddress(7),
             SpinBoxParameters {-120.0, 3.0, 0.1, 0.0, QStringLiteral(" dB"), 1});
         QCOMPARE(node->paramIndex, 0);
@@ -192,9 +192,9 @@ private slots:
             QVERIFY2(kindMatches(node, parameter->kind), qPrintable(namePath(node)));
             QCOMPARE(node->readOnly, parameter->readOnly);
             QCOMPARE(node->savable && !node->readOnly, parameter->inPreset());
-            if (auto *combo = dynamic_cast<const ComboBoxNode *>(node))
+            if (auto *combo = dynamic_cast<const ChoiceNode *>(node))
                 QCOMPARE(combo->items().size(), parameter->itemCount);
-            if (auto *spin = dynamic_cast<const DoubleSpinBoxNode *>(node)) {
+            if (auto *spin = dynamic_cast<const NumberNode *>(node)) {
                 QCOMPARE(float(spin->parameters().minimum), parameter->minimum);
                 QCOMPARE(float(spin->parameters().maximum), parameter->maximum);
             }

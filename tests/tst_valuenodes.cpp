@@ -1,8 +1,8 @@
 #include "params/channelnodes.h"
-#include "params/checkboxnode.h"
-#include "params/comboboxnode.h"
+#include "params/switchnode.h"
+#include "params/choicenode.h"
 #include "params/dacnodes.h"
-#include "params/doublespinboxnode.h"
+#include "params/numbernode.h"
 #include "params/labelnode.h"
 #include "params/levelnode.h"
 #include "params/paramhub.h"
@@ -360,9 +360,9 @@ private slots:
         QFETCH(bool, volume);
         QFETCH(QByteArray, bytes);
         Fixture f;
-        DoubleSpinBoxNode *target = volume
-            ? static_cast<DoubleSpinBoxNode *>(f.make<VolumeNode>())
-            : static_cast<DoubleSpinBoxNode *>(f.make<SabreHarmonicNode>(3));
+        NumberNode *target = volume
+            ? static_cast<NumberNode *>(f.make<VolumeNode>())
+            : static_cast<NumberNode *>(f.make<SabreHarmonicNode>(3));
         QVERIFY(target->setFromBytes(bytes));
         QCOMPARE(target->valueBytes(), QByteArray(4, '\0'));
         QVERIFY(!std::signbit(target->value()));
@@ -556,8 +556,8 @@ private slots:
             };
             node = n;
         } else if (kind == "sabre" || kind == "ak") {
-            ComboBoxNode *n = kind == "sabre"
-                ? static_cast<ComboBoxNode *>(f.make<SabreFilterNode>())
+            ChoiceNode *n = kind == "sabre"
+                ? static_cast<ChoiceNode *>(f.make<SabreFilterNode>())
                 : f.make<Ak449xFilterNode>(0);
             current = [n] {
                 return QString::number(n->currentIndex());
@@ -887,7 +887,7 @@ private slots:
         QFETCH(QStringList, items);
         QFETCH(int, initial);
         Fixture f;
-        ComboBoxNode *node = nullptr;
+        ChoiceNode *node = nullptr;
         if (kind == "PresetNode")
             node = f.make<PresetNode>();
         else if (kind == "PresetSourceNode")
@@ -952,7 +952,7 @@ private slots:
         QFETCH(int, decimals);
         QFETCH(QString, suffix);
         Fixture f;
-        DoubleSpinBoxNode *node = nullptr;
+        NumberNode *node = nullptr;
         if (kind == "master")
             node = f.make<MasterVolumeNode>();
         else if (kind == "volume")
@@ -988,7 +988,7 @@ private slots:
     void checkLeafClasses()
     {
         Fixture f;
-        const QList<QPair<CheckBoxNode *, QPair<QString, NodeAddress>>> rows = {
+        const QList<QPair<SwitchNode *, QPair<QString, NodeAddress>>> rows = {
             {f.make<MuteNode>(), {"Mute", NodeAddress(9)}},
             {f.make<InvertNode>(), {"Invert", NodeAddress(10)}},
             {f.make<SubwooferChannelNode>(), {"Subwoofer Channel", NodeAddress(36)}},

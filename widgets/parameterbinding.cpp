@@ -44,7 +44,7 @@ bool releaseHeld(QSlider *slider)
 
 namespace ParameterBinding {
 
-void bind(DoubleSpinBoxNode *node, CustomDoubleSpinBox *spinBox)
+void bind(NumberNode *node, CustomDoubleSpinBox *spinBox)
 {
     if (!node || !spinBox)
         return;
@@ -63,7 +63,7 @@ void bind(DoubleSpinBoxNode *node, CustomDoubleSpinBox *spinBox)
                      [node, spinBox](double value) { node->setValue(value, spinBox); });
 }
 
-void bind(DoubleSpinBoxNode *node, VolumeSlider *fader)
+void bind(NumberNode *node, VolumeSlider *fader)
 {
     if (!node || !fader)
         return;
@@ -80,7 +80,7 @@ void bind(DoubleSpinBoxNode *node, VolumeSlider *fader)
                      [node, fader](double value) { node->setValue(value, fader); });
 }
 
-void bind(DoubleSpinBoxNode *node, CustomSlider *slider)
+void bind(NumberNode *node, CustomSlider *slider)
 {
     if (!node || !slider)
         return;
@@ -97,7 +97,7 @@ void bind(DoubleSpinBoxNode *node, CustomSlider *slider)
                      [node, slider](double value) { node->setValue(value, slider); });
 }
 
-void bind(CheckBoxNode *node, CustomCheckBox *checkBox)
+void bind(SwitchNode *node, CustomCheckBox *checkBox)
 {
     if (!node || !checkBox)
         return;
@@ -109,7 +109,7 @@ void bind(CheckBoxNode *node, CustomCheckBox *checkBox)
                      [node, checkBox](bool checked) { node->setChecked(checked, checkBox); });
 }
 
-void bind(CheckBoxNode *node, CustomPushButton *button)
+void bind(SwitchNode *node, CustomPushButton *button)
 {
     if (!node || !button)
         return;
@@ -120,7 +120,7 @@ void bind(CheckBoxNode *node, CustomPushButton *button)
                      [node, button](bool checked) { node->setChecked(checked, button); });
 }
 
-void bind(ComboBoxNode *node, CustomComboBox *comboBox)
+void bind(ChoiceNode *node, CustomComboBox *comboBox)
 {
     if (!node || !comboBox)
         return;

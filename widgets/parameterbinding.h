@@ -5,14 +5,14 @@
 // device read, a preset load); a user edit in the widget goes to the node as
 // an edit, which queues it for writing. A null node or widget is skipped.
 
-class CheckBoxNode;
-class ComboBoxNode;
+class SwitchNode;
+class ChoiceNode;
 class CustomCheckBox;
 class CustomComboBox;
 class CustomDoubleSpinBox;
 class CustomPushButton;
 class CustomSlider;
-class DoubleSpinBoxNode;
+class NumberNode;
 class InputNode;
 class LevelNode;
 class OutputNode;
@@ -25,14 +25,14 @@ class VolumeSlider;
 namespace ParameterBinding {
 
 // The spin box takes the node's range, step, suffix and decimals.
-void bind(DoubleSpinBoxNode *node, CustomDoubleSpinBox *spinBox);
-void bind(DoubleSpinBoxNode *node, VolumeSlider *fader);
+void bind(NumberNode *node, CustomDoubleSpinBox *spinBox);
+void bind(NumberNode *node, VolumeSlider *fader);
 // An integer slider shows the value truncated toward zero.
-void bind(DoubleSpinBoxNode *node, CustomSlider *slider);
-void bind(CheckBoxNode *node, CustomCheckBox *checkBox);
-void bind(CheckBoxNode *node, CustomPushButton *button);
+void bind(NumberNode *node, CustomSlider *slider);
+void bind(SwitchNode *node, CustomCheckBox *checkBox);
+void bind(SwitchNode *node, CustomPushButton *button);
 // The list is filled with the node's items.
-void bind(ComboBoxNode *node, CustomComboBox *comboBox);
+void bind(ChoiceNode *node, CustomComboBox *comboBox);
 // The fader's meter follows the level read from the device.
 void bind(LevelNode *node, VolumeSlider *meter);
 // The label keeps its own text until the device reports one.

@@ -3,7 +3,7 @@
 // holds, no value outside its range or not a number reaches a node, and what
 // the tree then saves loads back to the same document.
 #include "dsp/response.h"
-#include "params/doublespinboxnode.h"
+#include "params/numbernode.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/paramhub.h"
@@ -48,7 +48,7 @@ bool finite(const BiquadSection &s)
 void checkValues(const ParamTree &tree)
 {
     for (Node *node : tree.params) {
-        if (auto *number = dynamic_cast<DoubleSpinBoxNode *>(node)) {
+        if (auto *number = dynamic_cast<NumberNode *>(node)) {
             const double value = number->value();
             FUZZ_CHECK(std::isfinite(value));
             FUZZ_CHECK(value >= number->parameters().minimum

@@ -2,7 +2,7 @@
 // same check the sequencer uses. A node either refuses the bytes and keeps its
 // value, or takes them and then holds a value it would itself send back.
 #include "dsp/response.h"
-#include "params/doublespinboxnode.h"
+#include "params/numbernode.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/paramhub.h"
@@ -59,7 +59,7 @@ bool finite(const BiquadSection &s)
 // No NaN (nor a value outside its range) reaches a node.
 void checkValue(Node *node)
 {
-    if (auto *number = dynamic_cast<DoubleSpinBoxNode *>(node)) {
+    if (auto *number = dynamic_cast<NumberNode *>(node)) {
         const double value = number->value();
         FUZZ_CHECK(std::isfinite(value));
         FUZZ_CHECK(value >= number->parameters().minimum && value <= number->parameters().maximum);

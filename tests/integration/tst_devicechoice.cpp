@@ -8,7 +8,7 @@
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
-#include "params/doublespinboxnode.h"
+#include "params/numbernode.h"
 #include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
@@ -110,7 +110,7 @@ TestDeviceChoice::plugForeign(VirtualForeignDevice::Behaviour behaviour)
 
 void TestDeviceChoice::editVolume(double value)
 {
-    DoubleSpinBoxNode *volume = m_rig->tree->output(2)->volume;
+    NumberNode *volume = m_rig->tree->output(2)->volume;
     volume->setValueSilently(value);
     m_rig->hub->writeQueue()->enqueue(volume->paramIndex);
 }

@@ -1,7 +1,7 @@
 #include "client/remotelink.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
-#include "params/comboboxnode.h"
+#include "params/choicenode.h"
 #include "params/labelnode.h"
 #include "params/levelnode.h"
 #include "params/node.h"
@@ -377,7 +377,7 @@ void TestRemoteLink::presetSwitch()
 {
     Front front(m_rig->url());
     QVERIFY(front.open());
-    auto *preset = dynamic_cast<ComboBoxNode *>(front.model->tree().presetParam());
+    auto *preset = dynamic_cast<ChoiceNode *>(front.model->tree().presetParam());
     QVERIFY(preset);
     const int other = (preset->currentIndex() + 1) % 4;
     preset->setCurrentIndex(other);

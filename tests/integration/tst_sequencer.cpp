@@ -6,9 +6,9 @@
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
-#include "params/checkboxnode.h"
-#include "params/comboboxnode.h"
-#include "params/doublespinboxnode.h"
+#include "params/switchnode.h"
+#include "params/choicenode.h"
+#include "params/numbernode.h"
 #include "params/levelnode.h"
 #include "params/outputnode.h"
 #include "params/paramhub.h"
@@ -326,7 +326,7 @@ void TestSequencer::editWhileIdleIsWrittenAtOnce()
 {
     connectDevice();
     m_rig->processor->clearRequestLog();
-    CheckBoxNode *check = m_rig->tree->output(4)->mute;
+    SwitchNode *check = m_rig->tree->output(4)->mute;
     const bool before = check->isChecked();
 
     // A user toggle, as any view hands it to the model.
@@ -554,7 +554,7 @@ void TestSequencer::levelPassGivesWayToAnEdit()
 
     // The edit comes while the first level read is in flight: it goes out
     // right after that read, and the pass then goes on where it stopped.
-    CheckBoxNode *check = m_rig->tree->output(4)->mute;
+    SwitchNode *check = m_rig->tree->output(4)->mute;
     check->setChecked(!check->isChecked());
     QVERIFY(waitIdle()); // the write is done
     QTRY_VERIFY(m_rig->processor->requestLog().size() >= 1 + levels.size());
@@ -1003,7 +1003,7 @@ void TestSequencer::refusedWriteRevertsToTheDevice()
     connectDevice();
     auto *volume = m_rig->tree->output(2)->volume;
     auto *mute = m_rig->tree->output(2)->mute;
-    ComboBoxNode *source = m_rig->tree->inputSource.get();
+    ChoiceNode *source = m_rig->tree->inputSource.get();
     Node *node = kind == "number" ? static_cast<Node *>(volume)
         : kind == "item"          ? static_cast<Node *>(source)
         : kind == "switch"        ? static_cast<Node *>(mute)

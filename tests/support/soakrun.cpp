@@ -5,9 +5,9 @@
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
-#include "params/checkboxnode.h"
-#include "params/comboboxnode.h"
-#include "params/doublespinboxnode.h"
+#include "params/switchnode.h"
+#include "params/choicenode.h"
+#include "params/numbernode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "support/sequencerrig.h"
@@ -100,8 +100,8 @@ private:
         for (Node *node : qAsConst(m_rig.tree->storedParams)) {
             if (node == preset || node->readOnly)
                 continue;
-            if (dynamic_cast<DoubleSpinBoxNode *>(node) || dynamic_cast<CheckBoxNode *>(node)
-                || dynamic_cast<ComboBoxNode *>(node))
+            if (dynamic_cast<NumberNode *>(node) || dynamic_cast<SwitchNode *>(node)
+                || dynamic_cast<ChoiceNode *>(node))
                 m_editable.append(node);
         }
     }
@@ -110,13 +110,13 @@ private:
     void edit()
     {
         Node *node = m_editable.at(int(m_random.bounded(m_editable.size())));
-        if (auto *number = dynamic_cast<DoubleSpinBoxNode *>(node)) {
+        if (auto *number = dynamic_cast<NumberNode *>(node)) {
             const SpinBoxParameters &p = number->parameters();
             number->setValueSilently(p.minimum
                                      + m_random.generateDouble() * (p.maximum - p.minimum));
-        } else if (auto *check = dynamic_cast<CheckBoxNode *>(node)) {
+        } else if (auto *check = dynamic_cast<SwitchNode *>(node)) {
             check->setCheckedSilently(!check->isChecked());
-        } else if (auto *choice = dynamic_cast<ComboBoxNode *>(node)) {
+        } else if (auto *choice = dynamic_cast<ChoiceNode *>(node)) {
             choice->setCurrentIndexSilently(int(m_random.bounded(choice->items().size())));
         }
         m_edits.insert(node->paramIndex, node->valueBytes());

@@ -1,8 +1,8 @@
 #include "support/storedvalues.h"
 
-#include "params/checkboxnode.h"
-#include "params/comboboxnode.h"
-#include "params/doublespinboxnode.h"
+#include "params/switchnode.h"
+#include "params/choicenode.h"
+#include "params/numbernode.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/paramtree.h"
@@ -14,12 +14,12 @@ bool scrambleStoredParams(ParamTree &tree, int salt)
     for (int i = 0; i < tree.storedParams.size(); ++i) {
         Node *node = tree.storedParams.at(i);
         const int k = i + salt;
-        if (auto *check = dynamic_cast<CheckBoxNode *>(node)) {
+        if (auto *check = dynamic_cast<SwitchNode *>(node)) {
             check->setCheckedSilently(!check->isChecked());
-        } else if (auto *spin = dynamic_cast<DoubleSpinBoxNode *>(node)) {
+        } else if (auto *spin = dynamic_cast<NumberNode *>(node)) {
             const SpinBoxParameters &p = spin->parameters();
             spin->setValueSilently(p.minimum + (p.maximum - p.minimum) * (k % 9 + 1) / 11.0);
-        } else if (auto *combo = dynamic_cast<ComboBoxNode *>(node)) {
+        } else if (auto *combo = dynamic_cast<ChoiceNode *>(node)) {
             const int count = combo->items().size();
             if (count > 1)
                 combo->setCurrentIndexSilently((combo->currentIndex() + 1 + k % (count - 1))

@@ -15,10 +15,10 @@ struct SpinBoxParameters
 };
 
 // A number: IEEE-754 single precision on the wire, a JSON number in presets.
-class DoubleSpinBoxNode : public Node
+class NumberNode : public Node
 {
 public:
-    DoubleSpinBoxNode(const BuildContext &context, const QString &name, NodeAddress address,
+    NumberNode(const BuildContext &context, const QString &name, NodeAddress address,
                       const SpinBoxParameters &parameters);
     Kind kind() const override { return Kind::Number; }
 

@@ -7,10 +7,10 @@
 
 // A choice from a fixed list: the item index as one byte on the wire, the item
 // text in presets.
-class ComboBoxNode : public Node
+class ChoiceNode : public Node
 {
 public:
-    ComboBoxNode(const BuildContext &context, const QString &name, NodeAddress address,
+    ChoiceNode(const BuildContext &context, const QString &name, NodeAddress address,
                  const QStringList &items, int initialIndex);
     Kind kind() const override { return Kind::Choice; }
 

@@ -4,10 +4,10 @@
 #include "params/node.h"
 
 // A switch: one byte on the wire, a JSON bool in presets.
-class CheckBoxNode : public Node
+class SwitchNode : public Node
 {
 public:
-    CheckBoxNode(const BuildContext &context, const QString &name, NodeAddress address);
+    SwitchNode(const BuildContext &context, const QString &name, NodeAddress address);
     Kind kind() const override { return Kind::Switch; }
 
     QByteArray valueBytes() const override;

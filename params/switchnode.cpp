@@ -1,19 +1,19 @@
-#include "params/checkboxnode.h"
+#include "params/switchnode.h"
 
 #include <QJsonValue>
 
-CheckBoxNode::CheckBoxNode(const BuildContext &context, const QString &name, NodeAddress address)
+SwitchNode::SwitchNode(const BuildContext &context, const QString &name, NodeAddress address)
     : Node(context, name, address)
 {
     registerParam();
 }
 
-QByteArray CheckBoxNode::valueBytes() const
+QByteArray SwitchNode::valueBytes() const
 {
     return QByteArray(1, isChecked() ? char(0x01) : char(0x00));
 }
 
-bool CheckBoxNode::setFromBytes(const QByteArray &bytes)
+bool SwitchNode::setFromBytes(const QByteArray &bytes)
 {
     if (bytes.size() != 1)
         return false;
@@ -22,35 +22,35 @@ bool CheckBoxNode::setFromBytes(const QByteArray &bytes)
     return true;
 }
 
-void CheckBoxNode::writeJson(QJsonObject &parentObject) const
+void SwitchNode::writeJson(QJsonObject &parentObject) const
 {
     parentObject.insert(name, isChecked());
 }
 
-void CheckBoxNode::readJson(const QJsonObject &parentObject)
+void SwitchNode::readJson(const QJsonObject &parentObject)
 {
     const QJsonValue value = parentObject.value(name);
     if (checkJson(value).isUsed())
         setCheckedSilently(value.toBool());
 }
 
-JsonRead CheckBoxNode::checkJson(const QJsonValue &json) const
+JsonRead SwitchNode::checkJson(const QJsonValue &json) const
 {
     return json.isBool() ? JsonRead::taken() : JsonRead::wrongType(json, "true or false");
 }
 
-QString CheckBoxNode::displayText() const
+QString SwitchNode::displayText() const
 {
     return m_checked ? QStringLiteral("On") : QStringLiteral("Off");
 }
 
-void CheckBoxNode::setCheckedSilently(bool checked)
+void SwitchNode::setCheckedSilently(bool checked)
 {
     m_checked = checked;
     notifyChanged(ChangeOrigin::Silent);
 }
 
-void CheckBoxNode::setChecked(bool checked, const QObject *source)
+void SwitchNode::setChecked(bool checked, const QObject *source)
 {
     // A switch that is already in place is no edit (a toggle signal says the same).
     if (checked == m_checked)

@@ -1,8 +1,8 @@
-#include "params/comboboxnode.h"
+#include "params/choicenode.h"
 
 #include <QJsonValue>
 
-ComboBoxNode::ComboBoxNode(const BuildContext &context, const QString &name, NodeAddress address,
+ChoiceNode::ChoiceNode(const BuildContext &context, const QString &name, NodeAddress address,
                            const QStringList &items, int initialIndex)
     : Node(context, name, address)
     , m_items(items)
@@ -11,17 +11,17 @@ ComboBoxNode::ComboBoxNode(const BuildContext &context, const QString &name, Nod
     registerParam();
 }
 
-int ComboBoxNode::bounded(int index) const
+int ChoiceNode::bounded(int index) const
 {
     return index >= 0 && index < m_items.size() ? index : -1;
 }
 
-QByteArray ComboBoxNode::valueBytes() const
+QByteArray ChoiceNode::valueBytes() const
 {
     return QByteArray(1, char(qBound(0, currentIndex(), 0xFF)));
 }
 
-bool ComboBoxNode::setFromBytes(const QByteArray &bytes)
+bool ChoiceNode::setFromBytes(const QByteArray &bytes)
 {
     if (bytes.size() != 1 || m_items.isEmpty())
         return false;
@@ -31,19 +31,19 @@ bool ComboBoxNode::setFromBytes(const QByteArray &bytes)
     return true;
 }
 
-void ComboBoxNode::writeJson(QJsonObject &parentObject) const
+void ChoiceNode::writeJson(QJsonObject &parentObject) const
 {
     parentObject.insert(name, currentText());
 }
 
-void ComboBoxNode::readJson(const QJsonObject &parentObject)
+void ChoiceNode::readJson(const QJsonObject &parentObject)
 {
     const QJsonValue value = parentObject.value(name);
     if (checkJson(value).isUsed())
         setCurrentIndexSilently(m_items.indexOf(value.toString()));
 }
 
-JsonRead ComboBoxNode::checkJson(const QJsonValue &json) const
+JsonRead ChoiceNode::checkJson(const QJsonValue &json) const
 {
     if (!json.isString())
         return JsonRead::wrongType(json, "a text");
@@ -53,13 +53,13 @@ JsonRead ComboBoxNode::checkJson(const QJsonValue &json) const
     return JsonRead::taken();
 }
 
-void ComboBoxNode::setCurrentIndexSilently(int index)
+void ChoiceNode::setCurrentIndexSilently(int index)
 {
     m_index = bounded(index);
     notifyChanged(ChangeOrigin::Silent);
 }
 
-void ComboBoxNode::setCurrentIndex(int index, const QObject *source)
+void ChoiceNode::setCurrentIndex(int index, const QObject *source)
 {
     const int chosen = bounded(index);
     if (chosen == m_index)

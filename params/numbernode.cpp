@@ -1,4 +1,4 @@
-#include "params/doublespinboxnode.h"
+#include "params/numbernode.h"
 
 #include "protocol/wirevalue.h"
 
@@ -47,7 +47,7 @@ double widenSingle(float value)
     return QString::number(double(value), 'g', 7).toDouble();
 }
 
-DoubleSpinBoxNode::DoubleSpinBoxNode(const BuildContext &context, const QString &name,
+NumberNode::NumberNode(const BuildContext &context, const QString &name,
                                      NodeAddress address, const SpinBoxParameters &parameters)
     : Node(context, name, address)
     , m_parameters(parameters)
@@ -56,12 +56,12 @@ DoubleSpinBoxNode::DoubleSpinBoxNode(const BuildContext &context, const QString 
     registerParam();
 }
 
-QByteArray DoubleSpinBoxNode::valueBytes() const
+QByteArray NumberNode::valueBytes() const
 {
     return floatToBytes(float(value()));
 }
 
-bool DoubleSpinBoxNode::setFromBytes(const QByteArray &bytes)
+bool NumberNode::setFromBytes(const QByteArray &bytes)
 {
     if (bytes.size() != 4)
         return false;
@@ -73,19 +73,19 @@ bool DoubleSpinBoxNode::setFromBytes(const QByteArray &bytes)
     return true;
 }
 
-void DoubleSpinBoxNode::writeJson(QJsonObject &parentObject) const
+void NumberNode::writeJson(QJsonObject &parentObject) const
 {
     parentObject.insert(name, value());
 }
 
-void DoubleSpinBoxNode::readJson(const QJsonObject &parentObject)
+void NumberNode::readJson(const QJsonObject &parentObject)
 {
     const QJsonValue json = parentObject.value(name);
     if (checkJson(json).isUsed())
         setValueSilently(json.toDouble());
 }
 
-JsonRead DoubleSpinBoxNode::checkJson(const QJsonValue &json) const
+JsonRead NumberNode::checkJson(const QJsonValue &json) const
 {
     if (!json.isDouble())
         return JsonRead::wrongType(json, "a number");
@@ -98,12 +98,12 @@ JsonRead DoubleSpinBoxNode::checkJson(const QJsonValue &json) const
     return JsonRead::taken();
 }
 
-QString DoubleSpinBoxNode::displayText() const
+QString NumberNode::displayText() const
 {
     return QString::number(m_value, 'f', m_parameters.decimals) + m_parameters.suffix;
 }
 
-void DoubleSpinBoxNode::setValueSilently(double newValue)
+void NumberNode::setValueSilently(double newValue)
 {
     if (std::isnan(newValue))
         return;
@@ -116,7 +116,7 @@ void DoubleSpinBoxNode::setValueSilently(double newValue)
     notifyChanged(ChangeOrigin::Silent);
 }
 
-void DoubleSpinBoxNode::setValue(double newValue, const QObject *source)
+void NumberNode::setValue(double newValue, const QObject *source)
 {
     if (std::isnan(newValue))
         return;
