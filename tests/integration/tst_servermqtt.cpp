@@ -580,9 +580,14 @@ void TestServerMqtt::serverClientChangeIsPublished()
     QSignalSpy connected(&socket, &QWebSocket::connected);
     socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server->port())));
     QVERIFY(connected.wait(5000));
+    QSignalSpy answered(&socket, &QWebSocket::textMessageReceived);
     socket.sendTextMessage(
         R"({"jsonrpc":"2.0","id":1,"method":"set","params":{"values":{"Analog Output 4/Volume":-33.5}}})");
     QVERIFY(m_ha->waitFor(stateTopic("out4_volume"), "-33.5"));
+    // The state follows the model, which takes a client's set as it arrives;
+    // the set is answered once its write is acknowledged, and it went out once.
+    QVERIFY(answered.wait(5000));
+    QVERIFY(answered.first().first().toString().contains(QLatin1String("\"written\"")));
     QCOMPARE(writesOf("Analog Output 4/Volume"), 1);
 }
 
