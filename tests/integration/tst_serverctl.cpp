@@ -1,3 +1,4 @@
+#include "device/devicesequencer.h"
 #include "device/devicesession.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
@@ -134,6 +135,9 @@ void TestServerCtl::cleanupTestCase()
 void TestServerCtl::init()
 {
     QVERIFY(m_device->isVerified());
+    // A refusal is answered before the server reads the value back: that read
+    // belongs to the test before, not to this one's log.
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->session()->sequencer()->isIdle(), 10000);
     m_processor->clearRequestLog();
     VirtualHidBackend::resetCounters();
 }

@@ -586,7 +586,7 @@ void TestServerMqtt::serverClientChangeIsPublished()
     QVERIFY(m_ha->waitFor(stateTopic("out4_volume"), "-33.5"));
     // The state follows the model, which takes a client's set as it arrives;
     // the set is answered once its write is acknowledged, and it went out once.
-    QVERIFY(answered.wait(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(!answered.isEmpty(), 5000);
     QVERIFY(answered.first().first().toString().contains(QLatin1String("\"written\"")));
     QCOMPARE(writesOf("Analog Output 4/Volume"), 1);
 }
