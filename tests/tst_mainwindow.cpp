@@ -391,13 +391,15 @@ private slots:
     {
         {
             auto window = buildWindow(8);
-            window->setGeometry(60, 50, 1100, 640);
+            // Above the window's least width on either Qt (their fonts
+            // differ by a few per cent), below a 1280 x 720 screen.
+            window->setGeometry(60, 50, 1180, 660);
             window->show();
             QVERIFY(QTest::qWaitForWindowExposed(window.get()));
             window->close();
         }
         auto window = buildWindow(8);
-        QCOMPARE(window->size(), QSize(1100, 640));
+        QCOMPARE(window->size(), QSize(1180, 660));
         QCOMPARE(window->geometry().topLeft(), QPoint(60, 50));
     }
 
