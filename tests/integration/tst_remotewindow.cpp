@@ -459,6 +459,10 @@ void TestRemoteWindow::dragMetByAnotherWindowsChange()
     QVERIFY(waitIdle(*dragging));
     const QByteArray dragged = deviceValue(volume);
     QCOMPARE(dragged, volume->valueBytes());
+    // The other window has seen the drag: its -3 dB is then an edit of its
+    // own, not the value it still showed from before.
+    Node *otherVolume = other->paramTree()->output(5)->volume;
+    QTRY_COMPARE(otherVolume->valueBytes(), dragged);
 
     // The other window's change comes while the hand still holds the fader.
     typeNumber(volumeBox(*other, 5), -3.0);
