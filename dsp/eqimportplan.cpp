@@ -3,6 +3,7 @@
 #include "dsp/eqbandconversion.h"
 #include "dsp/filtertexts.h"
 
+#include <QJsonArray>
 #include <QStringList>
 
 #include <cmath>
@@ -191,4 +192,22 @@ QString EqImportPlan::reportText() const
                                   "applied")
                        .arg(preampDb, 0, 'f', 1));
     return out.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+QJsonObject EqImportPlan::reportJson() const
+{
+    QJsonArray bandList;
+    for (const PEQSettings &b : bands)
+        bandList.append(QJsonObject {{QStringLiteral("Type"), peqPresetToken(b.type)},
+                                     {QStringLiteral("Freq"), b.frequency},
+                                     {QStringLiteral("Gain"), b.gain},
+                                     {QStringLiteral("Q"), b.q}});
+    QJsonObject report {{QStringLiteral("bands"), bandList},
+                        {QStringLiteral("largestDifferenceDb"), largestDifferenceDb},
+                        {QStringLiteral("largestDifferenceHz"), largestDifferenceHz},
+                        {QStringLiteral("rmsDifferenceDb"), rmsDifferenceDb},
+                        {QStringLiteral("report"), reportText()}};
+    if (hasPreamp)
+        report.insert(QStringLiteral("preampDb"), preampDb);
+    return report;
 }

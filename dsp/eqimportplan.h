@@ -5,6 +5,7 @@
 #include "dsp/peqdesign.h"
 #include "dsp/response.h"
 
+#include <QJsonObject>
 #include <QString>
 #include <QVector>
 
@@ -57,4 +58,8 @@ struct EqImportPlan
     int usedBandCount() const;
     // The report as lines of text, for the command line and the preview.
     QString reportText() const;
+    // The report as the command line's --json and the server's eq.import give
+    // it: bands, differences, the text report and, when the file has one, the
+    // preamp.
+    QJsonObject reportJson() const;
 };

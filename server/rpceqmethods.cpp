@@ -28,24 +28,6 @@ JsonRpcError badParam(const QString &path, const QString &error)
                                                  {QStringLiteral("error"), error}}});
 }
 
-QJsonObject reportOf(const EqImportPlan &plan)
-{
-    QJsonArray bands;
-    for (const PEQSettings &b : plan.bands)
-        bands.append(QJsonObject {{QStringLiteral("Type"), peqPresetToken(b.type)},
-                                  {QStringLiteral("Freq"), b.frequency},
-                                  {QStringLiteral("Gain"), b.gain},
-                                  {QStringLiteral("Q"), b.q}});
-    QJsonObject report {{QStringLiteral("bands"), bands},
-                        {QStringLiteral("largestDifferenceDb"), plan.largestDifferenceDb},
-                        {QStringLiteral("largestDifferenceHz"), plan.largestDifferenceHz},
-                        {QStringLiteral("rmsDifferenceDb"), plan.rmsDifferenceDb},
-                        {QStringLiteral("report"), plan.reportText()}};
-    if (plan.hasPreamp)
-        report.insert(QStringLiteral("preampDb"), plan.preampDb);
-    return report;
-}
-
 } // namespace
 
 void RpcMethods::eqImport(int client, ServerDevice *device, const QJsonObject &params, Done done)
@@ -77,7 +59,7 @@ void RpcMethods::eqImport(int client, ServerDevice *device, const QJsonObject &p
         return done({}, badParam(QStringLiteral("text"), document.refusal));
     // The window's grid, so the report matches its preview and the command line's.
     const EqImportPlan plan = EqImportPlan::build(document, makeLogGrid(10.0, 30000.0, 0.01));
-    QJsonObject report = reportOf(plan);
+    QJsonObject report = plan.reportJson();
     if (!apply.toBool())
         return done(report, {});
     if (plan.usedBandCount() == 0)

@@ -1,9 +1,6 @@
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
-#include "server/listenaddress.h"
-#include "server/rpcmethods.h"
-#include "server/rpcserver.h"
-#include "server/serverdevice.h"
+#include "support/serverrig.h"
 #include "support/testsettings.h"
 
 #include <QFile>
@@ -110,9 +107,7 @@ private slots:
 private:
     TestSettings m_settings;
     std::shared_ptr<VirtualProcessor> m_processor;
-    std::unique_ptr<RpcMethods> m_methods;
-    std::unique_ptr<RpcServer> m_server;
-    std::unique_ptr<ServerDevice> m_device;
+    ServerRig m_rig;
     std::unique_ptr<QWebSocket> m_client;
     std::unique_ptr<QSignalSpy> m_frames;
 };
@@ -125,30 +120,20 @@ void TestServerApiDoc::initTestCase()
     m_processor->setPluginVersion(QStringLiteral("1.0.7"));
     m_processor->setDacModel(QStringLiteral("SABRE"));
     VirtualHidBackend::attach(m_processor);
-    m_methods = std::make_unique<RpcMethods>();
-    m_server = std::make_unique<RpcServer>(m_methods.get());
-    m_methods->setServer(m_server.get());
-    QString error;
-    QVERIFY2(m_server->listen(ListenAddress(QHostAddress(QHostAddress::LocalHost), 0), &error),
-             qPrintable(error));
-    m_device = std::make_unique<ServerDevice>(16, QByteArray());
-    m_methods->addDevice(m_device.get());
-    m_device->start();
-    QVERIFY(QTest::qWaitFor([this] { return m_device->isVerified(); }, 30000));
+    m_rig.setTimerClock();
+    QVERIFY(m_rig.start(30000));
 
     m_client = std::make_unique<QWebSocket>();
     m_frames = std::make_unique<QSignalSpy>(m_client.get(), &QWebSocket::textMessageReceived);
     QSignalSpy connected(m_client.get(), &QWebSocket::connected);
-    m_client->open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server->port())));
+    m_client->open(m_rig.url());
     QVERIFY(connected.wait(5000));
 }
 
 void TestServerApiDoc::cleanupTestCase()
 {
     m_client.reset();
-    m_methods.reset();
-    m_server.reset();
-    m_device.reset();
+    m_rig.stop();
     VirtualHidBackend::detach();
 }
 

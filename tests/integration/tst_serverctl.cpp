@@ -11,12 +11,8 @@
 #include "protocol/protocol.h"
 #include "protocol/wirevalue.h"
 #include "server/bearertoken.h"
-#include "server/listenaddress.h"
-#include "server/rpcmethods.h"
-#include "server/rpcserver.h"
-#include "server/serverdevice.h"
 #include "support/ctlrun.h"
-#include "support/steppedclock.h"
+#include "support/serverrig.h"
 #include "support/testsettings.h"
 #include "tools/adadctl/ctlmodel.h"
 #include "tools/adadctl/parampath.h"
@@ -79,7 +75,6 @@ private slots:
 
 private:
     CtlOutcome ctl(const QStringList &arguments, int watchPasses = 0) const;
-    QUrl url() const;
     Node *serverNode(const QString &path) const;
     int writesOf(const QString &path) const;
     int requestsOf(quint8 command) const;
@@ -88,10 +83,7 @@ private:
 
     std::unique_ptr<TestSettings> m_settings;
     std::shared_ptr<VirtualProcessor> m_processor;
-    std::unique_ptr<RpcMethods> m_methods;
-    std::unique_ptr<RpcServer> m_server;
-    std::unique_ptr<ServerDevice> m_device;
-    SteppedClock *m_clock = nullptr;
+    ServerRig m_rig;
     std::unique_ptr<CtlModel> m_scratch; // decodes the processor's bytes
     QTemporaryDir m_dir;
 };
@@ -105,28 +97,14 @@ void TestServerCtl::initTestCase()
     m_processor->setPluginVersion("1.2.0");
     m_processor->setDacModel("SABRE");
     VirtualHidBackend::attach(m_processor);
-    m_methods = std::make_unique<RpcMethods>();
-    m_server = std::make_unique<RpcServer>(m_methods.get());
-    m_methods->setServer(m_server.get());
-    QString error;
-    QVERIFY2(m_server->listen(ListenAddress(QHostAddress(QHostAddress::LocalHost), 0), &error),
-             qPrintable(error));
-    m_device = std::make_unique<ServerDevice>(16, QByteArray());
-    auto clock = std::make_unique<SteppedClock>();
-    m_clock = clock.get();
-    m_device->session()->setClock(std::move(clock));
-    m_methods->addDevice(m_device.get());
-    m_device->start();
-    QVERIFY(QTest::qWaitFor([this] { return m_device->isVerified(); }, 20000));
+    QVERIFY(m_rig.start());
     m_scratch = std::make_unique<CtlModel>(16);
     QVERIFY(m_dir.isValid());
 }
 
 void TestServerCtl::cleanupTestCase()
 {
-    m_methods.reset();
-    m_server.reset();
-    m_device.reset();
+    m_rig.stop();
     VirtualHidBackend::detach();
     m_processor.reset();
     m_settings.reset();
@@ -134,18 +112,18 @@ void TestServerCtl::cleanupTestCase()
 
 void TestServerCtl::init()
 {
-    QVERIFY(m_device->isVerified());
+    QVERIFY(m_rig.device->isVerified());
     // A refusal is answered before the server reads the value back: that read
     // belongs to the test before, not to this one's log.
-    QTRY_VERIFY_WITH_TIMEOUT(m_device->session()->sequencer()->isIdle(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_rig.device->session()->sequencer()->isIdle(), 10000);
     m_processor->clearRequestLog();
     VirtualHidBackend::resetCounters();
 }
 
 void TestServerCtl::cleanup()
 {
-    m_methods->setMaxVolume(std::nullopt);
-    m_server->setToken(BearerToken());
+    m_rig.methods->setMaxVolume(std::nullopt);
+    m_rig.server->setToken(BearerToken());
     m_processor->clearFaults();
     QVERIFY2(m_processor->protocolViolations().isEmpty(),
              qPrintable(m_processor->protocolViolations().join('\n')));
@@ -153,18 +131,13 @@ void TestServerCtl::cleanup()
 
 CtlOutcome TestServerCtl::ctl(const QStringList &arguments, int watchPasses) const
 {
-    return runCtl(QStringList {"--server", url().toString()} + arguments, watchPasses);
-}
-
-QUrl TestServerCtl::url() const
-{
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server->port()));
+    return runCtl(QStringList {"--server", m_rig.url().toString()} + arguments, watchPasses);
 }
 
 Node *TestServerCtl::serverNode(const QString &path) const
 {
     QString error;
-    Node *node = ParamPath::resolve(m_device->tree(), path, &error);
+    Node *node = ParamPath::resolve(m_rig.device->tree(), path, &error);
     if (!node)
         qWarning("%s", qPrintable(error));
     return node;
@@ -172,13 +145,7 @@ Node *TestServerCtl::serverNode(const QString &path) const
 
 int TestServerCtl::writesOf(const QString &path) const
 {
-    const QByteArray address = serverNode(path)->addressPath();
-    int count = 0;
-    for (const VirtualRequest &request : m_processor->requestLog()) {
-        if (request.command == Protocol::CmdWriteParam && request.path == address)
-            ++count;
-    }
-    return count;
+    return ::writesOf(*m_processor, m_rig.device->tree(), path);
 }
 
 int TestServerCtl::requestsOf(quint8 command) const
@@ -222,12 +189,12 @@ void TestServerCtl::getReadsTheServersModel()
     Node *mute = serverNode("Analog Output 4/Mute");
     const QJsonValue volumeBefore = ValueText::current(volume);
     const QJsonValue muteBefore = ValueText::current(mute);
-    m_device->applyAs("test", [&] {
+    m_rig.device->applyAs("test", [&] {
         ValueText::apply(volume, -17.5);
         ValueText::apply(mute, true);
     });
     const CtlOutcome outcome = ctl(arguments);
-    m_device->applyAs("test", [&] {
+    m_rig.device->applyAs("test", [&] {
         ValueText::apply(volume, volumeBefore);
         ValueText::apply(mute, muteBefore);
     });
@@ -320,14 +287,14 @@ void TestServerCtl::refusedBeforeAnythingIsSent()
     QFETCH(QString, named);
 
     if (!std::isnan(maxVolume))
-        m_methods->setMaxVolume(maxVolume);
+        m_rig.methods->setMaxVolume(maxVolume);
     const QJsonValue before = ValueText::current(serverNode(Volume3));
     const CtlOutcome outcome = ctl(arguments);
     QCOMPARE(outcome.code, code);
     if (code == CtlCommand::Done) {
         QCOMPARE(writesOf(Volume3), 1);
         QCOMPARE(processorValue(Volume3), QJsonValue(-10));
-        m_methods->setMaxVolume(std::nullopt);
+        m_rig.methods->setMaxVolume(std::nullopt);
         QCOMPARE(ctl({"set", Volume3, ValueText::toText(before)}).code, int(CtlCommand::Done));
         return;
     }
@@ -352,10 +319,10 @@ void TestServerCtl::dumpIsTheServersDocument()
 {
     Node *volume = serverNode(Volume3);
     const QJsonValue before = ValueText::current(volume);
-    m_device->applyAs("test", [&] { ValueText::apply(volume, -31); });
-    const QString expected = QString::fromUtf8(presetFileText(m_device->tree()));
+    m_rig.device->applyAs("test", [&] { ValueText::apply(volume, -31); });
+    const QString expected = QString::fromUtf8(presetFileText(m_rig.device->tree()));
     const CtlOutcome outcome = ctl({"dump", "-"});
-    m_device->applyAs("test", [&] { ValueText::apply(volume, before); });
+    m_rig.device->applyAs("test", [&] { ValueText::apply(volume, before); });
 
     QVERIFY2(outcome.code == CtlCommand::Done, qPrintable(outcome.err));
     QCOMPARE(outcome.out, expected);
@@ -366,7 +333,7 @@ void TestServerCtl::dumpIsTheServersDocument()
 void TestServerCtl::loadWritesTheDocument()
 {
     const QJsonValue before = ValueText::current(serverNode(Volume3));
-    QJsonObject document = QJsonDocument::fromJson(presetFileText(m_device->tree())).object();
+    QJsonObject document = QJsonDocument::fromJson(presetFileText(m_rig.device->tree())).object();
     QJsonObject output3 = document.value("Analog Output 3").toObject();
     output3.insert("Volume", -21.5);
     document.insert("Analog Output 3", output3);
@@ -381,7 +348,7 @@ void TestServerCtl::loadWritesTheDocument()
     QCOMPARE(processorValue(Volume3), QJsonValue(-21.5));
     QCOMPARE(ValueText::current(serverNode(Volume3)), QJsonValue(-21.5));
     // Every stored parameter is written, and nothing read.
-    QCOMPARE(requestsOf(Protocol::CmdWriteParam), m_device->tree().storedParams.size());
+    QCOMPARE(requestsOf(Protocol::CmdWriteParam), m_rig.device->tree().storedParams.size());
     QCOMPARE(requestsOf(Protocol::CmdReadParam), 0);
     QCOMPARE(ctl({"set", Volume3, ValueText::toText(before)}).code, int(CtlCommand::Done));
 }
@@ -443,14 +410,14 @@ void TestServerCtl::levels()
     // The server reads the levels on its clock's ticks; the test steps it
     // while the command waits.
     QTimer stepper;
-    connect(&stepper, &QTimer::timeout, m_clock, &SteppedClock::step);
+    connect(&stepper, &QTimer::timeout, m_rig.clock, &SteppedClock::step);
     stepper.start(5);
     const CtlOutcome outcome = ctl({"levels", "--watch"}, 2);
     stepper.stop();
     QVERIFY2(outcome.code == CtlCommand::Done, qPrintable(outcome.err));
 
     QString pass;
-    for (const Node *node : m_device->tree().levelParams)
+    for (const Node *node : m_rig.device->tree().levelParams)
         pass +=
             ParamPath::of(node->parent) + '\t' + ValueText::toText(ValueText::current(node)) + '\n';
     QCOMPARE(outcome.out, pass + '\n' + pass + '\n');
@@ -459,8 +426,8 @@ void TestServerCtl::levels()
     // Nobody wants levels now: the server stops reading them.
     QTest::qWait(20);
     m_processor->clearRequestLog();
-    m_clock->step();
-    QVERIFY2(requestsOf(Protocol::CmdReadParam) < m_device->tree().levelParams.size(),
+    m_rig.clock->step();
+    QVERIFY2(requestsOf(Protocol::CmdReadParam) < m_rig.device->tree().levelParams.size(),
              qPrintable(QString::number(requestsOf(Protocol::CmdReadParam))));
 }
 
@@ -484,7 +451,7 @@ void TestServerCtl::tokenFromAFile()
     QFETCH(int, code);
     QFETCH(QString, named);
 
-    m_server->setToken(BearerToken::fromSecret("s3cret-token"));
+    m_rig.server->setToken(BearerToken::fromSecret("s3cret-token"));
     QStringList arguments {"get", Volume3};
     if (!fileText.isNull()) {
         const QString file = m_dir.filePath("token");
@@ -584,11 +551,11 @@ void TestServerCtl::defaultServerOrDirect()
     QVERIFY(second->setValue(address, floatToBytes(-7.0f)));
     Node *volume = serverNode(Volume3);
     const QJsonValue before = ValueText::current(volume);
-    m_device->applyAs("test", [&] { ValueText::apply(volume, -44); });
+    m_rig.device->applyAs("test", [&] { ValueText::apply(volume, -44); });
     const CtlOutcome outcome =
         runCtl(options + QStringList {"--device", QString::fromLatin1(SecondPath), "get", Volume3},
-               0, url());
-    m_device->applyAs("test", [&] { ValueText::apply(volume, before); });
+               0, m_rig.url());
+    m_rig.device->applyAs("test", [&] { ValueText::apply(volume, before); });
     const QVector<VirtualRequest> secondLog = second->requestLog();
     VirtualHidBackend::detachPath(SecondPath);
 
@@ -609,7 +576,7 @@ void TestServerCtl::defaultServerOrDirect()
         QCOMPARE(VirtualHidBackend::counters().opened, 0);
         QVERIFY(secondLog.isEmpty());
         // Without --device the server's processor answers, from its model.
-        const CtlOutcome served = runCtl({"get", Volume3}, 0, url());
+        const CtlOutcome served = runCtl({"get", Volume3}, 0, m_rig.url());
         QCOMPARE(served.code, int(CtlCommand::Done));
         QCOMPARE(served.out, ValueText::toText(before) + '\n');
     }

@@ -9,11 +9,9 @@
 #include "params/paramtree.h"
 #include "protocol/protocol.h"
 #include "server/jsonrpcerror.h"
-#include "server/listenaddress.h"
-#include "server/rpcmethods.h"
-#include "server/rpcserver.h"
-#include "server/serverdevice.h"
 #include "server/serverdevices.h"
+#include "support/rpctestclient.h"
+#include "support/serverrig.h"
 #include "support/steppedclock.h"
 #include "support/testsettings.h"
 #include "tools/adadctl/ctlmodel.h"
@@ -34,48 +32,6 @@ const QString Volume3 = QStringLiteral("Analog Output 3/Volume");
 const QByteArray PathA = "virtual/a";
 const QByteArray PathB = "virtual/b";
 const QString SerialA = QStringLiteral("A-0042");
-
-// A WebSocket client that sends one call at a time and waits for its answer.
-class Client
-{
-public:
-    explicit Client(quint16 port)
-    {
-        QSignalSpy connected(&socket, &QWebSocket::connected);
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-        ok = connected.wait(5000);
-        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString &text) {
-            const QJsonObject frame = QJsonDocument::fromJson(text.toUtf8()).object();
-            if (frame.contains("id"))
-                m_answers.insert(frame.value("id").toInt(), frame);
-        });
-    }
-
-    QJsonObject call(const QString &method, const QJsonObject &params = {})
-    {
-        const int id = ++m_lastId;
-        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject {{"jsonrpc", "2.0"},
-                                                                            {"id", id},
-                                                                            {"method", method},
-                                                                            {"params", params}})
-                                                     .toJson(QJsonDocument::Compact)));
-        // An empty answer fails the caller's checks.
-        (void)QTest::qWaitFor([&] { return m_answers.contains(id); }, WaitMs);
-        return m_answers.value(id);
-    }
-
-    QWebSocket socket;
-    bool ok = false;
-
-private:
-    int m_lastId = 0;
-    QHash<int, QJsonObject> m_answers;
-};
-
-int errorCode(const QJsonObject &answer)
-{
-    return answer.value("error").toObject().value("code").toInt();
-}
 
 } // namespace
 
@@ -102,11 +58,9 @@ private:
     int writesOf(const std::shared_ptr<VirtualProcessor> &processor, const QString &path) const;
 
     std::unique_ptr<TestSettings> m_settings;
-    std::unique_ptr<RpcMethods> m_methods;
-    std::unique_ptr<RpcServer> m_server;
+    std::unique_ptr<ServerRig> m_rig;
     std::unique_ptr<ServerDevices> m_devices;
     SteppedClock *m_clock = nullptr;
-    quint16 m_port = 0;
 };
 
 void TestServerDevices::init()
@@ -117,22 +71,16 @@ void TestServerDevices::init()
 void TestServerDevices::cleanup()
 {
     m_devices.reset(); // joins the sessions' threads before the backend goes
-    m_server.reset();
-    m_methods.reset();
+    m_rig.reset();
     VirtualHidBackend::detach();
     m_settings.reset();
 }
 
 void TestServerDevices::startServer(int outputs)
 {
-    m_methods = std::make_unique<RpcMethods>();
-    m_server = std::make_unique<RpcServer>(m_methods.get());
-    m_methods->setServer(m_server.get());
-    QString error;
-    QVERIFY2(m_server->listen(ListenAddress(QHostAddress(QHostAddress::LocalHost), 0), &error),
-             qPrintable(error));
-    m_port = m_server->port();
-    m_devices = std::make_unique<ServerDevices>(m_methods.get(), outputs, QByteArray());
+    m_rig = std::make_unique<ServerRig>();
+    QVERIFY(m_rig->listen());
+    m_devices = std::make_unique<ServerDevices>(m_rig->methods.get(), outputs, QByteArray());
     auto clock = std::make_unique<SteppedClock>();
     m_clock = clock.get();
     m_devices->manager()->setClock(std::move(clock));
@@ -158,15 +106,7 @@ bool TestServerDevices::waitVerified(int count)
 int TestServerDevices::writesOf(const std::shared_ptr<VirtualProcessor> &processor,
                                 const QString &path) const
 {
-    QString error;
-    const Node *node = ParamPath::resolve(m_devices->devices().constFirst()->tree(), path, &error);
-    int count = 0;
-    for (const VirtualRequest &request : processor->requestLog()) {
-        if (node && request.command == Protocol::CmdWriteParam
-            && request.path == node->addressPath())
-            ++count;
-    }
-    return count;
+    return ::writesOf(*processor, m_devices->devices().constFirst()->tree(), path);
 }
 
 void TestServerDevices::outputCountFromTheProcessor_data()
@@ -210,7 +150,7 @@ void TestServerDevices::outputCountFromTheProcessor()
         QCOMPARE(log.size(), 1 + device->tree().params.size());
     }
 
-    Client client(m_port);
+    RpcTestClient client(m_rig->port());
     QVERIFY(client.ok);
     const QJsonArray devices = client.call("devices").value("result").toArray();
     QCOMPARE(devices.size(), 1);
@@ -233,7 +173,7 @@ void TestServerDevices::twoProcessorsEachGetTheirOwnWrites()
     startServer(0);
     QVERIFY(waitVerified(2));
 
-    Client client(m_port);
+    RpcTestClient client(m_rig->port());
     QVERIFY(client.ok);
     QHash<QString, int> outputs;
     for (const QJsonValue &entry : client.call("devices").value("result").toArray())
@@ -289,7 +229,7 @@ void TestServerDevices::unplugOneTheOtherWorksReplugSendsTheKeptWrite()
     VirtualHidBackend::attachAt(PathB, b, {"Quorvel", "Adad", QStringLiteral("B-7")});
     startServer(0);
     QVERIFY(waitVerified(2));
-    Client client(m_port);
+    RpcTestClient client(m_rig->port());
     QVERIFY(client.ok);
 
     // B leaves: a write to it is kept, and the client told so.

@@ -8,13 +8,9 @@
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
 #include "protocol/protocol.h"
-#include "server/listenaddress.h"
 #include "server/mosquittoclient.h"
 #include "server/mqttbridge.h"
-#include "server/rpcmethods.h"
-#include "server/rpcserver.h"
-#include "server/serverdevice.h"
-#include "support/steppedclock.h"
+#include "support/serverrig.h"
 #include "support/testsettings.h"
 #include "tools/adadctl/parampath.h"
 #include "tools/adadctl/valuetext.h"
@@ -226,13 +222,10 @@ private:
     std::unique_ptr<TestSettings> m_settings;
     std::unique_ptr<Broker> m_broker;
     std::shared_ptr<VirtualProcessor> m_processor;
-    std::unique_ptr<RpcMethods> m_methods;
-    std::unique_ptr<RpcServer> m_server;
-    std::unique_ptr<ServerDevice> m_device;
+    ServerRig m_rig;
     std::unique_ptr<MosquittoClient> m_client;
     std::unique_ptr<MqttBridge> m_bridge;
     std::unique_ptr<HomeAssistant> m_ha;
-    SteppedClock *m_clock = nullptr;
     qint64 m_now = 0;
     QString m_key;
     QString m_credentials;
@@ -247,20 +240,8 @@ void TestServerMqtt::initTestCase()
     m_processor = std::make_shared<VirtualProcessor>(16);
     m_processor->setLevelSimulation(false);
     VirtualHidBackend::attach(m_processor);
-    m_methods = std::make_unique<RpcMethods>();
-    m_server = std::make_unique<RpcServer>(m_methods.get());
-    m_methods->setServer(m_server.get());
-    QString error;
-    QVERIFY2(m_server->listen(ListenAddress(QHostAddress(QHostAddress::LocalHost), 0), &error),
-             qPrintable(error));
-    m_device = std::make_unique<ServerDevice>(16, QByteArray());
-    auto clock = std::make_unique<SteppedClock>();
-    m_clock = clock.get();
-    m_device->session()->setClock(std::move(clock));
-    m_methods->addDevice(m_device.get());
-    m_device->start();
-    QVERIFY(QTest::qWaitFor([this] { return m_device->isVerified(); }, 20000));
-    m_key = MqttBridge::deviceKey(m_device->id());
+    QVERIFY(m_rig.start());
+    m_key = MqttBridge::deviceKey(m_rig.device->id());
 
     // Home Assistant first, with an entity of an earlier run that is no more.
     m_ha = std::make_unique<HomeAssistant>(m_broker->port);
@@ -275,18 +256,19 @@ void TestServerMqtt::initTestCase()
     credentials.close();
     m_client = std::make_unique<MosquittoClient>(QStringLiteral("ror-adadd-test"));
     m_client->setBroker("127.0.0.1", m_broker->port, false);
+    QString error;
     QVERIFY2(m_client->loadCredentials(m_credentials, &error), qPrintable(error));
     m_client->setBackoff(100, 400);
-    m_bridge = std::make_unique<MqttBridge>(m_methods.get(), m_client.get());
+    m_bridge = std::make_unique<MqttBridge>(m_rig.methods.get(), m_client.get());
     m_bridge->setClock([this] { return m_now; });
     m_bridge->setLevels(true);
-    m_bridge->addDevice(m_device.get());
+    m_bridge->addDevice(m_rig.device.get());
     m_client->start();
     QVERIFY(QTest::qWaitFor([this] { return m_client->isConnected(); }, 5000));
     QVERIFY(m_ha->waitFor(QStringLiteral("ror-adad/%1/availability").arg(m_key), "online"));
-    QVERIFY(
-        m_ha->waitFor(stateTopic("input_source"),
-                      ValueText::current(m_device->tree().inputSource.get()).toString().toUtf8()));
+    QVERIFY(m_ha->waitFor(
+        stateTopic("input_source"),
+        ValueText::current(m_rig.device->tree().inputSource.get()).toString().toUtf8()));
 }
 
 void TestServerMqtt::cleanupTestCase()
@@ -294,9 +276,7 @@ void TestServerMqtt::cleanupTestCase()
     m_bridge.reset();
     m_client.reset();
     m_ha.reset();
-    m_methods.reset();
-    m_server.reset();
-    m_device.reset();
+    m_rig.stop();
     VirtualHidBackend::detach();
     m_processor.reset();
     m_broker.reset();
@@ -306,27 +286,19 @@ void TestServerMqtt::cleanupTestCase()
 
 void TestServerMqtt::init()
 {
-    QVERIFY(QTest::qWaitFor([this] { return m_device->isVerified() && m_client->isConnected(); },
-                            10000));
+    QVERIFY(QTest::qWaitFor(
+        [this] { return m_rig.device->isVerified() && m_client->isConnected(); }, 10000));
     m_processor->clearRequestLog();
 }
 
 void TestServerMqtt::cleanup()
 {
-    m_methods->setMaxVolume(std::nullopt);
+    m_rig.methods->setMaxVolume(std::nullopt);
 }
 
 int TestServerMqtt::writesOf(const QString &path) const
 {
-    QString error;
-    const Node *node = ParamPath::resolve(m_device->tree(), path, &error);
-    int count = 0;
-    for (const VirtualRequest &request : m_processor->requestLog()) {
-        if (node && request.command == Protocol::CmdWriteParam
-            && request.path == node->addressPath())
-            ++count;
-    }
-    return count;
+    return ::writesOf(*m_processor, m_rig.device->tree(), path);
 }
 
 int TestServerMqtt::writes() const
@@ -418,7 +390,7 @@ void TestServerMqtt::discovery()
     QVERIFY(!device.value("name").toString().isEmpty());
     QVERIFY(device.value("model").toString().contains("16 outputs"));
     QCOMPARE(device.value("sw_version").toString(),
-             ValueText::toText(ValueText::current(m_device->tree().firmwareVersion.get())));
+             ValueText::toText(ValueText::current(m_rig.device->tree().firmwareVersion.get())));
     QVERIFY(!device.value("sw_version").toString().isEmpty());
     QCOMPARE(config.value("origin").toObject().value("name").toString(),
              QStringLiteral("ror-adadd"));
@@ -470,15 +442,15 @@ void TestServerMqtt::commandReachesDevice()
     QFETCH(QJsonValue, value);
 
     QString error;
-    Node *node = ParamPath::resolve(m_device->tree(), path, &error);
+    Node *node = ParamPath::resolve(m_rig.device->tree(), path, &error);
     QVERIFY2(node, qPrintable(error));
     // From another value, so that the command is a change.
-    m_methods->setValues("test", m_device.get(),
-                         {{path,
-                           value.isBool()         ? QJsonValue(!value.toBool())
-                               : value.isDouble() ? QJsonValue(value.toDouble() - 1)
-                                                  : QJsonValue("Digital")}},
-                         [](const QJsonValue &, const JsonRpcError &) {});
+    m_rig.methods->setValues("test", m_rig.device.get(),
+                             {{path,
+                               value.isBool()         ? QJsonValue(!value.toBool())
+                                   : value.isDouble() ? QJsonValue(value.toDouble() - 1)
+                                                      : QJsonValue("Digital")}},
+                             [](const QJsonValue &, const JsonRpcError &) {});
     QVERIFY(QTest::qWaitFor([&] { return writesOf(path) == 1; }, 5000));
     m_processor->clearRequestLog();
 
@@ -490,7 +462,7 @@ void TestServerMqtt::commandReachesDevice()
 
 void TestServerMqtt::presetCommandSwitches()
 {
-    QSignalSpy readBacks(m_device->sequencer(), &DeviceSequencer::readAllFinished);
+    QSignalSpy readBacks(m_rig.device->sequencer(), &DeviceSequencer::readAllFinished);
     m_ha->client.publish(commandTopic("preset"), "3", false);
     QVERIFY(QTest::qWaitFor([this] { return m_processor->activePreset() == 2; }, 5000));
     QVERIFY(m_ha->waitFor(stateTopic("preset"), "3"));
@@ -525,7 +497,7 @@ void TestServerMqtt::badPayloadChangesNothing()
     QFETCH(double, cap);
 
     if (cap <= 3)
-        m_methods->setMaxVolume(cap);
+        m_rig.methods->setMaxVolume(cap);
     const int linesBefore = logLines().size();
     const int activePreset = m_processor->activePreset();
     m_ha->client.publish(commandTopic(objectId), payload, false);
@@ -553,7 +525,7 @@ void TestServerMqtt::retainedCommandIsNotReplayed()
     const QString topic = commandTopic("out11_mute");
     const QString path = QStringLiteral("Analog Output 11/Mute");
     QString error;
-    const Node *node = ParamPath::resolve(m_device->tree(), path, &error);
+    const Node *node = ParamPath::resolve(m_rig.device->tree(), path, &error);
     QVERIFY2(node, qPrintable(error));
     const bool before = ValueText::current(node).toBool();
     const QByteArray payload = before ? "OFF" : "ON";
@@ -578,7 +550,7 @@ void TestServerMqtt::serverClientChangeIsPublished()
 {
     QWebSocket socket;
     QSignalSpy connected(&socket, &QWebSocket::connected);
-    socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server->port())));
+    socket.open(m_rig.url());
     QVERIFY(connected.wait(5000));
     QSignalSpy answered(&socket, &QWebSocket::textMessageReceived);
     socket.sendTextMessage(
@@ -594,7 +566,7 @@ void TestServerMqtt::serverClientChangeIsPublished()
 void TestServerMqtt::labelRenamesEntities()
 {
     const QString topic = QStringLiteral("homeassistant/switch/%1/out6_mute/config").arg(m_key);
-    LabelNode *label = m_device->tree().outputs().at(5)->label;
+    LabelNode *label = m_rig.device->tree().outputs().at(5)->label;
     label->setLabel("Sub left");
     QVERIFY(QTest::qWaitFor(
         [&] { return m_ha->config(topic).value("name") == QJsonValue("Out 6 Sub left mute"); },
@@ -606,7 +578,7 @@ void TestServerMqtt::labelRenamesEntities()
 
 void TestServerMqtt::levelsAtMostOncePerSecond()
 {
-    QSignalSpy passes(m_device.get(), &ServerDevice::levelsRead);
+    QSignalSpy passes(m_rig.device.get(), &ServerDevice::levelsRead);
     const QString output = stateTopic("out1_level");
     const QString input = stateTopic("analog_input_1_level");
     int marks = 0;
@@ -696,8 +668,8 @@ void TestServerMqtt::unplugGivesOffline()
     // Each probe waits for a tick of the device's clock.
     QVERIFY(QTest::qWaitFor(
         [this] {
-            m_clock->step();
-            return m_device->isVerified();
+            m_rig.clock->step();
+            return m_rig.device->isVerified();
         },
         20000));
     QVERIFY(m_ha->waitFor(availability, "online", 10000));

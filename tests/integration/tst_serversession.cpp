@@ -8,11 +8,8 @@
 #include "params/settingnodes.h"
 #include "protocol/protocol.h"
 #include "server/jsonrpcmessage.h"
-#include "server/listenaddress.h"
-#include "server/rpcmethods.h"
-#include "server/rpcserver.h"
-#include "server/serverdevice.h"
-#include "support/steppedclock.h"
+#include "support/rpctestclient.h"
+#include "support/serverrig.h"
 #include "support/testsettings.h"
 #include "tools/adadctl/parampath.h"
 #include "tools/adadctl/valuetext.h"
@@ -28,112 +25,6 @@
 namespace {
 
 const QString Volume3 = QStringLiteral("Analog Output 3/Volume");
-
-// A WebSocket client that answers calls and keeps the notifications apart.
-class Client
-{
-public:
-    explicit Client(quint16 port)
-        : m_frames(&socket, &QWebSocket::textMessageReceived)
-    {
-        QSignalSpy connected(&socket, &QWebSocket::connected);
-        socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port)));
-        ok = connected.wait(5000);
-    }
-
-    // Sends a request and waits for its answer.
-    QJsonObject call(const QString &method, const QJsonObject &params = {})
-    {
-        const int id = ++m_lastId;
-        send(method, params, id);
-        QJsonObject answer;
-        // An empty answer fails the caller's checks.
-        const bool answered = QTest::qWaitFor(
-            [&] {
-                take();
-                const auto it = m_answers.constFind(id);
-                if (it == m_answers.cend())
-                    return false;
-                answer = *it;
-                return true;
-            },
-            10000);
-        return answered ? answer : QJsonObject();
-    }
-    void send(const QString &method, const QJsonObject &params, int id)
-    {
-        socket.sendTextMessage(QString::fromUtf8(QJsonDocument(QJsonObject {{"jsonrpc", "2.0"},
-                                                                            {"id", id},
-                                                                            {"method", method},
-                                                                            {"params", params}})
-                                                     .toJson(QJsonDocument::Compact)));
-    }
-    // The notifications of one method so far.
-    QList<QJsonObject> notes(const QString &method)
-    {
-        take();
-        QList<QJsonObject> found;
-        for (const QJsonObject &note : qAsConst(m_notes)) {
-            if (note.value("method").toString() == method)
-                found.append(note.value("params").toObject());
-        }
-        return found;
-    }
-    // The `changed` notifications of a path.
-    QList<QJsonObject> changes(const QString &path)
-    {
-        QList<QJsonObject> found;
-        for (const QJsonObject &change : notes("changed")) {
-            if (change.value("path").toString() == path)
-                found.append(change);
-        }
-        return found;
-    }
-
-    // Waits for the answer of every id up to `last`, and gives them in the order they came.
-    QList<int> answerOrder(int last)
-    {
-        // Too few answers fail the caller's checks.
-        const bool all = QTest::qWaitFor(
-            [&] {
-                take();
-                return m_answers.size() >= last;
-            },
-            20000);
-        Q_UNUSED(all)
-        return m_answerOrder;
-    }
-    QJsonObject answer(int id) const { return m_answers.value(id); }
-
-    QWebSocket socket;
-    bool ok = false;
-
-private:
-    void take()
-    {
-        for (; m_taken < m_frames.count(); ++m_taken) {
-            const QJsonObject frame =
-                QJsonDocument::fromJson(m_frames.at(m_taken).at(0).toString().toUtf8()).object();
-            if (frame.contains("id")) {
-                m_answers.insert(frame.value("id").toInt(), frame);
-                m_answerOrder.append(frame.value("id").toInt());
-            } else
-                m_notes.append(frame);
-        }
-    }
-
-    QSignalSpy m_frames;
-    int m_taken = 0;
-    int m_lastId = 0;
-    QHash<int, QJsonObject> m_answers;
-    QList<int> m_answerOrder;
-    QList<QJsonObject> m_notes;
-};
-
-int errorCode(const QJsonObject &answer)
-{
-    return answer.value("error").toObject().value("code").toInt();
-}
 
 } // namespace
 
@@ -175,11 +66,7 @@ private:
 
     std::unique_ptr<TestSettings> m_settings;
     std::shared_ptr<VirtualProcessor> m_processor;
-    std::unique_ptr<RpcMethods> m_methods;
-    std::unique_ptr<RpcServer> m_server;
-    std::unique_ptr<ServerDevice> m_device;
-    SteppedClock *m_clock = nullptr;
-    quint16 m_port = 0;
+    ServerRig m_rig;
 };
 
 void TestServerSession::initTestCase()
@@ -188,40 +75,25 @@ void TestServerSession::initTestCase()
     m_processor = std::make_shared<VirtualProcessor>(16);
     m_processor->setLevelSimulation(false);
     VirtualHidBackend::attach(m_processor);
-    m_methods = std::make_unique<RpcMethods>();
-    m_server = std::make_unique<RpcServer>(m_methods.get());
-    m_methods->setServer(m_server.get());
-    QString error;
-    QVERIFY2(m_server->listen(ListenAddress(QHostAddress(QHostAddress::LocalHost), 0), &error),
-             qPrintable(error));
-    m_port = m_server->port();
-    m_device = std::make_unique<ServerDevice>(16, QByteArray());
-    auto clock = std::make_unique<SteppedClock>();
-    m_clock = clock.get();
-    m_device->session()->setClock(std::move(clock));
-    m_methods->addDevice(m_device.get());
-    m_device->start();
-    QVERIFY(QTest::qWaitFor([this] { return m_device->isVerified(); }, 20000));
+    QVERIFY(m_rig.start());
 }
 
 void TestServerSession::init()
 {
-    QVERIFY(m_device->isVerified());
+    QVERIFY(m_rig.device->isVerified());
     m_processor->clearRequestLog();
 }
 
 void TestServerSession::cleanup()
 {
-    m_methods->setMaxVolume(std::nullopt);
+    m_rig.methods->setMaxVolume(std::nullopt);
     m_processor->clearFaults();
     m_processor->setAnswerLatencyMs(0);
 }
 
 void TestServerSession::cleanupTestCase()
 {
-    m_methods.reset();
-    m_server.reset();
-    m_device.reset();
+    m_rig.stop();
     VirtualHidBackend::detach();
     m_processor.reset();
     m_settings.reset();
@@ -230,25 +102,19 @@ void TestServerSession::cleanupTestCase()
 QByteArray TestServerSession::addressOf(const QString &path) const
 {
     QString error;
-    const Node *node = ParamPath::resolve(m_device->tree(), path, &error);
+    const Node *node = ParamPath::resolve(m_rig.device->tree(), path, &error);
     return node ? node->addressPath() : QByteArray();
 }
 
 int TestServerSession::writesOf(const QString &path) const
 {
-    const QByteArray address = addressOf(path);
-    int count = 0;
-    for (const VirtualRequest &request : m_processor->requestLog()) {
-        if (request.command == Protocol::CmdWriteParam && request.path == address)
-            ++count;
-    }
-    return count;
+    return ::writesOf(*m_processor, m_rig.device->tree(), path);
 }
 
 void TestServerSession::oneSetsTheOtherHears()
 {
-    Client listener(m_port);
-    Client setter(m_port);
+    RpcTestClient listener(m_rig.port());
+    RpcTestClient setter(m_rig.port());
     QVERIFY(listener.ok && setter.ok);
     QCOMPARE(listener.call("subscribe", {{"changes", true}}).value("result"), QJsonValue(true));
 
@@ -260,7 +126,7 @@ void TestServerSession::oneSetsTheOtherHears()
     QCOMPARE(change.value("value"), QJsonValue(-12.5));
     // The setter is the second client the server met.
     QCOMPARE(change.value("origin"), QJsonValue("2"));
-    QCOMPARE(change.value("device").toString(), m_device->id());
+    QCOMPARE(change.value("device").toString(), m_rig.device->id());
     // The other reads it from the model, with no exchange.
     m_processor->clearRequestLog();
     QCOMPARE(listener.call("get", {{"paths", QJsonArray {Volume3}}})
@@ -273,7 +139,7 @@ void TestServerSession::oneSetsTheOtherHears()
 
 void TestServerSession::badValuesSendNothing()
 {
-    Client client(m_port);
+    RpcTestClient client(m_rig.port());
     QVERIFY(client.ok);
     const QJsonObject answer = client.call("set",
                                            {{"values",
@@ -322,8 +188,8 @@ void TestServerSession::volumeCap()
     QFETCH(QJsonObject, params);
     QFETCH(int, code);
 
-    m_methods->setMaxVolume(-10.0);
-    Client client(m_port);
+    m_rig.methods->setMaxVolume(-10.0);
+    RpcTestClient client(m_rig.port());
     QVERIFY(client.ok);
     // From well below, so that an adjust can end above or below the cap.
     QVERIFY(client.call("set", {{"values", QJsonObject {{Volume3, -20}}}}).contains("result"));
@@ -340,7 +206,7 @@ void TestServerSession::volumeCap()
 
 void TestServerSession::presetSwitchPushesChanges()
 {
-    Client client(m_port);
+    RpcTestClient client(m_rig.port());
     QVERIFY(client.ok);
     // Preset 2 holds another volume for output 3 than preset 1.
     const QByteArray address = addressOf(Volume3);
@@ -371,7 +237,7 @@ void TestServerSession::remoteControlPushesChanges_data()
 void TestServerSession::remoteControlPushesChanges()
 {
     QFETCH(QString, path);
-    Client client(m_port);
+    RpcTestClient client(m_rig.port());
     QVERIFY(client.ok);
     QVERIFY(client.call("subscribe", {{"changes", true}}).contains("result"));
     const QJsonValue before =
@@ -380,11 +246,11 @@ void TestServerSession::remoteControlPushesChanges()
         m_processor->remoteSetMasterVolume(before.toDouble() == -33.5 ? -34.5f : -33.5f);
     else if (path == QLatin1String("Input Source"))
         m_processor->remoteSelectInputSource(
-            before.toString() == m_device->tree().inputSource->items().value(1) ? 2 : 1);
+            before.toString() == m_rig.device->tree().inputSource->items().value(1) ? 2 : 1);
     else
         m_processor->remoteSelectPreset((m_processor->activePreset() + 1) % 4);
     QCOMPARE(client.changes(path).size(), 0);
-    m_clock->step();
+    m_rig.clock->step();
     QVERIFY(QTest::qWaitFor([&] { return !client.changes(path).isEmpty(); }, 5000));
     const QJsonObject change = client.changes(path).constFirst();
     QCOMPARE(change.value("origin"), QJsonValue("device"));
@@ -393,7 +259,7 @@ void TestServerSession::remoteControlPushesChanges()
         change.value("value"),
         client.call("get", {{"paths", QJsonArray {path}}}).value("result").toObject().value(path));
     // Nothing was written back.
-    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 20000));
+    QVERIFY(QTest::qWaitFor([this] { return m_rig.device->sequencer()->isIdle(); }, 20000));
     for (const VirtualRequest &request : m_processor->requestLog())
         QCOMPARE(request.command, Protocol::CmdReadParam);
 }
@@ -404,8 +270,8 @@ void TestServerSession::remoteControlPushesChanges()
 // the second.
 void TestServerSession::secondSetWaitsForItsOwnWrite()
 {
-    Client first(m_port);
-    Client second(m_port);
+    RpcTestClient first(m_rig.port());
+    RpcTestClient second(m_rig.port());
     QVERIFY(first.ok && second.ok);
     m_processor->setAnswerLatencyMs(150);
     first.send("set", {{"values", QJsonObject {{Volume3, -31}}}}, 100);
@@ -419,12 +285,12 @@ void TestServerSession::secondSetWaitsForItsOwnWrite()
     QCOMPARE(data.at(0).toObject().value("status"), QJsonValue(int(VirtualStatus::OutOfRange)));
     QCOMPARE(writesOf(Volume3), 2);
     m_processor->clearInjectedStatuses();
-    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 5000));
+    QVERIFY(QTest::qWaitFor([this] { return m_rig.device->sequencer()->isIdle(); }, 5000));
 }
 
 void TestServerSession::setsOfOneClientDoNotWaitForEachOther()
 {
-    Client client(m_port);
+    RpcTestClient client(m_rig.port());
     QVERIFY(client.ok);
     m_processor->setAnswerLatencyMs(150);
     for (int id = 1; id <= 3; ++id)
@@ -439,16 +305,16 @@ void TestServerSession::setsOfOneClientDoNotWaitForEachOther()
     // While the first value was on its way the second and third came in; the
     // newest went out in place of both.
     QCOMPARE(writesOf(Volume3), 2);
-    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 5000));
+    QVERIFY(QTest::qWaitFor([this] { return m_rig.device->sequencer()->isIdle(); }, 5000));
     QString error;
-    const Node *node = ParamPath::resolve(m_device->tree(), Volume3, &error);
+    const Node *node = ParamPath::resolve(m_rig.device->tree(), Volume3, &error);
     QVERIFY2(node, qPrintable(error));
     QCOMPARE(m_processor->value(addressOf(Volume3)), node->valueBytes());
 }
 
 void TestServerSession::refusalOfTheNewerValueRefusesTheOlderSet()
 {
-    Client client(m_port);
+    RpcTestClient client(m_rig.port());
     QVERIFY(client.ok);
     m_processor->setAnswerLatencyMs(150);
     client.send("set", {{"values", QJsonObject {{Volume3, -41}}}}, 1);
@@ -467,12 +333,12 @@ void TestServerSession::refusalOfTheNewerValueRefusesTheOlderSet()
         QCOMPARE(data.at(0).toObject().value("status"), QJsonValue(int(VirtualStatus::OutOfRange)));
     }
     m_processor->clearInjectedStatuses();
-    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 5000));
+    QVERIFY(QTest::qWaitFor([this] { return m_rig.device->sequencer()->isIdle(); }, 5000));
 }
 
 void TestServerSession::setAfterARefusedValueWaitsForItsOwnWrite()
 {
-    Client client(m_port);
+    RpcTestClient client(m_rig.port());
     QVERIFY(client.ok);
     m_processor->setAnswerLatencyMs(150);
     m_processor->injectStatus(addressOf(Volume3), VirtualStatus::OutOfRange);
@@ -486,9 +352,9 @@ void TestServerSession::setAfterARefusedValueWaitsForItsOwnWrite()
     QCOMPARE(client.answer(2).value("result").toObject().value("written").toArray(),
              QJsonArray {Volume3});
     QCOMPARE(writesOf(Volume3), 2);
-    QVERIFY(QTest::qWaitFor([this] { return m_device->sequencer()->isIdle(); }, 5000));
+    QVERIFY(QTest::qWaitFor([this] { return m_rig.device->sequencer()->isIdle(); }, 5000));
     QString error;
-    const Node *node = ParamPath::resolve(m_device->tree(), Volume3, &error);
+    const Node *node = ParamPath::resolve(m_rig.device->tree(), Volume3, &error);
     QVERIFY2(node, qPrintable(error));
     QCOMPARE(ValueText::current(node), QJsonValue(-52));
     QCOMPARE(m_processor->value(addressOf(Volume3)), node->valueBytes());
@@ -496,7 +362,7 @@ void TestServerSession::setAfterARefusedValueWaitsForItsOwnWrite()
 
 void TestServerSession::readAllWaitsForEarlierSets()
 {
-    Client client(m_port);
+    RpcTestClient client(m_rig.port());
     QVERIFY(client.ok);
     // The set's acknowledgement comes late; the read-all must not overtake it.
     m_processor->delayNextAnswer(150);
@@ -530,7 +396,7 @@ void TestServerSession::methodOrder()
         QJsonDocument(QJsonObject {{"jsonrpc", "2.0"}, {"id", 1}, {"method", method}})
             .toJson(QJsonDocument::Compact));
     QVERIFY(request.isValid());
-    QCOMPARE(m_methods->order(request) == RpcHandler::Order::Alone, alone);
+    QCOMPARE(m_rig.methods->order(request) == RpcHandler::Order::Alone, alone);
 }
 
 void TestServerSession::eqImportRefusesBadParams_data()
@@ -551,7 +417,7 @@ void TestServerSession::eqImportRefusesBadParams_data()
 void TestServerSession::eqImportRefusesBadParams()
 {
     QFETCH(QJsonObject, params);
-    Client client(m_port);
+    RpcTestClient client(m_rig.port());
     QVERIFY(client.ok);
     const QJsonObject answer = client.call("eqImport", params);
     QCOMPARE(errorCode(answer), int(JsonRpcError::InvalidParams));
@@ -563,7 +429,7 @@ void TestServerSession::eqImportRefusesBadParams()
 // text that imports to the same bands.
 void TestServerSession::eqImportWritesBandsAndExportReadsThemBack()
 {
-    Client client(m_port);
+    RpcTestClient client(m_rig.port());
     QVERIFY(client.ok);
     const QString peq = QStringLiteral("Analog Output 5/PEQ");
     const QString text = QStringLiteral("Preamp: -4 dB\n"
@@ -584,7 +450,7 @@ void TestServerSession::eqImportWritesBandsAndExportReadsThemBack()
         QVERIFY(band.toString().startsWith(peq + QLatin1Char('/')));
         QCOMPARE(writesOf(band.toString()), 1);
         QString error;
-        const Node *node = ParamPath::resolve(m_device->tree(), band.toString(), &error);
+        const Node *node = ParamPath::resolve(m_rig.device->tree(), band.toString(), &error);
         QVERIFY(node);
         QCOMPARE(m_processor->value(node->addressPath()), node->valueBytes());
     }
@@ -617,7 +483,7 @@ void TestServerSession::writesOfAGoneClientStillGoOut()
 {
     m_processor->setAnswerLatencyMs(30);
     {
-        Client client(m_port);
+        RpcTestClient client(m_rig.port());
         QVERIFY(client.ok);
         for (int i = 0; i < 5; ++i)
             client.send(
@@ -636,7 +502,7 @@ void TestServerSession::writesOfAGoneClientStillGoOut()
 
 void TestServerSession::unplugKeepsWritesForTheReturn()
 {
-    Client client(m_port);
+    RpcTestClient client(m_rig.port());
     QVERIFY(client.ok);
     client.call("subscribe", {{"state", true}});
     m_processor->unplug();
@@ -654,7 +520,7 @@ void TestServerSession::unplugKeepsWritesForTheReturn()
 
     m_processor->setSilent(false);
     m_processor->clearRequestLog();
-    m_clock->step();
+    m_rig.clock->step();
     QVERIFY(QTest::qWaitFor(
         [&] {
             const auto states = client.notes("state");

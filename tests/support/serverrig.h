@@ -5,6 +5,11 @@
 // with the probe on a stepped clock. It can be stopped and started again on
 // the same port, as a restarted server is.
 
+#include "device/devicesession.h"
+#include "emulator/virtualprocessor.h"
+#include "params/node.h"
+#include "params/parampath.h"
+#include "protocol/protocol.h"
 #include "server/bearertoken.h"
 #include "server/listenaddress.h"
 #include "server/rpcmethods.h"
@@ -28,10 +33,28 @@ public:
 
     void setToken(const QByteArray &token) { m_token = token; }
     void setTls(const QSslConfiguration &configuration) { m_tls = configuration; }
+    // The processor's probe on its own timer rather than on `clock`.
+    void setTimerClock() { m_stepped = false; }
 
     // Listens (on a free port the first time, on the same one afterwards)
     // and waits until the processor is read. False when either failed.
-    bool start()
+    bool start(int waitMs = 20000)
+    {
+        if (!listen())
+            return false;
+        device = std::make_unique<ServerDevice>(m_outputs, QByteArray());
+        if (m_stepped) {
+            auto stepped = std::make_unique<SteppedClock>();
+            clock = stepped.get();
+            device->session()->setClock(std::move(stepped));
+        }
+        methods->addDevice(device.get());
+        device->start();
+        return QTest::qWaitFor([this] { return device->isVerified(); }, waitMs);
+    }
+    // The methods and the WebSocket side alone, for a test that brings its
+    // own processors.
+    bool listen()
     {
         methods = std::make_unique<RpcMethods>();
         server = std::make_unique<RpcServer>(methods.get());
@@ -46,13 +69,7 @@ public:
             return false;
         }
         m_port = server->port();
-        device = std::make_unique<ServerDevice>(m_outputs, QByteArray());
-        auto stepped = std::make_unique<SteppedClock>();
-        clock = stepped.get();
-        device->session()->setClock(std::move(stepped));
-        methods->addDevice(device.get());
-        device->start();
-        return QTest::qWaitFor([this] { return device->isVerified(); }, 20000);
+        return true;
     }
     // Closes every connection and lets the processor go.
     void stop()
@@ -79,7 +96,25 @@ public:
 
 private:
     int m_outputs;
+    bool m_stepped = true;
     quint16 m_port = 0;
     QByteArray m_token;
     QSslConfiguration m_tls;
 };
+
+// How many writes of the path (as the command line names it) the processor
+// received; 0 when the tree has no such path.
+inline int writesOf(const VirtualProcessor &processor, const Node &tree, const QString &path)
+{
+    QString error;
+    const Node *node = ParamPath::resolve(tree, path, &error);
+    if (!node) {
+        qWarning("%s", qPrintable(error));
+        return 0;
+    }
+    const QByteArray address = node->addressPath();
+    int count = 0;
+    for (const VirtualRequest &request : processor.requestLog())
+        count += request.command == Protocol::CmdWriteParam && request.path == address ? 1 : 0;
+    return count;
+}

@@ -730,24 +730,10 @@ int CtlCommand::eqImport()
     // The window's grid, so the report matches the preview.
     const QVector<FreqPair> grid = makeLogGrid(10.0, 30000.0, 0.01);
     const EqImportPlan plan = EqImportPlan::build(document, grid);
-    if (m_arguments.json) {
-        QJsonArray bands;
-        for (const PEQSettings &b : plan.bands)
-            bands.append(QJsonObject {{QStringLiteral("Type"), peqPresetToken(b.type)},
-                                      {QStringLiteral("Freq"), b.frequency},
-                                      {QStringLiteral("Gain"), b.gain},
-                                      {QStringLiteral("Q"), b.q}});
-        QJsonObject report {{QStringLiteral("bands"), bands},
-                            {QStringLiteral("largestDifferenceDb"), plan.largestDifferenceDb},
-                            {QStringLiteral("largestDifferenceHz"), plan.largestDifferenceHz},
-                            {QStringLiteral("rmsDifferenceDb"), plan.rmsDifferenceDb},
-                            {QStringLiteral("report"), plan.reportText()}};
-        if (plan.hasPreamp)
-            report.insert(QStringLiteral("preampDb"), plan.preampDb);
-        printJson(report);
-    } else {
+    if (m_arguments.json)
+        printJson(plan.reportJson());
+    else
         out() << plan.reportText();
-    }
     if (!m_arguments.apply)
         return Done;
     if (plan.usedBandCount() == 0)
