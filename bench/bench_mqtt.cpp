@@ -4,13 +4,13 @@
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/node.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "protocol/protocol.h"
 #include "server/mosquittoclient.h"
 #include "server/mqttbridge.h"
 #include "server/rpcmethods.h"
 #include "server/serverdevice.h"
-#include "tools/adadctl/parampath.h"
 
 #include "bench/benchsupport.h"
 

@@ -5,8 +5,10 @@
 #include "params/labelnode.h"
 #include "params/node.h"
 #include "params/outputnode.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
+#include "params/valuetext.h"
 #include "protocol/protocol.h"
 #include "server/listenaddress.h"
 #include "server/mosquittoclient.h"
@@ -16,8 +18,6 @@
 #include "server/serverdevice.h"
 #include "support/steppedclock.h"
 #include "support/testsettings.h"
-#include "tools/adadctl/parampath.h"
-#include "tools/adadctl/valuetext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

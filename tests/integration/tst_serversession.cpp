@@ -4,8 +4,10 @@
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/node.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
+#include "params/valuetext.h"
 #include "protocol/protocol.h"
 #include "server/jsonrpcmessage.h"
 #include "server/listenaddress.h"
@@ -14,8 +16,6 @@
 #include "server/serverdevice.h"
 #include "support/steppedclock.h"
 #include "support/testsettings.h"
-#include "tools/adadctl/parampath.h"
-#include "tools/adadctl/valuetext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
