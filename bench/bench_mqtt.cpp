@@ -35,18 +35,6 @@ namespace {
 
 const QString Volume = QStringLiteral("Analog Output 3/Volume");
 
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
 struct Rig
 {
     Rig()
