@@ -1,6 +1,7 @@
 #include "app/serverchoice.h"
 
 #include "client/remotelink.h"
+#include "client/serveraccess.h"
 
 #include <QSettings>
 
@@ -58,7 +59,7 @@ std::unique_ptr<RemoteLink> openChosenServer(const ServerChoice &choice, int *ou
 #else
     QByteArray token;
     if (!choice.tokenFile.isEmpty()) {
-        token = RemoteLink::readToken(choice.tokenFile, why);
+        token = ServerAccess::readToken(choice.tokenFile, why);
         if (token.isEmpty())
             return nullptr;
     }

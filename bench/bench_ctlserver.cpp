@@ -14,7 +14,9 @@
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/node.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
+#include "params/valuetext.h"
 #include "protocol/requests.h"
 #include "server/listenaddress.h"
 #include "server/rpcmethods.h"
@@ -22,8 +24,6 @@
 #include "server/serverdevice.h"
 #include "tools/adadctl/ctlarguments.h"
 #include "tools/adadctl/ctlcommand.h"
-#include "tools/adadctl/parampath.h"
-#include "tools/adadctl/valuetext.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

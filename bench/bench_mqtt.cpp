@@ -4,13 +4,13 @@
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/node.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "protocol/protocol.h"
 #include "server/mosquittoclient.h"
 #include "server/mqttbridge.h"
 #include "server/rpcmethods.h"
 #include "server/serverdevice.h"
-#include "tools/adadctl/parampath.h"
 
 #include "bench/benchsupport.h"
 
@@ -34,18 +34,6 @@
 namespace {
 
 const QString Volume = QStringLiteral("Analog Output 3/Volume");
-
-bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
 
 struct Rig
 {

@@ -57,31 +57,33 @@ struct Bench
         rig.reset();
         VirtualHidBackend::detach();
     }
-    // The server's read-all is done here, before anything is timed.
-    bool startServer()
+    // Through the server when the benchmark's argument is 1, else on the
+    // device here. The server's read-all is done here, before anything is
+    // timed; false, the benchmark skipped, when the server did not start.
+    bool prepare(benchmark::State &state)
     {
+        remote = state.range(0) == 1;
+        state.SetLabel(remote ? "remote" : "local");
+        if (!remote)
+            return true;
         rig = std::make_unique<ServerRig>(16);
-        return rig->start();
+        if (rig->start())
+            return true;
+        state.SkipWithError("the server did not start");
+        return false;
     }
-    MainWindow::LinkMaker remoteMaker()
+    std::unique_ptr<MainWindow> makeWindow()
     {
+        if (!remote)
+            return std::make_unique<MainWindow>();
         ServerChoice choice;
         choice.url = rig->url().toString();
         int outputs = 0;
         QString why;
-        return remoteLinkMaker(choice, &outputs, &why);
+        return std::make_unique<MainWindow>(remoteLinkMaker(choice, &outputs, &why));
     }
-    bool waitFor(const std::function<bool()> &done, int timeoutMs = 20000)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > timeoutMs)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        }
-        return true;
-    }
+
+    bool remote = false;
 
     QTemporaryDir settingsDir;
     std::shared_ptr<VirtualProcessor> processor;
@@ -90,20 +92,15 @@ struct Bench
 
 void BM_EditToHidWrite(benchmark::State &state)
 {
-    const bool remote = state.range(0) == 1;
-    state.SetLabel(remote ? "remote" : "local");
     Bench bench;
-    if (remote && !bench.startServer()) {
-        state.SkipWithError("the server did not start");
+    if (!bench.prepare(state))
         return;
-    }
-    std::unique_ptr<MainWindow> window =
-        remote ? std::make_unique<MainWindow>(bench.remoteMaker()) : std::make_unique<MainWindow>();
+    std::unique_ptr<MainWindow> window = bench.makeWindow();
     TimerSilencer silencer;
     window->installEventFilter(&silencer);
-    if (!remote)
+    if (!bench.remote)
         window->session()->probeNow();
-    if (!bench.waitFor([&] { return window->link()->isVerified(); }, 60000)) {
+    if (!spinUntil([&] { return window->link()->isVerified(); }, 60000)) {
         state.SkipWithError("no read-all");
         return;
     }
@@ -116,10 +113,10 @@ void BM_EditToHidWrite(benchmark::State &state)
         QElapsedTimer timer;
         timer.start();
         spinBox->setValueAndNotify(value);
-        bench.waitFor([&] { return bench.processor->framesReceived() > before; });
+        spinUntil([&] { return bench.processor->framesReceived() > before; }, 20000);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         // The answer's way back is not timed: the next edit finds all idle.
-        bench.waitFor([&] { return window->link()->writesOnTheirWay() == 0; });
+        spinUntil([&] { return window->link()->writesOnTheirWay() == 0; }, 20000);
     }
     window.reset();
 }
@@ -132,19 +129,14 @@ BENCHMARK(BM_EditToHidWrite)
 
 void BM_FirstFrame(benchmark::State &state)
 {
-    const bool remote = state.range(0) == 1;
-    state.SetLabel(remote ? "remote" : "local");
     Bench bench;
-    if (remote && !bench.startServer()) {
-        state.SkipWithError("the server did not start");
+    if (!bench.prepare(state))
         return;
-    }
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         {
-            auto window = remote ? std::make_unique<MainWindow>(bench.remoteMaker())
-                                 : std::make_unique<MainWindow>();
+            auto window = bench.makeWindow();
             window->resize(1280, 680);
             window->show();
             benchmark::DoNotOptimize(window->grab());

@@ -2,8 +2,25 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
+
+// Runs the event loop until `done` holds; false when `timeoutMs` passed first.
+inline bool spinUntil(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
 
 // Runs the registered benchmarks inside a QApplication, on the offscreen
 // platform unless the caller chose another, so that widgets can be built and

@@ -1,5 +1,7 @@
 #include "client/remotelink.h"
 
+#include "client/serveraccess.h"
+
 #include "device/timerclock.h"
 #include "params/choicenode.h"
 #include "params/labelnode.h"
@@ -14,10 +16,8 @@
 #include "protocol/wirevalue.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -26,8 +26,6 @@
 
 namespace {
 
-// A token file is a line; anything much longer is not one.
-constexpr qint64 MaxTokenFileBytes = 4096;
 // The server's codes that the link tells apart.
 constexpr int NoDeviceCode = -32001;
 constexpr int DeviceFailedCode = -32002;
@@ -52,29 +50,11 @@ int failureStatus(const QJsonObject &error)
 
 } // namespace
 
-QUrl RemoteLink::defaultUrl()
-{
-    return QUrl(QStringLiteral("ws://127.0.0.1:7365"));
-}
-
-QByteArray RemoteLink::readToken(const QString &path, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the token file %1: %2").arg(path, file.errorString());
-        return {};
-    }
-    const QByteArray token = file.read(MaxTokenFileBytes).split('\n').constFirst().trimmed();
-    if (token.isEmpty())
-        *error = QStringLiteral("the token file %1 holds no token on its first line").arg(path);
-    return token;
-}
-
 RemoteLink::RemoteLink(QObject *parent)
     : DeviceLink(parent)
     , m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
     , m_clock(std::make_unique<TimerClock>())
-    , m_url(defaultUrl())
+    , m_url(ServerAccess::defaultUrl())
 {
     connect(m_socket, &QWebSocket::textMessageReceived, this, &RemoteLink::onFrame);
     connect(m_socket, &QWebSocket::connected, this, &RemoteLink::onSocketConnected);
@@ -121,14 +101,6 @@ void RemoteLink::setClock(std::unique_ptr<DeviceClock> clock)
         m_clock->start(ReconnectIntervalMs);
 }
 
-void RemoteLink::openSocket()
-{
-    QNetworkRequest request(m_url);
-    if (!m_token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + m_token);
-    m_socket->open(request);
-}
-
 int RemoteLink::open(int timeoutMs, QString *error)
 {
     Q_ASSERT(!m_tree);
@@ -162,7 +134,7 @@ int RemoteLink::open(int timeoutMs, QString *error)
     const QMetaObject::Connection onError =
         connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), &loop,
                 &QEventLoop::quit);
-    openSocket();
+    ServerAccess::open(m_socket, m_url, m_token);
     timer.start(timeoutMs);
     loop.exec();
     disconnect(onOpen);
@@ -241,7 +213,7 @@ void RemoteLink::start()
 void RemoteLink::lookNow()
 {
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
-        openSocket();
+        ServerAccess::open(m_socket, m_url, m_token);
 }
 
 void RemoteLink::onTick()

@@ -35,12 +35,6 @@ public:
     // Updates per second asked for while the level reading is on.
     static constexpr int LevelsPerSecond = 10;
 
-    // ws://127.0.0.1:7365, where a server on this machine listens.
-    static QUrl defaultUrl();
-    // The token in `path`: its first line without surrounding white space.
-    // Empty with `error` set when there is none; the message never quotes it.
-    static QByteArray readToken(const QString &path, QString *error);
-
     explicit RemoteLink(QObject *parent = nullptr);
     ~RemoteLink() override;
 
@@ -107,7 +101,6 @@ private:
         std::optional<QJsonValue> later; // another client's change after ours
     };
 
-    void openSocket();
     void call(const QString &method, const QJsonObject &params, Answer answer);
     void onFrame(const QString &text);
     void onSocketConnected();

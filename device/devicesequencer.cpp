@@ -419,12 +419,8 @@ void DeviceSequencer::advancePolling()
     if (m_currentIndex == 0 && result.received && m_pendingEvents.isEmpty() && startReadingRemote())
         return;
     if (apply && result.received) {
-        ++m_currentIndex;
-        // Anything waiting goes first; the pass resumes after it.
-        if (!m_pendingEvents.isEmpty())
-            m_pollResume = m_currentIndex;
-        else if (sendReadRequest(List::LevelParams))
-            return;
+        continueLevelPass(m_currentIndex + 1);
+        return;
     }
     m_state = State::Idle;
 }
@@ -467,21 +463,22 @@ void DeviceSequencer::advanceReadingRemote()
         sendReadRequest(List::AllParams);
         return;
     }
-    resumeLevelPass();
+    // The level pass the probe began goes on.
+    if (m_levelReading)
+        continueLevelPass(1);
+    else
+        m_state = State::Idle;
 }
 
-void DeviceSequencer::resumeLevelPass()
+void DeviceSequencer::continueLevelPass(int from)
 {
+    m_currentIndex = from;
     m_state = State::Idle;
-    if (!m_levelReading)
-        return;
-    m_currentIndex = 1;
     // Anything waiting goes first; the pass resumes after it.
-    if (!m_pendingEvents.isEmpty()) {
-        m_pollResume = m_currentIndex;
-    } else if (sendReadRequest(List::LevelParams)) {
+    if (!m_pendingEvents.isEmpty())
+        m_pollResume = from;
+    else if (sendReadRequest(List::LevelParams))
         m_state = State::Polling;
-    }
 }
 
 void DeviceSequencer::setConnected(bool connected)

@@ -210,8 +210,9 @@ private:
     // control's parameters when a tick asked for them; false when none is due.
     bool startReadingRemote();
     void advanceReadingRemote();
-    // After the remote reads: the level pass the probe began goes on.
-    void resumeLevelPass();
+    // Reads the level parameter at `from` and so on, after anything waiting;
+    // idle when the list is done.
+    void continueLevelPass(int from);
     // A pass of level reads that follows the last one, not a tick of the probe.
     void pollLevels() { handleEvent(Event::Tick); }
     // A probe was answered after none was, or after a read-all that lost

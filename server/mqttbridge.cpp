@@ -7,14 +7,14 @@
 #include "params/levelnode.h"
 #include "params/node.h"
 #include "params/outputnode.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
+#include "params/valuetext.h"
 #include "server/jsonrpcerror.h"
 #include "server/mosquittoclient.h"
 #include "server/rpcmethods.h"
 #include "server/serverdevice.h"
-#include "tools/adadctl/parampath.h"
-#include "tools/adadctl/valuetext.h"
 
 #include "rorversion.h"
 

@@ -12,10 +12,10 @@
 #include "params/filters/peqsnode.h"
 #include "params/filters/xovernode.h"
 #include "params/node.h"
+#include "params/parampath.h"
+#include "params/valuetext.h"
 #include "server/jsonrpcerror.h"
 #include "server/serverdevice.h"
-#include "tools/adadctl/parampath.h"
-#include "tools/adadctl/valuetext.h"
 
 #include <QJsonArray>
 

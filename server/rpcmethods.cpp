@@ -3,16 +3,16 @@
 #include "device/devicesequencer.h"
 #include "params/dacnodes.h"
 #include "params/node.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "params/presetloadreport.h"
 #include "params/settingnodes.h"
+#include "params/valuetext.h"
 #include "params/versionnode.h"
 #include "server/jsonrpcmessage.h"
 #include "server/rpcserver.h"
 #include "server/serverdevice.h"
-#include "tools/adadctl/parampath.h"
-#include "tools/adadctl/valuetext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

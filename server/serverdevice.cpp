@@ -7,10 +7,10 @@
 #include "params/outputnode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
+#include "params/valuetext.h"
 #include "params/writequeue.h"
 #include "protocol/requests.h"
 #include "tools/adadctl/ctlmodel.h"
-#include "tools/adadctl/valuetext.h"
 
 #include <QTimer>
 

@@ -1,7 +1,7 @@
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "support/builttree.h"
 #include "support/testsettings.h"
-#include "tools/adadctl/parampath.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
+#include "params/parampath.h"
 #include "params/paramtree.h"
+#include "params/valuetext.h"
 #include "support/builttree.h"
 #include "support/testsettings.h"
-#include "tools/adadctl/parampath.h"
-#include "tools/adadctl/valuetext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,6 +4,7 @@
 #include "dsp/response.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "protocol/filterrecords.h"
 #include "protocol/protocol.h"
@@ -13,7 +14,6 @@
 #include "tools/adadctl/ctlarguments.h"
 #include "tools/adadctl/ctlcommand.h"
 #include "tools/adadctl/ctlmodel.h"
-#include "tools/adadctl/parampath.h"
 
 #include <QFile>
 #include <QJsonDocument>

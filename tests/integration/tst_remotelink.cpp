@@ -1,4 +1,5 @@
 #include "client/remotelink.h"
+#include "client/serveraccess.h"
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/choicenode.h"
@@ -486,7 +487,7 @@ void TestRemoteLink::tokenFromFile()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("  s3cret-token-value \nsecond line\n");
     file.close();
-    const QByteArray token = RemoteLink::readToken(file.fileName(), &error);
+    const QByteArray token = ServerAccess::readToken(file.fileName(), &error);
     QCOMPARE(token, QByteArray("s3cret-token-value"));
     Front with(m_rig->url(), token);
     QVERIFY(with.open());
@@ -495,10 +496,10 @@ void TestRemoteLink::tokenFromFile()
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
     error.clear();
-    QVERIFY(RemoteLink::readToken(empty.fileName(), &error).isEmpty());
+    QVERIFY(ServerAccess::readToken(empty.fileName(), &error).isEmpty());
     QVERIFY(error.contains(QLatin1String("no token")));
     error.clear();
-    QVERIFY(RemoteLink::readToken(dir.filePath(QStringLiteral("missing")), &error).isEmpty());
+    QVERIFY(ServerAccess::readToken(dir.filePath(QStringLiteral("missing")), &error).isEmpty());
     QVERIFY(!error.isEmpty());
 }
 

@@ -6,8 +6,10 @@
 #include "params/filters/filterexporttext.h"
 #include "params/filters/peqsnode.h"
 #include "params/node.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
+#include "params/valuetext.h"
 #include "protocol/protocol.h"
 #include "protocol/wirevalue.h"
 #include "server/bearertoken.h"
@@ -15,8 +17,6 @@
 #include "support/serverrig.h"
 #include "support/testsettings.h"
 #include "tools/adadctl/ctlmodel.h"
-#include "tools/adadctl/parampath.h"
-#include "tools/adadctl/valuetext.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

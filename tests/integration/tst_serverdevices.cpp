@@ -6,6 +6,7 @@
 #include "params/channelnodes.h"
 #include "params/node.h"
 #include "params/outputnode.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "protocol/protocol.h"
 #include "server/jsonrpcerror.h"
@@ -15,7 +16,6 @@
 #include "support/steppedclock.h"
 #include "support/testsettings.h"
 #include "tools/adadctl/ctlmodel.h"
-#include "tools/adadctl/parampath.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

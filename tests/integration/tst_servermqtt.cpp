@@ -5,15 +5,15 @@
 #include "params/labelnode.h"
 #include "params/node.h"
 #include "params/outputnode.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
+#include "params/valuetext.h"
 #include "protocol/protocol.h"
 #include "server/mosquittoclient.h"
 #include "server/mqttbridge.h"
 #include "support/serverrig.h"
 #include "support/testsettings.h"
-#include "tools/adadctl/parampath.h"
-#include "tools/adadctl/valuetext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -4,15 +4,15 @@
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
 #include "params/node.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
+#include "params/valuetext.h"
 #include "protocol/protocol.h"
 #include "server/jsonrpcmessage.h"
 #include "support/rpctestclient.h"
 #include "support/serverrig.h"
 #include "support/testsettings.h"
-#include "tools/adadctl/parampath.h"
-#include "tools/adadctl/valuetext.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

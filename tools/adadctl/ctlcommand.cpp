@@ -11,15 +11,15 @@
 #include "params/filters/xovernode.h"
 #include "params/node.h"
 #include "params/outputnode.h"
+#include "params/parampath.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
 #include "params/settingnodes.h"
+#include "params/valuetext.h"
 #include "params/versionnode.h"
 #include "protocol/protocol.h"
 #include "protocol/requests.h"
 #include "tools/adadctl/ctlmodel.h"
-#include "tools/adadctl/parampath.h"
-#include "tools/adadctl/valuetext.h"
 
 #include <QEventLoop>
 #include <QJsonArray>

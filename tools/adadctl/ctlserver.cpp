@@ -1,22 +1,15 @@
 #include "tools/adadctl/ctlserver.h"
 
+#include "client/serveraccess.h"
+
 #include <QEventLoop>
-#include <QFile>
 #include <QJsonDocument>
-#include <QNetworkRequest>
 #include <QTimer>
 #include <QWebSocket>
 
-namespace {
-
-// A token file is a line; anything much longer is not one.
-constexpr qint64 MaxTokenFileBytes = 4096;
-
-} // namespace
-
 QUrl CtlServer::defaultUrl()
 {
-    return QUrl(QStringLiteral("ws://127.0.0.1:7365"));
+    return ServerAccess::defaultUrl();
 }
 
 CtlServer::CtlServer(QObject *parent)
@@ -35,24 +28,13 @@ CtlServer::~CtlServer()
 
 QByteArray CtlServer::readToken(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot read the token file %1: %2").arg(path, file.errorString());
-        return {};
-    }
-    const QByteArray token = file.read(MaxTokenFileBytes).split('\n').constFirst().trimmed();
-    if (token.isEmpty())
-        *error = QStringLiteral("the token file %1 holds no token on its first line").arg(path);
-    return token;
+    return ServerAccess::readToken(path, error);
 }
 
 CtlServer::Opened CtlServer::open(const QUrl &url, const QByteArray &token, int timeoutMs,
                                   QString *error)
 {
     m_url = url;
-    QNetworkRequest request(url);
-    if (!token.isEmpty())
-        request.setRawHeader("Authorization", "Bearer " + token);
     bool failed = false;
     const QMetaObject::Connection onError =
         connect(m_socket, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
@@ -62,7 +44,7 @@ CtlServer::Opened CtlServer::open(const QUrl &url, const QByteArray &token, int 
                 });
     const QMetaObject::Connection onConnected =
         connect(m_socket, &QWebSocket::connected, this, &CtlServer::wake);
-    m_socket->open(request);
+    ServerAccess::open(m_socket, url, token);
     waitFor([&] { return failed || m_socket->state() == QAbstractSocket::ConnectedState; },
             timeoutMs);
     disconnect(onError);
