@@ -191,9 +191,9 @@ void UndoRecorder::endStep(const QString &text)
     for (const ParamEditCommand::Change &change : qAsConst(changes))
         edited.insert(change.paramIndex);
     const SettingsSnapshot end = SettingsComparison::take(*m_tree);
-    for (auto it = m_stepStart.cbegin(); it != m_stepStart.cend(); ++it) {
-        if (!edited.contains(it.key()) && end.value(it.key()) != it.value())
-            changes.append({it.key(), it.value(), end.value(it.key())});
+    for (int index : SettingsComparison::differingIndices(m_stepStart, end)) {
+        if (!edited.contains(index))
+            changes.append({index, m_stepStart.value(index), end.value(index)});
     }
     m_stepEdits.clear();
     m_stepStart.clear();
