@@ -26,8 +26,6 @@ UndoRecorder::UndoRecorder(ParamTree *tree, ParamHub *hub, QObject *parent)
     m_shadow.resize(tree->params.size());
     for (const Node *node : qAsConst(tree->params))
         m_shadow[node->paramIndex] = node->valueBytes();
-    if (const Node *preset = tree->presetParam())
-        m_presetBytes = preset->valueBytes();
     connect(hub, &ParamHub::edited, this, &UndoRecorder::onEdited);
     connect(hub, &ParamHub::valueChanged, this, &UndoRecorder::onValueChanged);
     connect(m_stack, &QUndoStack::indexChanged, this, &UndoRecorder::textsChanged);
@@ -136,10 +134,12 @@ void UndoRecorder::onValueChanged(Node *node)
 {
     if (!node || node->paramIndex < 0 || node->paramIndex >= m_shadow.size())
         return;
-    m_shadow[node->paramIndex] = node->valueBytes();
-    if (node != m_tree->presetParam() || m_shadow.at(node->paramIndex) == m_presetBytes)
+    const QByteArray bytes = node->valueBytes();
+    const bool presetSwitched =
+        node == m_tree->presetParam() && bytes != m_shadow.at(node->paramIndex);
+    m_shadow[node->paramIndex] = bytes;
+    if (!presetSwitched)
         return;
-    m_presetBytes = m_shadow.at(node->paramIndex);
     // The steps were made on another preset's values: undoing them now would
     // write them into this one.
     if (m_stack->count() > 0) {
