@@ -1,7 +1,10 @@
 #pragma once
 
+#include "device/devicesequencer.h"
+
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +20,20 @@ inline int runWidgetBenchmarks(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// Runs the event loop until the sequencer is idle, or the time is up;
+// whether it is idle.
+inline bool waitSequencerIdle(const DeviceSequencer &sequencer, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!sequencer.isIdle()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
 }
 
 // The main() of a benchmark that needs a QApplication.
