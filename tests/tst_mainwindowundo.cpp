@@ -1,4 +1,3 @@
-#include "app/channelcount.h"
 #include "app/mainwindow.h"
 #include "device/devicesequencer.h"
 #include "editors/abcomparison.h"
@@ -7,7 +6,6 @@
 #include "editors/editmenu.h"
 #include "editors/edittools.h"
 #include "editors/undorecorder.h"
-#include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
 #include "params/outputnode.h"
@@ -15,6 +13,7 @@
 #include "params/presetfile.h"
 #include "protocol/protocol.h"
 #include "protocol/wirevalue.h"
+#include "support/mainwindowstart.h"
 #include "support/testsettings.h"
 #include "widgets/customdoublespinbox.h"
 #include "widgets/customslider.h"
@@ -80,31 +79,18 @@ private:
 
 void TestMainWindowUndo::cleanup()
 {
-    m_window.reset(); // joins the HID thread before the backend goes
-    VirtualHidBackend::detach();
-    m_processor.reset();
+    stopMainWindow(&m_processor, &m_window);
     m_settings.clear();
 }
 
 void TestMainWindowUndo::startWindow(int channels)
 {
-    m_processor = std::make_shared<VirtualProcessor>(channels);
-    m_processor->setLevelSimulation(false);
-    VirtualHidBackend::attach(m_processor);
-    channelCount = channels;
-    m_window = std::make_unique<MainWindow>();
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    m_window->sequencer()->tick();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 20000);
-    QVERIFY(waitIdle());
-    m_processor->clearRequestLog();
+    startMainWindow(channels, &m_processor, &m_window);
 }
 
 bool TestMainWindowUndo::waitIdle()
 {
-    return QTest::qWaitFor([this] { return m_window->sequencer()->isIdle(); }, 20000);
+    return waitMainWindowIdle(*m_window);
 }
 
 void TestMainWindowUndo::topBarHasTheEditButtons()
