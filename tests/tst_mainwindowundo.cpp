@@ -11,9 +11,9 @@
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
-#include "protocol/protocol.h"
 #include "protocol/wirevalue.h"
 #include "support/mainwindowstart.h"
+#include "support/parameterwrites.h"
 #include "support/testsettings.h"
 #include "widgets/customdoublespinbox.h"
 #include "widgets/customslider.h"
@@ -32,16 +32,7 @@
 #include <memory>
 
 namespace {
-using Writes = QVector<QPair<QByteArray, QByteArray>>;
-
-Writes writesOf(const VirtualProcessor &processor)
-{
-    Writes result;
-    for (const VirtualRequest &request : processor.requestLog())
-        if (request.command == Protocol::CmdWriteParam)
-            result.append({request.path, request.data});
-    return result;
-}
+using Writes = ParameterWrites;
 } // namespace
 
 // Undo and A/B in the main window, against the virtual processor: the top
@@ -152,7 +143,7 @@ void TestMainWindowUndo::presetLoadIsOneStep()
     QVERIFY(waitIdle());
     // The two values the file changed go back; the volume comes up again,
     // so it goes last.
-    QCOMPARE(writesOf(*m_processor),
+    QCOMPARE(parameterWrites(*m_processor),
              (Writes {{delay->addressPath(), delayBefore}, {volume->addressPath(), volumeBefore}}));
 }
 
@@ -202,13 +193,13 @@ void TestMainWindowUndo::heldKeyOnAFaderIsOneStep()
     QCOMPARE(m_processor->value(volume->addressPath()), volume->valueBytes());
     QCOMPARE(undo()->stack()->count(), 1);
     // The writes were fewer than the key presses or as many, never more.
-    QVERIFY(writesOf(*m_processor).size() <= 8);
+    QVERIFY(parameterWrites(*m_processor).size() <= 8);
 
     m_processor->clearRequestLog();
     tabBar()->setFocus();
     QTest::keyClick(tabBar(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(waitIdle());
-    QCOMPARE(writesOf(*m_processor), (Writes {{volume->addressPath(), before}}));
+    QCOMPARE(parameterWrites(*m_processor), (Writes {{volume->addressPath(), before}}));
     QCOMPARE(strip->volumeSpinBox()->value(), volume->value());
 }
 
@@ -229,7 +220,7 @@ void TestMainWindowUndo::abKeySwitches()
     tabBar()->setFocus();
     QTest::keyClick(tabBar(), EditMenu::abSwitchKey);
     QVERIFY(waitIdle());
-    QCOMPARE(writesOf(*m_processor), (Writes {{volume->addressPath(), inA}}));
+    QCOMPARE(parameterWrites(*m_processor), (Writes {{volume->addressPath(), inA}}));
     QCOMPARE(ab->text(), QStringLiteral("A on device"));
 }
 
@@ -266,7 +257,7 @@ void TestMainWindowUndo::undoKeyInANumberFieldStaysThere()
     QTRY_VERIFY(delay->hasFocus());
     QTest::keyClick(delay, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(waitIdle());
-    QCOMPARE(writesOf(*m_processor), Writes());
+    QCOMPARE(parameterWrites(*m_processor), Writes());
     QCOMPARE(undo()->stack()->index(), index);
     QCOMPARE(m_window->editTools()->comparison()->activeSlot(), AbComparison::B);
 }
