@@ -90,13 +90,7 @@ void UndoRecorder::onEdited(Node *node)
     const int index = node->paramIndex;
     const ParamEditCommand::Change change {index, m_shadow.at(index), node->valueBytes()};
     if (m_stepDepth > 0) {
-        for (ParamEditCommand::Change &edit : m_stepEdits) {
-            if (edit.paramIndex == index) {
-                edit.after = change.after;
-                return;
-            }
-        }
-        m_stepEdits.append(change);
+        ParamEditCommand::merge(&m_stepEdits, change);
         return;
     }
 
