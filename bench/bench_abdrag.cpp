@@ -37,18 +37,6 @@ namespace {
 
 constexpr quint8 WriteCommand = 0x02;
 
-bool waitIdle(const DeviceSequencer &sequencer, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!sequencer.isIdle()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // A processor with USB timing, read and verified, and the model on it.
 struct Device
 {
@@ -60,7 +48,8 @@ struct Device
         tree = std::make_unique<ParamTree>(&hub, grid, outputs);
         session = std::make_unique<DeviceSession>(tree.get(), &hub);
         session->probeNow();
-        ready = waitIdle(*session->sequencer(), 60000) && session->sequencer()->isVerified();
+        ready =
+            waitSequencerIdle(*session->sequencer(), 60000) && session->sequencer()->isVerified();
         processor->setUsbTiming(true);
     }
     ~Device()
@@ -103,7 +92,7 @@ void BM_DragWritesPerSecond(benchmark::State &state)
     dialog.resize(1000, 700);
     FrequencyResponseGraph *graph = dialog.graph();
     QWidget *viewport = graph->viewport();
-    waitIdle(*device.session->sequencer(), 5000);
+    waitSequencerIdle(*device.session->sequencer(), 5000);
 
     double writesPerSecond = 0.0;
     double movesPerSecond = 0.0;
@@ -133,7 +122,7 @@ void BM_DragWritesPerSecond(benchmark::State &state)
         QMouseEvent release(QEvent::MouseButtonRelease, start, viewport->mapToGlobal(start),
                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(viewport, &release);
-        waitIdle(*device.session->sequencer(), 5000);
+        waitSequencerIdle(*device.session->sequencer(), 5000);
         if (device.processor->value(peq->band(1)->addressPath()) != peq->band(1)->valueBytes())
             state.SkipWithError("the last position did not reach the device");
         writesPerSecond = writes * 1000.0 / dragMs;
@@ -170,7 +159,7 @@ void BM_AbKeyToLastWrite(benchmark::State &state)
         PEQSettings band {quint32(PEQType::Peak), 500.0 * (i + 1), -3.0, 2.0};
         tree.output(i)->peq->editBand(0, band, designPEQ(band));
     }
-    waitIdle(*device.session->sequencer(), 10000);
+    waitSequencerIdle(*device.session->sequencer(), 10000);
     if (ab.differenceCount() != 20) {
         state.SkipWithError("not 20 differences");
         return;
@@ -181,7 +170,7 @@ void BM_AbKeyToLastWrite(benchmark::State &state)
         QElapsedTimer clock;
         clock.start();
         menu.switchSlot(); // what the key does
-        waitIdle(*device.session->sequencer(), 10000);
+        waitSequencerIdle(*device.session->sequencer(), 10000);
         state.SetIterationTime(clock.nsecsElapsed() / 1e9);
         writes = device.writes();
     }

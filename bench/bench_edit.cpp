@@ -13,7 +13,6 @@
 #include "emulator/virtualprocessor.h"
 #include "widgets/customdoublespinbox.h"
 
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -29,18 +28,6 @@ public:
     bool eventFilter(QObject *, QEvent *event) override { return event->type() == QEvent::Timer; }
 };
 
-bool waitIdle(const DeviceSequencer &sequencer, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!sequencer.isIdle()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 void BM_SpinBoxEditToHidWrite(benchmark::State &state)
 {
     QTemporaryDir settingsDir;
@@ -54,7 +41,7 @@ void BM_SpinBoxEditToHidWrite(benchmark::State &state)
         TimerSilencer silencer;
         window.installEventFilter(&silencer);
         window.session()->probeNow();
-        if (!waitIdle(*window.sequencer(), 60000)) {
+        if (!waitSequencerIdle(*window.sequencer(), 60000)) {
             state.SkipWithError("no read-all");
         } else {
             auto *spinBox = window.outputStrips().at(3)->findChild<CustomDoubleSpinBox *>(
@@ -64,7 +51,7 @@ void BM_SpinBoxEditToHidWrite(benchmark::State &state)
                 value = value < -60.0 ? -10.0 : value - 0.1;
                 spinBox->setValueAndNotify(value);
                 state.PauseTiming();
-                waitIdle(*window.sequencer(), 5000);
+                waitSequencerIdle(*window.sequencer(), 5000);
                 state.ResumeTiming();
             }
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "device/devicesequencer.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QCoreApplication>
@@ -34,6 +36,13 @@ inline int runWidgetBenchmarks(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+// Runs the event loop until the sequencer is idle, or the time is up;
+// whether it is idle.
+inline bool waitSequencerIdle(const DeviceSequencer &sequencer, int timeoutMs)
+{
+    return spinUntil([&sequencer] { return sequencer.isIdle(); }, timeoutMs);
 }
 
 // The main() of a benchmark that needs a QApplication.

@@ -22,12 +22,7 @@ QList<SettingDifference> AbComparison::differences() const
 
 int AbComparison::differenceCount() const
 {
-    if (!m_comparing)
-        return 0;
-    int count = 0;
-    for (auto it = m_a.cbegin(); it != m_a.cend(); ++it)
-        count += m_b.value(it.key()) != it.value() ? 1 : 0;
-    return count;
+    return m_comparing ? SettingsComparison::differingIndices(m_a, m_b).size() : 0;
 }
 
 QString AbComparison::statusText() const
@@ -83,11 +78,8 @@ void AbComparison::put(Slot slot)
     const SettingsSnapshot &target = slot == A ? m_a : m_b;
     // What the device has now is the active slot, kept up to date by every change.
     const SettingsSnapshot &current = m_active == A ? m_a : m_b;
-    QList<int> indices;
-    for (auto it = target.cbegin(); it != target.cend(); ++it)
-        if (current.value(it.key()) != it.value())
-            indices.append(it.key());
-    const QList<int> order = SettingsComparison::safeOrder(*m_tree, indices, current, target);
+    const QList<int> order = SettingsComparison::safeOrder(
+        *m_tree, SettingsComparison::differingIndices(current, target), current, target);
     m_active = slot;
     if (m_undo)
         m_undo->ignoreEdits(true);

@@ -44,21 +44,21 @@ bool ParamEditCommand::mergeWith(const QUndoCommand *other)
     if (next->m_gesture != m_gesture)
         return false;
     for (const Change &change : next->m_changes)
-        merge(change);
+        merge(&m_changes, change);
     dropUnchanged();
     setText(m_recorder->describe(m_changes));
     return true;
 }
 
-void ParamEditCommand::merge(const Change &change)
+void ParamEditCommand::merge(QVector<Change> *changes, const Change &change)
 {
-    for (Change &own : m_changes) {
+    for (Change &own : *changes) {
         if (own.paramIndex == change.paramIndex) {
             own.after = change.after;
             return;
         }
     }
-    m_changes.append(change);
+    changes->append(change);
 }
 
 void ParamEditCommand::dropUnchanged()

@@ -31,8 +31,9 @@ public:
 
     const QVector<Change> &changes() const { return m_changes; }
     quint64 gesture() const { return m_gesture; }
-    // Adds or updates the parameter's after value; a new parameter brings its before.
-    void merge(const Change &change);
+    // Adds the change to `changes`, or updates the after value of the
+    // parameter's change there: the before stays the first one.
+    static void merge(QVector<Change> *changes, const Change &change);
 
 private:
     // Drops parameters that came back to where they were; a step with none

@@ -26,8 +26,6 @@ UndoRecorder::UndoRecorder(ParamTree *tree, ParamHub *hub, QObject *parent)
     m_shadow.resize(tree->params.size());
     for (const Node *node : qAsConst(tree->params))
         m_shadow[node->paramIndex] = node->valueBytes();
-    if (const Node *preset = tree->presetParam())
-        m_presetBytes = preset->valueBytes();
     connect(hub, &ParamHub::edited, this, &UndoRecorder::onEdited);
     connect(hub, &ParamHub::valueChanged, this, &UndoRecorder::onValueChanged);
     connect(m_stack, &QUndoStack::indexChanged, this, &UndoRecorder::textsChanged);
@@ -92,13 +90,7 @@ void UndoRecorder::onEdited(Node *node)
     const int index = node->paramIndex;
     const ParamEditCommand::Change change {index, m_shadow.at(index), node->valueBytes()};
     if (m_stepDepth > 0) {
-        for (ParamEditCommand::Change &edit : m_stepEdits) {
-            if (edit.paramIndex == index) {
-                edit.after = change.after;
-                return;
-            }
-        }
-        m_stepEdits.append(change);
+        ParamEditCommand::merge(&m_stepEdits, change);
         return;
     }
 
@@ -136,10 +128,12 @@ void UndoRecorder::onValueChanged(Node *node)
 {
     if (!node || node->paramIndex < 0 || node->paramIndex >= m_shadow.size())
         return;
-    m_shadow[node->paramIndex] = node->valueBytes();
-    if (node != m_tree->presetParam() || m_shadow.at(node->paramIndex) == m_presetBytes)
+    const QByteArray bytes = node->valueBytes();
+    const bool presetSwitched =
+        node == m_tree->presetParam() && bytes != m_shadow.at(node->paramIndex);
+    m_shadow[node->paramIndex] = bytes;
+    if (!presetSwitched)
         return;
-    m_presetBytes = m_shadow.at(node->paramIndex);
     // The steps were made on another preset's values: undoing them now would
     // write them into this one.
     if (m_stack->count() > 0) {
@@ -191,9 +185,9 @@ void UndoRecorder::endStep(const QString &text)
     for (const ParamEditCommand::Change &change : qAsConst(changes))
         edited.insert(change.paramIndex);
     const SettingsSnapshot end = SettingsComparison::take(*m_tree);
-    for (auto it = m_stepStart.cbegin(); it != m_stepStart.cend(); ++it) {
-        if (!edited.contains(it.key()) && end.value(it.key()) != it.value())
-            changes.append({it.key(), it.value(), end.value(it.key())});
+    for (int index : SettingsComparison::differingIndices(m_stepStart, end)) {
+        if (!edited.contains(index))
+            changes.append({index, m_stepStart.value(index), end.value(index)});
     }
     m_stepEdits.clear();
     m_stepStart.clear();

@@ -115,9 +115,9 @@ private:
     QUndoStack *m_stack;
     Clock m_clock;
     StaleQuestion m_askStale;
-    // Every parameter's value as last seen, for the before of an edit.
+    // Every parameter's value as last seen, for the before of an edit (an
+    // edit is told after the node changed) and to see the preset switch.
     QVector<QByteArray> m_shadow;
-    QByteArray m_presetBytes;
     int m_applying = 0;
     // The gesture in progress.
     quint64 m_gesture = 0;

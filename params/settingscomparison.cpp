@@ -60,22 +60,30 @@ PresetLoadReport fileSnapshot(const ParamTree &tree, const QString &path,
     return report;
 }
 
+QList<int> differingIndices(const SettingsSnapshot &a, const SettingsSnapshot &b)
+{
+    QList<int> indices;
+    for (auto it = a.cbegin(); it != a.cend(); ++it) {
+        const auto other = b.constFind(it.key());
+        if (other != b.cend() && other.value() != it.value())
+            indices.append(it.key());
+    }
+    return indices;
+}
+
 QList<SettingDifference> differences(const ParamTree &tree, const SettingsSnapshot &a,
                                      const SettingsSnapshot &b)
 {
     QList<SettingDifference> result;
-    for (auto it = a.cbegin(); it != a.cend(); ++it) {
-        const auto other = b.constFind(it.key());
-        if (other == b.cend() || other.value() == it.value())
-            continue;
-        const Node *node = tree.nodeAt(ParamTree::AllParams, it.key());
+    for (int index : differingIndices(a, b)) {
+        const Node *node = tree.nodeAt(ParamTree::AllParams, index);
         if (!node)
             continue;
         SettingDifference difference;
-        difference.paramIndex = it.key();
+        difference.paramIndex = index;
         difference.path = ScreenNames::path(tree, node);
-        difference.a = it.value();
-        difference.b = other.value();
+        difference.a = a.value(index);
+        difference.b = b.value(index);
         difference.aText = valueText(node, difference.a);
         difference.bText = valueText(node, difference.b);
         result.append(difference);

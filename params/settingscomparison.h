@@ -39,6 +39,10 @@ SettingsSnapshot take(const ParamTree &tree);
 PresetLoadReport fileSnapshot(const ParamTree &tree, const QString &path,
                               SettingsSnapshot *snapshot);
 
+// The indices present in both snapshots with different values, in
+// parameter order.
+QList<int> differingIndices(const SettingsSnapshot &a, const SettingsSnapshot &b);
+
 // The parameters present in both snapshots with different values, in
 // parameter order; indices outside the tree are left out.
 QList<SettingDifference> differences(const ParamTree &tree, const SettingsSnapshot &a,

@@ -1,5 +1,4 @@
 #include "app/aboutdialog.h"
-#include "app/channelcount.h"
 #include "app/devicechoicedialog.h"
 #include "app/mainwindow.h"
 #include "device/devicesequencer.h"
@@ -10,12 +9,12 @@
 #include "editors/eqimportdialog.h"
 #include "editors/equalizerdialog.h"
 #include "editors/frequencyresponsegraph.h"
-#include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "protocol/protocol.h"
+#include "support/mainwindowstart.h"
 #include "support/testsettings.h"
 #include "widgets/accessiblefader.h"
 #include "widgets/customcheckbox.h"
@@ -173,34 +172,18 @@ void TestAccessibility::initTestCase()
 
 void TestAccessibility::cleanup()
 {
-    m_window.reset(); // joins the HID thread before the backend goes
-    VirtualHidBackend::detach();
-    m_processor.reset();
+    stopMainWindow(&m_processor, &m_window);
     m_settings.clear();
 }
 
 void TestAccessibility::startWindow(int channels)
 {
-    m_processor = std::make_shared<VirtualProcessor>(channels);
-    m_processor->setLevelSimulation(false);
-    m_processor->setDacModel(QStringLiteral("SABRE"));
-    VirtualHidBackend::attach(m_processor);
-    channelCount = channels;
-    m_window = std::make_unique<MainWindow>();
-    m_window->resize(1280, 720);
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    m_window->sequencer()->tick();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 20000);
-    QVERIFY(waitIdle());
-    m_processor->clearRequestLog();
+    startMainWindow(channels, &m_processor, &m_window, QStringLiteral("SABRE"), QSize(1280, 720));
 }
 
 bool TestAccessibility::waitIdle()
 {
-    return QTest::qWaitFor(
-        [this] { return m_window->sequencer()->isIdle(); }, 20000);
+    return waitMainWindowIdle(*m_window);
 }
 
 QTabWidget *TestAccessibility::tabs() const

@@ -6,7 +6,6 @@
 #include "editors/crossoverdialog.h"
 #include "editors/equalizercontrol.h"
 #include "editors/equalizerdialog.h"
-#include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
 #include "params/filters/peqnode.h"
@@ -17,6 +16,7 @@
 #include "params/paramtree.h"
 #include "params/settingnodes.h"
 #include "protocol/protocol.h"
+#include "support/mainwindowstart.h"
 #include "support/testsettings.h"
 #include "support/wheelturn.h"
 #include "widgets/customcombobox.h"
@@ -106,33 +106,18 @@ private:
 
 void TestMainWindowInput::cleanup()
 {
-    m_window.reset(); // joins the HID thread before the backend goes
-    VirtualHidBackend::detach();
-    m_processor.reset();
+    stopMainWindow(&m_processor, &m_window);
     m_settings.clear();
 }
 
 void TestMainWindowInput::startWindow(int channels)
 {
-    m_processor = std::make_shared<VirtualProcessor>(channels);
-    m_processor->setLevelSimulation(false);
-    m_processor->setDacModel(QStringLiteral("SABRE"));
-    VirtualHidBackend::attach(m_processor);
-    channelCount = channels;
-    m_window = std::make_unique<MainWindow>();
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    m_window->sequencer()->tick();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 20000);
-    QVERIFY(waitIdle());
-    m_processor->clearRequestLog();
+    startMainWindow(channels, &m_processor, &m_window, QStringLiteral("SABRE"));
 }
 
 bool TestMainWindowInput::waitIdle()
 {
-    return QTest::qWaitFor(
-        [this] { return m_window->sequencer()->isIdle(); }, 20000);
+    return waitMainWindowIdle(*m_window);
 }
 
 void TestMainWindowInput::openTab(const char *page)

@@ -1,4 +1,3 @@
-#include "app/channelcount.h"
 #include "app/mainwindow.h"
 #include "device/devicesequencer.h"
 #include "editors/abcomparison.h"
@@ -7,14 +6,14 @@
 #include "editors/editmenu.h"
 #include "editors/edittools.h"
 #include "editors/undorecorder.h"
-#include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
-#include "protocol/protocol.h"
 #include "protocol/wirevalue.h"
+#include "support/mainwindowstart.h"
+#include "support/parameterwrites.h"
 #include "support/testsettings.h"
 #include "widgets/customdoublespinbox.h"
 #include "widgets/customslider.h"
@@ -33,16 +32,7 @@
 #include <memory>
 
 namespace {
-using Writes = QVector<QPair<QByteArray, QByteArray>>;
-
-Writes writesOf(const VirtualProcessor &processor)
-{
-    Writes result;
-    for (const VirtualRequest &request : processor.requestLog())
-        if (request.command == Protocol::CmdWriteParam)
-            result.append({request.path, request.data});
-    return result;
-}
+using Writes = ParameterWrites;
 } // namespace
 
 // Undo and A/B in the main window, against the virtual processor: the top
@@ -80,31 +70,18 @@ private:
 
 void TestMainWindowUndo::cleanup()
 {
-    m_window.reset(); // joins the HID thread before the backend goes
-    VirtualHidBackend::detach();
-    m_processor.reset();
+    stopMainWindow(&m_processor, &m_window);
     m_settings.clear();
 }
 
 void TestMainWindowUndo::startWindow(int channels)
 {
-    m_processor = std::make_shared<VirtualProcessor>(channels);
-    m_processor->setLevelSimulation(false);
-    VirtualHidBackend::attach(m_processor);
-    channelCount = channels;
-    m_window = std::make_unique<MainWindow>();
-    m_window->show();
-    m_window->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    m_window->sequencer()->tick();
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->sequencer()->isVerified(), 20000);
-    QVERIFY(waitIdle());
-    m_processor->clearRequestLog();
+    startMainWindow(channels, &m_processor, &m_window);
 }
 
 bool TestMainWindowUndo::waitIdle()
 {
-    return QTest::qWaitFor([this] { return m_window->sequencer()->isIdle(); }, 20000);
+    return waitMainWindowIdle(*m_window);
 }
 
 void TestMainWindowUndo::topBarHasTheEditButtons()
@@ -166,7 +143,7 @@ void TestMainWindowUndo::presetLoadIsOneStep()
     QVERIFY(waitIdle());
     // The two values the file changed go back; the volume comes up again,
     // so it goes last.
-    QCOMPARE(writesOf(*m_processor),
+    QCOMPARE(parameterWrites(*m_processor),
              (Writes {{delay->addressPath(), delayBefore}, {volume->addressPath(), volumeBefore}}));
 }
 
@@ -216,13 +193,13 @@ void TestMainWindowUndo::heldKeyOnAFaderIsOneStep()
     QCOMPARE(m_processor->value(volume->addressPath()), volume->valueBytes());
     QCOMPARE(undo()->stack()->count(), 1);
     // The writes were fewer than the key presses or as many, never more.
-    QVERIFY(writesOf(*m_processor).size() <= 8);
+    QVERIFY(parameterWrites(*m_processor).size() <= 8);
 
     m_processor->clearRequestLog();
     tabBar()->setFocus();
     QTest::keyClick(tabBar(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(waitIdle());
-    QCOMPARE(writesOf(*m_processor), (Writes {{volume->addressPath(), before}}));
+    QCOMPARE(parameterWrites(*m_processor), (Writes {{volume->addressPath(), before}}));
     QCOMPARE(strip->volumeSpinBox()->value(), volume->value());
 }
 
@@ -243,7 +220,7 @@ void TestMainWindowUndo::abKeySwitches()
     tabBar()->setFocus();
     QTest::keyClick(tabBar(), EditMenu::abSwitchKey);
     QVERIFY(waitIdle());
-    QCOMPARE(writesOf(*m_processor), (Writes {{volume->addressPath(), inA}}));
+    QCOMPARE(parameterWrites(*m_processor), (Writes {{volume->addressPath(), inA}}));
     QCOMPARE(ab->text(), QStringLiteral("A on device"));
 }
 
@@ -280,7 +257,7 @@ void TestMainWindowUndo::undoKeyInANumberFieldStaysThere()
     QTRY_VERIFY(delay->hasFocus());
     QTest::keyClick(delay, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(waitIdle());
-    QCOMPARE(writesOf(*m_processor), Writes());
+    QCOMPARE(parameterWrites(*m_processor), Writes());
     QCOMPARE(undo()->stack()->index(), index);
     QCOMPARE(m_window->editTools()->comparison()->activeSlot(), AbComparison::B);
 }

@@ -11,6 +11,7 @@
 #include "params/presetfile.h"
 #include "params/settingnodes.h"
 #include "protocol/wirevalue.h"
+#include "support/parameterwrites.h"
 #include "support/sequencerrig.h"
 
 #include <QSignalSpy>
@@ -23,8 +24,7 @@
 namespace {
 constexpr int Outputs = 16;
 constexpr int TimeoutMs = 10000;
-constexpr quint8 WriteCommand = 0x02;
-using Writes = QVector<QPair<QByteArray, QByteArray>>;
+using Writes = ParameterWrites;
 } // namespace
 
 // A/B listening against the virtual processor: a switch writes only what
@@ -80,11 +80,7 @@ void TestAbComparison::cleanup()
 
 Writes TestAbComparison::writes() const
 {
-    Writes result;
-    for (const VirtualRequest &request : m_rig->processor->requestLog())
-        if (request.command == WriteCommand)
-            result.append({request.path, request.data});
-    return result;
+    return parameterWrites(*m_rig->processor);
 }
 
 void TestAbComparison::switchWritesDifferencesInSafeOrder_data()

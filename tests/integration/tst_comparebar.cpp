@@ -1,10 +1,10 @@
 #include "device/devicesequencer.h"
+#include "device/locallink.h"
 #include "editors/abcomparison.h"
 #include "editors/comparebar.h"
 #include "editors/differencelistdialog.h"
 #include "editors/editmenu.h"
 #include "editors/edittools.h"
-#include "device/locallink.h"
 #include "editors/undorecorder.h"
 #include "emulator/virtualprocessor.h"
 #include "params/channelnodes.h"
@@ -14,6 +14,7 @@
 #include "params/presetfile.h"
 #include "params/settingnodes.h"
 #include "protocol/wirevalue.h"
+#include "support/parameterwrites.h"
 #include "support/sequencerrig.h"
 
 #include <QAction>
@@ -31,7 +32,6 @@
 namespace {
 constexpr int Outputs = 8;
 constexpr int TimeoutMs = 10000;
-constexpr quint8 WriteCommand = 0x02;
 } // namespace
 
 // The Edit menu, the top bar's A/B buttons and the difference list, driven as
@@ -99,10 +99,7 @@ void TestCompareBar::cleanup()
 
 int TestCompareBar::writes() const
 {
-    int count = 0;
-    for (const VirtualRequest &request : m_rig->processor->requestLog())
-        count += request.command == WriteCommand ? 1 : 0;
-    return count;
+    return parameterWriteCount(*m_rig->processor);
 }
 
 void TestCompareBar::menuSaysWhatItUndoes()

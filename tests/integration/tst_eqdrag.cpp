@@ -14,6 +14,7 @@
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "protocol/filterrecords.h"
+#include "support/parameterwrites.h"
 #include "support/sequencerrig.h"
 
 #include <QUndoStack>
@@ -181,10 +182,7 @@ void TestEqDrag::dragCoalescesWrites()
     QCOMPARE(deviceBand(2).gain, last.gain);
     QCOMPARE(deviceBand(2).frequency, last.frequency);
     // Nothing else was written.
-    int writes = 0;
-    for (const VirtualRequest &request : m_rig->processor->requestLog())
-        writes += request.command == WriteCommand ? 1 : 0;
-    QCOMPARE(writes, written.size());
+    QCOMPARE(parameterWriteCount(*m_rig->processor), written.size());
 }
 
 void TestEqDrag::dragIsOneUndoStep()

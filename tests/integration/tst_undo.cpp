@@ -1,10 +1,10 @@
 #include "device/devicesequencer.h"
+#include "device/locallink.h"
 #include "dsp/peqdesign.h"
 #include "dsp/xoverdesign.h"
 #include "editors/eqimportdialog.h"
 #include "editors/equalizercontrol.h"
 #include "editors/equalizerdialog.h"
-#include "device/locallink.h"
 #include "editors/undorecorder.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
@@ -22,6 +22,7 @@
 #include "params/sourcesnode.h"
 #include "protocol/wirevalue.h"
 #include "support/eqtextfiles.h"
+#include "support/parameterwrites.h"
 #include "support/sequencerrig.h"
 
 #include <QSignalSpy>
@@ -34,7 +35,6 @@
 namespace {
 constexpr int Outputs = 8;
 constexpr int TimeoutMs = 10000;
-constexpr quint8 WriteCommand = 0x02;
 } // namespace
 
 // Undo and redo against the virtual processor: every kind of user change is
@@ -115,11 +115,7 @@ bool TestUndo::connectDevice()
 
 QVector<QPair<QByteArray, QByteArray>> TestUndo::writes() const
 {
-    QVector<QPair<QByteArray, QByteArray>> result;
-    for (const VirtualRequest &request : m_rig->processor->requestLog())
-        if (request.command == WriteCommand)
-            result.append({request.path, request.data});
-    return result;
+    return parameterWrites(*m_rig->processor);
 }
 
 Node *TestUndo::edit(const QString &kind)
