@@ -6,16 +6,13 @@
 #include "widgets/customcombobox.h"
 #include "widgets/parameterbinding.h"
 
-#include <QVBoxLayout>
+#include <QBoxLayout>
 
 Ak449xPage::Ak449xPage(ParamTree *tree, QWidget *parent)
     : QWidget(parent)
     , m_tree(tree)
 {
-    setObjectName(QStringLiteral("ak449xTab"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("ak449xPageLayout"));
-    layout->setContentsMargins(0, 0, 0, 0);
+    PageSupport::addFormColumn(this, QStringLiteral("ak449x"));
 }
 
 Ak449xPage::~Ak449xPage() = default;

@@ -21,7 +21,16 @@ void makeTransparent(QScrollArea *area)
     area->setFocusPolicy(Qt::NoFocus);
 }
 
-QBoxLayout *addStripRow(QWidget *page, const QString &prefix, const QString &rowName)
+QBoxLayout *addFormColumn(QWidget *page, const QString &prefix)
+{
+    page->setObjectName(prefix + QStringLiteral("Tab"));
+    auto *column = new QVBoxLayout(page);
+    column->setObjectName(prefix + QStringLiteral("PageLayout"));
+    column->setContentsMargins(0, 0, 0, 0);
+    return column;
+}
+
+QScrollArea *addScrollArea(QWidget *page, const QString &prefix)
 {
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setObjectName(prefix + QStringLiteral("TabLayout"));
@@ -32,14 +41,19 @@ QBoxLayout *addStripRow(QWidget *page, const QString &prefix, const QString &row
     area->setWidgetResizable(true);
     auto *contents = new QWidget();
     contents->setObjectName(prefix + QStringLiteral("Contents"));
-    auto *row = new QHBoxLayout(contents);
+    area->setWidget(contents);
+    pageLayout->addWidget(area);
+    makeTransparent(area);
+    return area;
+}
+
+QBoxLayout *addStripRow(QWidget *page, const QString &prefix, const QString &rowName)
+{
+    auto *row = new QHBoxLayout(addScrollArea(page, prefix)->widget());
     row->setObjectName(rowName);
     row->setSpacing(0);
     // Top and bottom keep the style's margins.
     row->setContentsMargins(0, -1, 0, -1);
-    area->setWidget(contents);
-    pageLayout->addWidget(area);
-    makeTransparent(area);
     return row;
 }
 

@@ -17,6 +17,14 @@ void useCustomPopup(CustomComboBox *list);
 // focused control scrolls itself into view.
 void makeTransparent(QScrollArea *area);
 
+// A page whose form is made when first shown: `page` is named `<prefix>Tab`
+// and gets an empty column, `<prefix>PageLayout`, for the form.
+QBoxLayout *addFormColumn(QWidget *page, const QString &prefix);
+
+// A transparent scroll area filling `page`, named `<prefix>ScrollArea`, around
+// a widget named `<prefix>Contents` that is still to get its layout.
+QScrollArea *addScrollArea(QWidget *page, const QString &prefix);
+
 // A page of strips: a scroll area filling `page` around a row, named
 // `<prefix>ScrollArea`, `<prefix>Contents` and `rowName`. Returns the row; the
 // strips go into its parent widget.

@@ -7,18 +7,15 @@
 #include "widgets/customcombobox.h"
 #include "widgets/parameterbinding.h"
 
+#include <QBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 RemotePage::RemotePage(ParamTree *tree, int channelCount, QWidget *parent)
     : QWidget(parent)
     , m_tree(tree)
     , m_channelCount(channelCount)
 {
-    setObjectName(QStringLiteral("remoteTab"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setObjectName(QStringLiteral("remotePageLayout"));
-    layout->setContentsMargins(0, 0, 0, 0);
+    PageSupport::addFormColumn(this, QStringLiteral("remote"));
 }
 
 RemotePage::~RemotePage() = default;
@@ -32,9 +29,7 @@ void RemotePage::fill()
     m_form->setupUi(contents);
     qobject_cast<QBoxLayout *>(layout())->insertWidget(0, contents);
     Ui::RemotePage *form = m_form.get();
-    form->remoteScrollArea->viewport()->setAutoFillBackground(false);
-    form->remoteScrollArea->setFocusPolicy(Qt::NoFocus); // no Tab stop of its own
-    form->remoteContents->setAutoFillBackground(false);
+    PageSupport::makeTransparent(form->remoteScrollArea);
     for (CustomComboBox *list : {form->volumeSourceValue, form->presetSourceValue,
                                  form->remoteDisplayValue, form->subwooferModeValue})
         PageSupport::useCustomPopup(list);

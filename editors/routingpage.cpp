@@ -21,15 +21,10 @@ RoutingPage::RoutingPage(ParamTree *tree, int channelCount, QWidget *parent)
     , m_channelCount(channelCount)
 {
     setObjectName(QStringLiteral("routingTab"));
-    auto *pageLayout = new QVBoxLayout(this);
-    pageLayout->setObjectName(QStringLiteral("routingLayout"));
-    pageLayout->setContentsMargins(0, 0, 0, 0);
-    m_scrollArea = new QScrollArea(this);
-    m_scrollArea->setObjectName(QStringLiteral("routingScrollArea"));
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-    m_scrollArea->setWidgetResizable(true);
-    m_contents = new QWidget();
-    m_contents->setObjectName(QStringLiteral("routingContents"));
+    // 16 outputs by 14 inputs would make the window taller than a laptop
+    // screen: the grid scrolls instead.
+    m_scrollArea = PageSupport::addScrollArea(this, QStringLiteral("routing"));
+    m_contents = m_scrollArea->widget();
     auto *contentsLayout = new QVBoxLayout(m_contents);
     contentsLayout->setObjectName(QStringLiteral("routingContentsLayout"));
     contentsLayout->setContentsMargins(0, 0, -1, -1);
@@ -39,11 +34,6 @@ RoutingPage::RoutingPage(ParamTree *tree, int channelCount, QWidget *parent)
     m_table->setVerticalSpacing(2);
     contentsLayout->addLayout(m_table);
     contentsLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    m_scrollArea->setWidget(m_contents);
-    pageLayout->addWidget(m_scrollArea);
-    // 16 outputs by 14 inputs would make the window taller than a laptop
-    // screen: the grid scrolls instead.
-    PageSupport::makeTransparent(m_scrollArea);
 }
 
 void RoutingPage::fill()

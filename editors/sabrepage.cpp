@@ -8,17 +8,14 @@
 #include "widgets/customslider.h"
 #include "widgets/parameterbinding.h"
 
+#include <QBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
 
 SabrePage::SabrePage(ParamTree *tree, QWidget *parent)
     : QWidget(parent)
     , m_tree(tree)
 {
-    setObjectName(QStringLiteral("sabreTab"));
-    m_layout = new QVBoxLayout(this);
-    m_layout->setObjectName(QStringLiteral("sabrePageLayout"));
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    PageSupport::addFormColumn(this, QStringLiteral("sabre"));
 }
 
 SabrePage::~SabrePage() = default;
@@ -30,7 +27,7 @@ void SabrePage::fill()
     m_form = std::make_unique<Ui::SabrePage>();
     auto *contents = new QWidget(this);
     m_form->setupUi(contents);
-    m_layout->insertWidget(0, contents);
+    qobject_cast<QBoxLayout *>(layout())->insertWidget(0, contents);
     Ui::SabrePage *form = m_form.get();
     PageSupport::useCustomPopup(form->sabreFilterSettingsValue);
     DacBinding::bindSabre(*m_tree, form->sabreFilterSettingsValue, form->sabre2ndHarmonicValue,

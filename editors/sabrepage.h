@@ -5,7 +5,6 @@
 #include <memory>
 
 class ParamTree;
-class QVBoxLayout;
 
 namespace Ui {
 class SabrePage;
@@ -26,6 +25,5 @@ public:
 
 private:
     ParamTree *m_tree;
-    QVBoxLayout *m_layout = nullptr;
     std::unique_ptr<Ui::SabrePage> m_form;
 };

@@ -48,6 +48,15 @@ JsonRead checkFilterEntry(const QJsonValue &json, QJsonObject *object, QString *
     return JsonRead::taken();
 }
 
+JsonRead checkTypeToken(const QString &given, const QString &used)
+{
+    if (used == given)
+        return JsonRead::taken();
+    return JsonRead::clamped(QLatin1Char('"') + given + QLatin1Char('"'),
+                             QLatin1Char('"') + used + QLatin1Char('"'))
+        .about(QStringLiteral("Type"));
+}
+
 QJsonObject sectionToJson(const BiquadSection &section)
 {
     return QJsonObject {{"A1", section.a1},

@@ -33,5 +33,9 @@ JsonRead checkBoundedNumber(const QJsonObject &object, const QString &key, doubl
 // *object and *type set, or skipped (as a whole, or about "Type").
 JsonRead checkFilterEntry(const QJsonValue &json, QJsonObject *object, QString *type);
 
+// The verdict on "Type" once its token was read as a type: taken, or clamped
+// to `used`, the type's own token, when the file gives another.
+JsonRead checkTypeToken(const QString &given, const QString &used);
+
 // The five coefficients of one section under "A1", "A2", "B0", "B1", "B2".
 QJsonObject sectionToJson(const BiquadSection &section);

@@ -9,8 +9,6 @@
 
 #include <QJsonValue>
 
-namespace { } // namespace
-
 PEQNode::PEQNode(const BuildContext &context, int bandNumber)
     : Node(context, QString("EQ%1").arg(bandNumber), NodeAddress(AddressId::PeqBand, bandNumber))
     , m_grid(context.frequencyGrid)
@@ -61,7 +59,7 @@ JsonRead PEQNode::checkJson(const QJsonValue &json, PEQSettings *settings) const
 {
     QJsonObject object;
     QString type;
-    JsonRead read = checkFilterEntry(json, &object, &type);
+    const JsonRead read = checkFilterEntry(json, &object, &type);
     if (!read.isUsed())
         return read;
     PEQSettings taken = m_settings;
@@ -76,12 +74,7 @@ JsonRead PEQNode::checkJson(const QJsonValue &json, PEQSettings *settings) const
     }
     taken.type = peqTypeFromPresetToken(type);
     *settings = taken;
-    const QString used = peqPresetToken(taken.type);
-    if (used != type)
-        return JsonRead::clamped(QLatin1Char('"') + type + QLatin1Char('"'),
-                                 QLatin1Char('"') + used + QLatin1Char('"'))
-            .about(QStringLiteral("Type"));
-    return read;
+    return checkTypeToken(type, peqPresetToken(taken.type));
 }
 
 void PEQNode::set(const PEQSettings &settings, const BiquadSection &section)

@@ -8,8 +8,6 @@
 
 #include <QJsonValue>
 
-namespace { } // namespace
-
 XoverFilterNode::XoverFilterNode(const BuildContext &context, const QString &name)
     : Node(context, name,
            NodeAddress(name == "LP" ? AddressId::XoverLowpass : AddressId::XoverHighpass))
@@ -64,7 +62,7 @@ JsonRead XoverFilterNode::checkJson(const QJsonValue &json, XoverFilterSettings 
 {
     QJsonObject object;
     QString type;
-    JsonRead read = checkFilterEntry(json, &object, &type);
+    const JsonRead read = checkFilterEntry(json, &object, &type);
     if (!read.isUsed())
         return read;
     double frequency = 0.0;
@@ -77,12 +75,7 @@ JsonRead XoverFilterNode::checkJson(const QJsonValue &json, XoverFilterSettings 
     taken.type = xoverTypeFromPresetToken(type);
     taken.frequency = frequency;
     *settings = taken;
-    const QString used = xoverPresetToken(taken.type);
-    if (used != type)
-        return JsonRead::clamped(QLatin1Char('"') + type + QLatin1Char('"'),
-                                 QLatin1Char('"') + used + QLatin1Char('"'))
-            .about(QStringLiteral("Type"));
-    return read;
+    return checkTypeToken(type, xoverPresetToken(taken.type));
 }
 
 void XoverFilterNode::set(const XoverFilterSettings &settings,
