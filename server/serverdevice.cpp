@@ -284,8 +284,9 @@ void ServerDevice::onValueChanged(Node *node)
     m_lastValues.insert(node, value);
     QString origin = m_origin;
     if (origin.isEmpty())
-        origin = sequencer()->state() == DeviceSequencer::State::ReadingAll ? m_readAllOrigin
-                                                                     : QStringLiteral("device");
+        origin = sequencer()->state() == DeviceSequencer::State::ReadingAll
+            ? m_readAllOrigin
+            : QStringLiteral("device");
     emit changed(node, origin);
 }
 
