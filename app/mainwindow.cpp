@@ -21,13 +21,13 @@
 #include "dsp/response.h"
 #include "editors/ak449xpage.h"
 #include "editors/channelcontrol.h"
-#include "editors/filtereditors.h"
 #include "editors/comparebar.h"
 #include "editors/crossoverdialog.h"
 #include "editors/editmenu.h"
 #include "editors/edittools.h"
 #include "editors/eqimportdialog.h"
 #include "editors/equalizerdialog.h"
+#include "editors/filtereditors.h"
 #include "editors/inputspage.h"
 #include "editors/outputspage.h"
 #include "editors/pagesupport.h"
@@ -55,8 +55,8 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLineEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>

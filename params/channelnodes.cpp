@@ -12,14 +12,13 @@ QString channelName(bool digital, bool output, int number)
 
 VolumeNode::VolumeNode(const BuildContext &context)
     : NumberNode(context, QStringLiteral("Volume"), NodeAddress(AddressId::Volume),
-                        {ParamLimits::VolumeMinDb, ParamLimits::VolumeMaxDb,
-                         ParamLimits::VolumeStepDb, 0.0, QStringLiteral(" dB"),
-                         ParamLimits::VolumeDecimals})
+                 {ParamLimits::VolumeMinDb, ParamLimits::VolumeMaxDb, ParamLimits::VolumeStepDb,
+                  0.0, QStringLiteral(" dB"), ParamLimits::VolumeDecimals})
 { }
 
 DelayNode::DelayNode(const BuildContext &context)
     : NumberNode(context, QStringLiteral("Delay"), NodeAddress(AddressId::Delay),
-                        {0.0, 15.0, 0.01, 0.0, QStringLiteral(" ms"), 2})
+                 {0.0, 15.0, 0.01, 0.0, QStringLiteral(" ms"), 2})
 { }
 
 MuteNode::MuteNode(const BuildContext &context)
@@ -32,7 +31,7 @@ InvertNode::InvertNode(const BuildContext &context)
 
 SubwooferChannelNode::SubwooferChannelNode(const BuildContext &context)
     : SwitchNode(context, QStringLiteral("Subwoofer Channel"),
-                   NodeAddress(AddressId::SubwooferChannel))
+                 NodeAddress(AddressId::SubwooferChannel))
 { }
 
 SourceNode::SourceNode(const BuildContext &context, bool digital, int inputNumber)

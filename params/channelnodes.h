@@ -3,8 +3,8 @@
 // The value nodes inside input and output channels (the level and label nodes
 // have their own kinds).
 
-#include "params/switchnode.h"
 #include "params/numbernode.h"
+#include "params/switchnode.h"
 
 class VolumeNode : public NumberNode
 {

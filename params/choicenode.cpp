@@ -3,7 +3,7 @@
 #include <QJsonValue>
 
 ChoiceNode::ChoiceNode(const BuildContext &context, const QString &name, NodeAddress address,
-                           const QStringList &items, int initialIndex)
+                       const QStringList &items, int initialIndex)
     : Node(context, name, address)
     , m_items(items)
     , m_index(bounded(initialIndex))

@@ -11,7 +11,7 @@ class ChoiceNode : public Node
 {
 public:
     ChoiceNode(const BuildContext &context, const QString &name, NodeAddress address,
-                 const QStringList &items, int initialIndex);
+               const QStringList &items, int initialIndex);
     Kind kind() const override { return Kind::Choice; }
 
     QByteArray valueBytes() const override;

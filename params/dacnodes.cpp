@@ -4,19 +4,19 @@
 
 Ak449xFilterNode::Ak449xFilterNode(const BuildContext &context, int pair)
     : ChoiceNode(context, QStringLiteral("Ch %1-%2 Filter").arg(2 * pair + 1).arg(2 * pair + 2),
-                   NodeAddress(AddressId::Ak449xFilterFirst + pair),
-                   {"Sharp roll-off", "Slow roll-off", "Short delay sharp roll-off",
-                    "Short delay Slow roll-off"},
-                   2)
+                 NodeAddress(AddressId::Ak449xFilterFirst + pair),
+                 {"Sharp roll-off", "Slow roll-off", "Short delay sharp roll-off",
+                  "Short delay Slow roll-off"},
+                 2)
 { }
 
 SabreFilterNode::SabreFilterNode(const BuildContext &context)
     : ChoiceNode(context, QStringLiteral("Filter"), NodeAddress(AddressId::SabreFilter),
-                   // "Brick  wall " is spelled as the device and stored presets spell it.
-                   {"Fast roll-off minimum phase", "Slow roll-off minimum phase",
-                    "Slow roll-off linear phase", "Fast roll-off linear phase", "Brick  wall ",
-                    "Hybrid fast minimum phase", "Apodizing fast linear phase"},
-                   0)
+                 // "Brick  wall " is spelled as the device and stored presets spell it.
+                 {"Fast roll-off minimum phase", "Slow roll-off minimum phase",
+                  "Slow roll-off linear phase", "Fast roll-off linear phase", "Brick  wall ",
+                  "Hybrid fast minimum phase", "Apodizing fast linear phase"},
+                 0)
 { }
 
 SabreHarmonicNode::SabreHarmonicNode(const BuildContext &context, int harmonic)
@@ -27,8 +27,8 @@ SabreHarmonicNode::SabreHarmonicNode(const BuildContext &context, int harmonic)
 { }
 
 SabreAddFilterNode::SabreAddFilterNode(const BuildContext &context)
-    : NumberNode(context, QStringLiteral("ADD Filter"),
-                        NodeAddress(AddressId::SabreAddFilter), {0.0, 4.0, 1.0, 0.0, QString(), 0})
+    : NumberNode(context, QStringLiteral("ADD Filter"), NodeAddress(AddressId::SabreAddFilter),
+                 {0.0, 4.0, 1.0, 0.0, QString(), 0})
 { }
 
 DacAk449xNode::DacAk449xNode(const BuildContext &context)

@@ -47,8 +47,8 @@ double widenSingle(float value)
     return QString::number(double(value), 'g', 7).toDouble();
 }
 
-NumberNode::NumberNode(const BuildContext &context, const QString &name,
-                                     NodeAddress address, const SpinBoxParameters &parameters)
+NumberNode::NumberNode(const BuildContext &context, const QString &name, NodeAddress address,
+                       const SpinBoxParameters &parameters)
     : Node(context, name, address)
     , m_parameters(parameters)
     , m_value(qBound(parameters.minimum, parameters.initialValue, parameters.maximum))

@@ -19,7 +19,7 @@ class NumberNode : public Node
 {
 public:
     NumberNode(const BuildContext &context, const QString &name, NodeAddress address,
-                      const SpinBoxParameters &parameters);
+               const SpinBoxParameters &parameters);
     Kind kind() const override { return Kind::Number; }
 
     QByteArray valueBytes() const override;

@@ -1,10 +1,10 @@
 #include "params/paramitemmodel.h"
 
-#include "params/switchnode.h"
 #include "params/choicenode.h"
-#include "params/numbernode.h"
 #include "params/labelnode.h"
+#include "params/numbernode.h"
 #include "params/paramhub.h"
+#include "params/switchnode.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "params/presetloadreport.h"
 
-#include "params/switchnode.h"
 #include "params/choicenode.h"
-#include "params/numbernode.h"
 #include "params/filters/filterpreset.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
+#include "params/numbernode.h"
 #include "params/paramtree.h"
+#include "params/switchnode.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -12,7 +12,7 @@ const SpinBoxParameters VolumeRange {ParamLimits::VolumeMinDb,  ParamLimits::Vol
 
 PresetNode::PresetNode(const BuildContext &context)
     : ChoiceNode(context, QStringLiteral("Preset"), NodeAddress(AddressId::Preset),
-                   {"1", "2", "3", "4"}, 0)
+                 {"1", "2", "3", "4"}, 0)
 { }
 
 void PresetNode::edited()
@@ -23,38 +23,38 @@ void PresetNode::edited()
 
 PresetSourceNode::PresetSourceNode(const BuildContext &context)
     : ChoiceNode(context, QStringLiteral("Preset Source"), NodeAddress(AddressId::PresetSource),
-                   {"USB/Remote", "Switch"}, 0)
+                 {"USB/Remote", "Switch"}, 0)
 { }
 
 MasterVolumeNode::MasterVolumeNode(const BuildContext &context)
-    : NumberNode(context, QStringLiteral("Master Volume"),
-                        NodeAddress(AddressId::MasterVolume), VolumeRange)
+    : NumberNode(context, QStringLiteral("Master Volume"), NodeAddress(AddressId::MasterVolume),
+                 VolumeRange)
 { }
 
 VolumeSourceNode::VolumeSourceNode(const BuildContext &context)
     : ChoiceNode(context, QStringLiteral("Volume Source"), NodeAddress(AddressId::VolumeSource),
-                   {"USB/Remote", "Pot", "MOST"}, 0)
+                 {"USB/Remote", "Pot", "MOST"}, 0)
 { }
 
 SubwooferVolumeNode::SubwooferVolumeNode(const BuildContext &context)
     : NumberNode(context, QStringLiteral("Subwoofer Volume"),
-                        NodeAddress(AddressId::SubwooferVolume),
-                        {-16.0, 16.0, 0.5, 0.0, QStringLiteral(" dB"), 1})
+                 NodeAddress(AddressId::SubwooferVolume),
+                 {-16.0, 16.0, 0.5, 0.0, QStringLiteral(" dB"), 1})
 { }
 
 SubwooferModeNode::SubwooferModeNode(const BuildContext &context)
     : ChoiceNode(context, QStringLiteral("Subwoofer Mode"), NodeAddress(AddressId::SubwooferMode),
-                   {"Classic", "Parametric"}, 0)
+                 {"Classic", "Parametric"}, 0)
 { }
 
 SpdifCableNode::SpdifCableNode(const BuildContext &context)
     : ChoiceNode(context, QStringLiteral("SPDIF Cable"), NodeAddress(AddressId::SpdifCable),
-                   {"Optic", "Coaxial"}, 0)
+                 {"Optic", "Coaxial"}, 0)
 { }
 
 InputSourceNode::InputSourceNode(const BuildContext &context)
     : ChoiceNode(context, QStringLiteral("Input Source"), NodeAddress(AddressId::InputSource),
-                   {"Digital", "USB", "Analog", "Extender"}, 0)
+                 {"Digital", "USB", "Analog", "Extender"}, 0)
 { }
 
 AutoInputNode::AutoInputNode(const BuildContext &context)
@@ -63,7 +63,7 @@ AutoInputNode::AutoInputNode(const BuildContext &context)
 
 RemoteControlScreenNode::RemoteControlScreenNode(const BuildContext &context)
     : ChoiceNode(context, QStringLiteral("RC Screen"), NodeAddress(AddressId::RemoteScreen),
-                   {"Original", "Rotated"}, 0)
+                 {"Original", "Rotated"}, 0)
 { }
 
 FirmwareVersionNode::FirmwareVersionNode(const BuildContext &context)

@@ -2,9 +2,9 @@
 
 // The device-wide settings: the direct value children of the parameter tree.
 
-#include "params/switchnode.h"
 #include "params/choicenode.h"
 #include "params/numbernode.h"
+#include "params/switchnode.h"
 #include "params/versionnode.h"
 
 // The device's active preset. Choosing another is no parameter write of its

@@ -2,15 +2,15 @@
 
 #include "dsp/peqdesign.h"
 #include "dsp/xoverdesign.h"
-#include "params/switchnode.h"
 #include "params/choicenode.h"
-#include "params/numbernode.h"
 #include "params/filters/filterpreset.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/labelnode.h"
 #include "params/levelnode.h"
+#include "params/numbernode.h"
 #include "params/settingnodes.h"
+#include "params/switchnode.h"
 #include "params/versionnode.h"
 
 #include <QJsonArray>

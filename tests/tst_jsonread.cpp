@@ -1,15 +1,15 @@
 #include "params/channelnodes.h"
-#include "params/switchnode.h"
 #include "params/choicenode.h"
 #include "params/dacnodes.h"
-#include "params/numbernode.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/peqsnode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/filters/xovernode.h"
 #include "params/jsonread.h"
+#include "params/numbernode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
+#include "params/switchnode.h"
 #include "support/builttree.h"
 
 #include <QJsonArray>

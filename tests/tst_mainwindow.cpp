@@ -18,12 +18,12 @@
 #include "emulator/virtualstatus.h"
 #include "params/channelnodes.h"
 #include "params/dacnodes.h"
-#include "params/numbernode.h"
 #include "params/filters/xoverfilternode.h"
 #include "params/filters/xovernode.h"
 #include "params/inputnode.h"
 #include "params/labelnode.h"
 #include "params/levelnode.h"
+#include "params/numbernode.h"
 #include "params/outputnode.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"
@@ -163,8 +163,7 @@ SteppedClock *stepClock(MainWindow &window)
 // Every exchange in flight or waiting has ended.
 bool waitIdle(MainWindow &window)
 {
-    return QTest::qWaitFor(
-        [&window] { return window.sequencer()->isIdle(); }, 20000);
+    return QTest::qWaitFor([&window] { return window.sequencer()->isIdle(); }, 20000);
 }
 
 // One tick of the probe, and every exchange it starts, to their end.
@@ -1353,9 +1352,9 @@ private slots:
         for (int h : qAsConst(heights))
             QCOMPARE(h, height);
 
-        const QString longest =
-            DeviceStatusPanel::writeFailureText(QString(16, QLatin1Char('W')) + QStringLiteral(" (Output 16)/Volume"),
-                             DeviceSequencer::NoAnswer);
+        const QString longest = DeviceStatusPanel::writeFailureText(
+            QString(16, QLatin1Char('W')) + QStringLiteral(" (Output 16)/Volume"),
+            DeviceSequencer::NoAnswer);
         for (int i = 0; i < 4; ++i)
             panel->showFailure(longest);
         QApplication::processEvents();

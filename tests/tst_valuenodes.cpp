@@ -1,12 +1,12 @@
 #include "params/channelnodes.h"
-#include "params/switchnode.h"
 #include "params/choicenode.h"
 #include "params/dacnodes.h"
-#include "params/numbernode.h"
 #include "params/labelnode.h"
 #include "params/levelnode.h"
+#include "params/numbernode.h"
 #include "params/paramhub.h"
 #include "params/settingnodes.h"
+#include "params/switchnode.h"
 #include "params/versionnode.h"
 #include "protocol/addressids.h"
 #include "protocol/wirevalue.h"
@@ -360,9 +360,8 @@ private slots:
         QFETCH(bool, volume);
         QFETCH(QByteArray, bytes);
         Fixture f;
-        NumberNode *target = volume
-            ? static_cast<NumberNode *>(f.make<VolumeNode>())
-            : static_cast<NumberNode *>(f.make<SabreHarmonicNode>(3));
+        NumberNode *target = volume ? static_cast<NumberNode *>(f.make<VolumeNode>())
+                                    : static_cast<NumberNode *>(f.make<SabreHarmonicNode>(3));
         QVERIFY(target->setFromBytes(bytes));
         QCOMPARE(target->valueBytes(), QByteArray(4, '\0'));
         QVERIFY(!std::signbit(target->value()));
@@ -556,9 +555,8 @@ private slots:
             };
             node = n;
         } else if (kind == "sabre" || kind == "ak") {
-            ChoiceNode *n = kind == "sabre"
-                ? static_cast<ChoiceNode *>(f.make<SabreFilterNode>())
-                : f.make<Ak449xFilterNode>(0);
+            ChoiceNode *n = kind == "sabre" ? static_cast<ChoiceNode *>(f.make<SabreFilterNode>())
+                                            : f.make<Ak449xFilterNode>(0);
             current = [n] {
                 return QString::number(n->currentIndex());
             };

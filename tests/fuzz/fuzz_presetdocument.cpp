@@ -3,9 +3,9 @@
 // holds, no value outside its range or not a number reaches a node, and what
 // the tree then saves loads back to the same document.
 #include "dsp/response.h"
-#include "params/numbernode.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
+#include "params/numbernode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "params/presetfile.h"

@@ -2,9 +2,9 @@
 // same check the sequencer uses. A node either refuses the bytes and keeps its
 // value, or takes them and then holds a value it would itself send back.
 #include "dsp/response.h"
-#include "params/numbernode.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
+#include "params/numbernode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
 #include "protocol/protocol.h"

@@ -84,8 +84,7 @@ void TestDeviceSession::cleanup()
 bool TestDeviceSession::waitIdle()
 {
     DeviceSequencer *sequencer = m_session->sequencer();
-    return QTest::qWaitFor(
-        [sequencer] { return sequencer->isIdle(); }, WaitMs);
+    return QTest::qWaitFor([sequencer] { return sequencer->isIdle(); }, WaitMs);
 }
 
 SteppedClock *TestDeviceSession::stepClock()

@@ -5,11 +5,11 @@
 #include "emulator/virtualhidbackend.h"
 #include "emulator/virtualprocessor.h"
 #include "emulator/virtualstatus.h"
-#include "params/switchnode.h"
 #include "params/choicenode.h"
 #include "params/numbernode.h"
 #include "params/paramhub.h"
 #include "params/paramtree.h"
+#include "params/switchnode.h"
 #include "support/sequencerrig.h"
 
 #include <QElapsedTimer>

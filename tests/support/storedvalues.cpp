@@ -1,11 +1,11 @@
 #include "support/storedvalues.h"
 
-#include "params/switchnode.h"
 #include "params/choicenode.h"
-#include "params/numbernode.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/xoverfilternode.h"
+#include "params/numbernode.h"
 #include "params/paramtree.h"
+#include "params/switchnode.h"
 
 #include <QDebug>
 
