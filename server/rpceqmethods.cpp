@@ -6,7 +6,6 @@
 #include "dsp/eqimportplan.h"
 #include "dsp/eqtextparser.h"
 #include "dsp/peqdesign.h"
-#include "dsp/response.h"
 #include "params/filters/filterexporttext.h"
 #include "params/filters/peqnode.h"
 #include "params/filters/peqsnode.h"
@@ -57,8 +56,9 @@ void RpcMethods::eqImport(int client, ServerDevice *device, const QJsonObject &p
     const EqTextDocument document = EqTextParser::parse(bytes);
     if (!document.refusal.isEmpty())
         return done({}, badParam(QStringLiteral("text"), document.refusal));
-    // The window's grid, so the report matches its preview and the command line's.
-    const EqImportPlan plan = EqImportPlan::build(document, makeLogGrid(10.0, 30000.0, 0.01));
+    // The grid the bands keep their responses on, the window's: the report
+    // matches its preview and the command line's.
+    const EqImportPlan plan = EqImportPlan::build(document, *peq->frequencyGrid());
     QJsonObject report = plan.reportJson();
     if (!apply.toBool())
         return done(report, {});

@@ -727,9 +727,9 @@ int CtlCommand::eqImport()
     const EqTextDocument document = readEqTextFile(file);
     if (!document.refusal.isEmpty())
         return fail(FileError, QStringLiteral("%1: %2").arg(file, document.refusal));
-    // The window's grid, so the report matches the preview.
-    const QVector<FreqPair> grid = makeLogGrid(10.0, 30000.0, 0.01);
-    const EqImportPlan plan = EqImportPlan::build(document, grid);
+    // The grid the bands keep their responses on, the window's: the report
+    // matches the preview.
+    const EqImportPlan plan = EqImportPlan::build(document, *peq->frequencyGrid());
     if (m_arguments.json)
         printJson(plan.reportJson());
     else
