@@ -324,10 +324,7 @@ void RemoteLink::fetchValues()
 
 void RemoteLink::onValues(const QJsonObject &values)
 {
-    WriteQueue *queue = m_hub->writeQueue();
-    const int kept = queue->queuedIndices().size();
-    if (kept > 0 && m_ask && !m_ask(kept))
-        queue->clear();
+    dropOfflineEditsUnwanted();
     const int total = values.size();
     emit progress(Reading, 0, total);
     for (auto it = values.begin(); it != values.end(); ++it) {
@@ -341,6 +338,16 @@ void RemoteLink::onValues(const QJsonObject &values)
     emit readAllFinished();
     sendWrites();
     report();
+}
+
+bool RemoteLink::dropOfflineEditsUnwanted()
+{
+    WriteQueue *queue = m_hub->writeQueue();
+    const int kept = queue->queuedIndices().size();
+    if (kept == 0 || !m_ask || m_ask(kept))
+        return false;
+    queue->clear();
+    return true;
 }
 
 void RemoteLink::onNotification(const QString &method, const QJsonObject &params)
@@ -397,12 +404,8 @@ void RemoteLink::onState(const QJsonObject &state)
     if (m_synchronised && m_serverVerified && !wasVerified) {
         // The server's processor is back: the edits made meanwhile go to it
         // if the user wants them, else what it holds shows again.
-        WriteQueue *queue = m_hub->writeQueue();
-        const int kept = queue->queuedIndices().size();
-        if (kept > 0 && m_ask && !m_ask(kept)) {
-            queue->clear();
+        if (dropOfflineEditsUnwanted())
             fetchValues();
-        }
         sendWrites();
     }
     report();

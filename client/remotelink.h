@@ -109,6 +109,9 @@ private:
     void subscribe();
     void fetchValues();
     void onValues(const QJsonObject &values);
+    // Edits made while the server had no processor wait for it: the user is
+    // asked once whether they go out. True when they were dropped.
+    bool dropOfflineEditsUnwanted();
     void onNotification(const QString &method, const QJsonObject &params);
     void onChanged(const QString &path, const QJsonValue &value);
     void onState(const QJsonObject &state);
